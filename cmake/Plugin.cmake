@@ -1,0 +1,33 @@
+# add_xplane_plugin(<Name> SOURCES ... LIBRARIES ...)
+#
+# Builds <Name>.xpl as the simulator loads it: a module without the lib prefix that exports the
+# five entry points and nothing else, leaves the XPLM calls for the host process to provide,
+# and carries its own C++ runtime so that it loads into any host.
+set(POSE_PLUGIN_EXPORTS "${CMAKE_CURRENT_LIST_DIR}/plugin-exports.map")
+
+function(add_xplane_plugin name)
+    cmake_parse_arguments(PLUGIN "" "" "SOURCES;LIBRARIES" ${ARGN})
+    add_library(${name} MODULE ${PLUGIN_SOURCES})
+    target_link_libraries(${name} PRIVATE ${PLUGIN_LIBRARIES} project_warnings)
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".xpl")
+    if(WIN32)
+        set(platform_folder win_x64)
+        target_link_libraries(${name} PRIVATE xplm_import)
+        target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -static)
+    else()
+        set(platform_folder lin_x64)
+        target_link_options(${name} PRIVATE
+            "-Wl,--version-script=${POSE_PLUGIN_EXPORTS}"
+            -static-libstdc++ -static-libgcc
+            "-Wl,--exclude-libs,ALL"
+            "-Wl,--as-needed")
+        set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${POSE_PLUGIN_EXPORTS}")
+    endif()
+    # Tests and tools find the built file here without knowing the generator's layout.
+    set_target_properties(${name} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/plugins/${name}/${platform_folder}"
+        RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/plugins/${name}/${platform_folder}")
+    install(TARGETS ${name}
+        LIBRARY DESTINATION "${name}/${platform_folder}" COMPONENT plugins
+        RUNTIME DESTINATION "${name}/${platform_folder}" COMPONENT plugins)
+endfunction()
