@@ -1,0 +1,22 @@
+// Entry points of Corvial.xpl.
+#include "PluginText.h"
+#include "PoseStream.h"
+#include "XplmApi.h"
+
+PLUGIN_API int XPluginStart(char* name, char* signature, char* description) {
+    CopyPluginText(name, "Corvial");
+    CopyPluginText(signature, "xplanesdk.examples.Corvial");
+    CopyPluginText(description,
+                   "A plugin that listens to UDP packets and position and orientation based on "
+                   "this.");
+    StartPoseStream();
+    return 1;
+}
+
+PLUGIN_API void XPluginStop() { StopPoseStream(); }
+
+PLUGIN_API int XPluginEnable() { return 1; }
+
+PLUGIN_API void XPluginDisable() {}
+
+PLUGIN_API void XPluginReceiveMessage(PluginId /*from*/, int /*message*/, void* /*parameter*/) {}

@@ -1,0 +1,50 @@
+#include "ReceiveCycle.h"
+
+#include <optional>
+#include <string>
+
+#include "DatagramSocket.h"
+#include "PoseDatagram.h"
+#include "PoseWriter.h"
+#include "SocketException.h"
+
+namespace {
+
+bool listening = false;
+
+// The socket lives only for the receive: it is closed before the pose is written.
+std::optional<PoseValues> ReceivePose() {
+    char buffer[kReceiveBufferSize + 1];
+    std::string sourceAddress;
+    std::uint16_t sourcePort = 0;
+    try {
+        DatagramSocket socket(kPosePort);
+        const int received =
+            socket.receiveDatagram(buffer, kReceiveBufferSize, sourceAddress, sourcePort);
+        return ParsePoseText(buffer, received);
+    } catch (const SocketException&) {
+        // The port may be held by another program, or the receive failed: try again next cycle.
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void ResetListening() { listening = false; }
+
+void ToggleListening(void* /*reference*/) { listening = !listening; }
+
+bool IsListening() { return listening; }
+
+float ReceiveCycle(float /*sinceLastCall*/, float /*sinceLastLoop*/, int /*counter*/,
+                   void* /*reference*/) {
+    if (!listening) {
+        return kCycleInterval;
+    }
+    if (const std::optional<PoseValues> pose = ReceivePose()) {
+        // The datagram's first field is roll and goes to phi; its second, pitch, to theta.
+        SetOrientation(pose->pitch, pose->roll, pose->heading);
+        SetPosition(pose->latitude, pose->longitude, pose->elevation);
+    }
+    return kCycleInterval;
+}

@@ -1,0 +1,183 @@
+// ParsePoseText against an independent oracle: the C library's own strtok and atof, in the
+// "C" locale, applied to the same bytes.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PoseDatagram.h"
+
+namespace {
+
+// What the pose is by the C library's rules, or nothing where the plug-in refuses the text:
+// fewer than six fields, or a value that is not finite (or too large for a float).
+std::optional<PoseValues> Oracle(const std::string& bytes) {
+    std::vector<char> text(bytes.begin(), bytes.end());
+    text.push_back('\0');
+    double fields[6];
+    char* token = std::strtok(text.data(), " ");
+    for (double& field : fields) {
+        if (token == nullptr) {
+            return std::nullopt;
+        }
+        field = std::atof(token);
+        if (!std::isfinite(field)) {
+            return std::nullopt;
+        }
+        token = std::strtok(nullptr, " ");
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(fields[i]) > FLT_MAX) {
+            return std::nullopt;
+        }
+    }
+    return PoseValues{static_cast<float>(fields[0]), static_cast<float>(fields[1]),
+                      static_cast<float>(fields[2]), fields[3], fields[4], fields[5]};
+}
+
+std::optional<PoseValues> Parse(const std::string& bytes) {
+    std::vector<char> buffer(kReceiveBufferSize + 1, 'Z');
+    const int length = static_cast<int>(std::min<std::size_t>(bytes.size(), kReceiveBufferSize));
+    std::memcpy(buffer.data(), bytes.data(), static_cast<std::size_t>(length));
+    return ParsePoseText(buffer.data(), length);
+}
+
+// Bit-for-bit, so that a sign of zero or a last-bit rounding difference shows.
+template <typename T>
+bool SameBits(T a, T b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+::testing::AssertionResult MatchesOracle(const std::string& bytes) {
+    const std::optional<PoseValues> expected = Oracle(bytes);
+    const std::optional<PoseValues> actual = Parse(bytes);
+    if (expected.has_value() != actual.has_value()) {
+        return ::testing::AssertionFailure()
+               << (expected ? "expected a pose, got none" : "expected no pose, got one");
+    }
+    if (!expected) {
+        return ::testing::AssertionSuccess();
+    }
+    const PoseValues& e = *expected;
+    const PoseValues& a = *actual;
+    if (!SameBits(e.roll, a.roll) || !SameBits(e.pitch, a.pitch) ||
+        !SameBits(e.heading, a.heading) || !SameBits(e.latitude, a.latitude) ||
+        !SameBits(e.longitude, a.longitude) || !SameBits(e.elevation, a.elevation)) {
+        return ::testing::AssertionFailure()
+               << "expected " << e.roll << ' ' << e.pitch << ' ' << e.heading << ' '
+               << e.latitude << ' ' << e.longitude << ' ' << e.elevation << ", got " << a.roll
+               << ' ' << a.pitch << ' ' << a.heading << ' ' << a.latitude << ' ' << a.longitude
+               << ' ' << a.elevation;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct TextCase {
+    const char* what;
+    std::string bytes;
+    bool posed;  // whether the plug-in takes a pose from it
+};
+
+class ParsePoseTextCases : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ParsePoseTextCases, AgreesWithCLibrary) {
+    const TextCase& c = GetParam();
+    EXPECT_TRUE(MatchesOracle(c.bytes)) << c.what;
+    EXPECT_EQ(Parse(c.bytes).has_value(), c.posed) << c.what;
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Datagrams, ParsePoseTextCases,
+    ::testing::Values(
+        TextCase{"single spaces", "1.5 -2.25 270 47.2603 11.3439 581.5", true},
+        TextCase{"runs of spaces and leading spaces", "   1.5    -2.25  270 47.2603  11.3439 581.5",
+                 true},
+        TextCase{"number followed by text, and text alone", "12abc abc 3 4 5 6", true},
+        TextCase{"trailing line feed", "1 2 3 4 5 6\n", true},
+        TextCase{"trailing carriage return and line feed", "1 2 3 4 5 6\r\n", true},
+        TextCase{"seventh field and more are ignored", "1 2 3 4 5 6 7 eight 9", true},
+        TextCase{"tab inside a token reads as its first number", "1\t9 2 3 4 5 6 7", true},
+        TextCase{"tabs alone do not separate", "1\t2\t3\t4\t5\t6", false},
+        TextCase{"white space at the start of a token is skipped", "\t\v\f\r7 1 2 3 4 5", true},
+        TextCase{"zero byte in the middle ends the text", "1 2 3\0 4 5 6"s, false},
+        TextCase{"zero byte after six fields", "1 2 3 4 5 6\0 garbage"s, true},
+        TextCase{"hexadecimal forms", "0x1.8p1 0X10 -0x.8 0xg 0x 0x1p-3", true},
+        TextCase{"hexadecimal with a sign after the x", "0x-1 0x+2 -0x 1 2 3", true},
+        TextCase{"exponent forms", "1e3 -2.5E-2 1e+ 3e 4E+002 .5e-1", true},
+        TextCase{"signs and points", "+5 -0 .5 5. +.5e1 -", true},
+        TextCase{"doubled signs read as zero", "--5 +-5 -+5 1 2 3", true},
+        TextCase{"comma is no decimal point", "1,5 2,25 3 4 5 6", true},
+        TextCase{"many digits", "123456789012345678901234567890 0.1000000000000000055511151231257827 "
+                                "3 4 5 6",
+                 true},
+        TextCase{"values that underflow", "1e-400 4.9e-324 1e-310 2.4e-324 0x1p-1080 -1e-999",
+                 true},
+        TextCase{"largest float fits", "3.4028234663852886e38 0 0 0 0 0", true},
+        TextCase{"bytes above 127", "\xff\xfe 1 2 3 4 5", true},
+        TextCase{"not a number", "nan 0 0 0 0 0", false},
+        TextCase{"not a number with a payload", "0 0 0 nan(123abc) 0 0", false},
+        TextCase{"infinity", "0 inf 0 0 0 0", false},
+        TextCase{"infinity spelled out with a sign", "0 0 -Infinity 0 0 0", false},
+        TextCase{"partial infinity still reads as infinity", "infinit 1 2 3 4 5", false},
+        TextCase{"too large for a double", "0 0 0 0 1e999 0", false},
+        TextCase{"hexadecimal too large for a double", "0 0 0 0 0 0x1p99999", false},
+        TextCase{"roll too large for a float", "1e39 0 0 0 0 0", false},
+        TextCase{"heading too large for a float", "0 0 -3.5e38 0 0 0", false},
+        TextCase{"empty", "", false},
+        TextCase{"only spaces", "      ", false},
+        TextCase{"five fields", "1 2 3 4 5", false},
+        TextCase{"five fields and spaces", "1 2 3 4 5     ", false}));
+
+TEST(ParsePoseText, TextIsCutAtTheBufferSize) {
+    // The sixth field starts in the last byte read; what follows it in the buffer is not part of
+    // the datagram's text.
+    std::string text = "1 2 3 4 5 ";
+    text.append(kReceiveBufferSize - 1 - text.size(), ' ');
+    text += "6789";
+    ASSERT_EQ(text.find('6'), static_cast<std::size_t>(kReceiveBufferSize - 1));
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.resize(kReceiveBufferSize + 1);
+    const std::optional<PoseValues> pose = ParsePoseText(buffer.data(), kReceiveBufferSize);
+    ASSERT_TRUE(pose.has_value());
+    EXPECT_EQ(pose->elevation, 6.0);
+    EXPECT_TRUE(MatchesOracle(text.substr(0, kReceiveBufferSize)));
+}
+
+TEST(ParsePoseText, FieldOrder) {
+    const std::optional<PoseValues> pose = Parse("-10.5 2.5 270.25 47.26 -11.35 600.75");
+    ASSERT_TRUE(pose.has_value());
+    EXPECT_EQ(pose->roll, -10.5f);
+    EXPECT_EQ(pose->pitch, 2.5f);
+    EXPECT_EQ(pose->heading, 270.25f);
+    EXPECT_EQ(pose->latitude, 47.26);
+    EXPECT_EQ(pose->longitude, -11.35);
+    EXPECT_EQ(pose->elevation, 600.75);
+}
+
+TEST(ParsePoseText, RandomTextAgreesWithCLibrary) {
+    // Text made of the characters that matter to the conversion, so that near-numbers and
+    // their edges come up often.
+    static const char kAlphabet[] = "0123456789012345678901234567890123456789....eEeE++--xXpP"
+                                    "aAfFbBcCnNiItTyY()      \t\n\r\v\f,";
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<int> length(0, 80);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const int n = length(random);
+        for (int j = 0; j < n; ++j) {
+            text += kAlphabet[pick(random)];
+        }
+        ASSERT_TRUE(MatchesOracle(text)) << '"' << text << '"';
+    }
+}
+
+}  // namespace

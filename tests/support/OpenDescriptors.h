@@ -1,0 +1,4 @@
+#pragma once
+
+// Number of descriptors open in this process.
+int CountOpenDescriptors();

@@ -1,0 +1,37 @@
+// Sends one datagram to a loopback port again and again from a thread of its own, as a real
+// sender does: the receive cycle takes whichever datagram arrives after its bind.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+class PoseSender {
+public:
+    // Starts sending `payload` to 127.0.0.1:`port` after `delay`, with `pause` between sends.
+    PoseSender(std::string payload, std::uint16_t port,
+               std::chrono::microseconds pause = std::chrono::microseconds(200),
+               std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    ~PoseSender();  // stops and joins
+    PoseSender(const PoseSender&) = delete;
+    PoseSender& operator=(const PoseSender&) = delete;
+
+    // True once the first datagram has been sent.
+    bool started() const { return sent_.load() > 0; }
+    long sent() const { return sent_.load(); }
+    void stop();
+
+private:
+    void run(std::chrono::microseconds pause, std::chrono::milliseconds delay);
+
+    std::string payload_;
+    std::uint16_t port_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<long> sent_{0};
+    std::thread thread_;
+};
+
+// Sends one datagram to 127.0.0.1:`port`.
+void SendDatagramOnce(const std::string& payload, std::uint16_t port);
