@@ -27,7 +27,7 @@ namespace standin {
 // Thrown for host-side misuse: a plug-in file that cannot be loaded, an unknown dataref name
 // asked for by a test, a bad runner script.
 class StandinError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -74,7 +74,7 @@ struct AircraftState {
 using PluginHandle = int;
 
 class STANDIN_API Simulator {
-public:
+  public:
     // The one simulator of the process: the XPLM calls act on it.
     static Simulator& instance();
 
@@ -93,9 +93,13 @@ public:
     // callback the plug-in left registered (and drops it), then dlclose.
     void unload(PluginHandle plugin);
     void unloadAll();
+    // Identification texts of a plug-in loaded since the last reset (also after its unload).
     const PluginInfo& info(PluginHandle plugin) const;
-    void enable(PluginHandle plugin);   // XPluginEnable
-    void disable(PluginHandle plugin);  // XPluginDisable
+    // A plug-in whose XPluginEnable returned 0 stays loaded but disabled. A disabled plug-in
+    // gets no hot-key or flight-loop callbacks; its registrations wait for it to be enabled.
+    void enable(PluginHandle plugin);   // XPluginEnable, if disabled
+    void disable(PluginHandle plugin);  // XPluginDisable, if enabled
+    bool isEnabled(PluginHandle plugin) const;
     void sendMessage(PluginHandle plugin, PluginId from, int message, void* parameter);
 
     // --- Input and time -----------------------------------------------------------------
@@ -104,12 +108,16 @@ public:
     void pressKey(char virtualKey);
     // One frame: the clock advances by `seconds`, the flight model moves the aircraft unless
     // element 0 of the override array is set, then each flight-loop callback that is due is
-    // called with the simulator's rules for its return value.
+    // called with the simulator's rules for its return value. Last, as in the simulator,
+    // latitude, longitude and elevation are derived again from local x, y and z.
+    // A callback is due once the clock has reached its time (to within a microsecond, since
+    // intervals come as floats) or the loop counter its loop.
     void runFrame(double seconds);
-    double clock() const;       // seconds of simulated time since reset
-    int frameCount() const;     // frames run since reset
-    int hotKeyCount() const;    // registrations currently held
+    double clock() const;     // seconds of simulated time since reset
+    int frameCount() const;   // frames run since reset
+    int hotKeyCount() const;  // registrations currently held
     int flightLoopCount() const;
+    long cycleCount() const;  // flight-loop callback calls since reset
 
     // --- Datarefs ------------------------------------------------------------------------
     // Host-side reads and writes; not journalled. An unknown name throws StandinError.
@@ -151,7 +159,8 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-private:
+  private:
+    friend class XplmProvider;  // the XPLM calls act on the state below
     Simulator();
     ~Simulator();
     struct State;

@@ -1,0 +1,232 @@
+#include "Track.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+namespace standin::runner {
+namespace {
+
+std::string Format(const char* format, auto... values) {
+    std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, format, values...)), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, values...);
+    return text;
+}
+
+std::string EscapeXml(std::string_view text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// The largest 1, 2 or 5 times a power of ten that is not above `limit`.
+double RoundLength(double limit) {
+    const double power = std::pow(10.0, std::floor(std::log10(limit)));
+    for (double step : {5.0, 2.0, 1.0}) {
+        if (step * power <= limit) {
+            return step * power;
+        }
+    }
+    return power;
+}
+
+std::string LengthText(double metres) {
+    return metres >= 1000 ? Format("%g km", metres / 1000) : Format("%g m", metres);
+}
+
+}  // namespace
+
+TrackRecorder::TrackRecorder(const AircraftState& start) : latest_(start) {}
+
+void TrackRecorder::take(Simulator& simulator) {
+    for (const Call& call : simulator.journal()) {
+        if (call.numbers.empty() || call.dataRef.empty()) {
+            continue;
+        }
+        const double value = call.numbers[0];
+        if (call.function == "XPLMSetDataf") {
+            if (call.dataRef == kTheta) {
+                latest_.theta = static_cast<float>(value);
+            } else if (call.dataRef == kPhi) {
+                latest_.phi = static_cast<float>(value);
+            } else if (call.dataRef == kPsi) {
+                latest_.psi = static_cast<float>(value);
+            }
+        } else if (call.function == "XPLMSetDatad") {
+            if (call.dataRef == kLocalX) {
+                latest_.localX = value;
+            } else if (call.dataRef == kLocalY) {
+                latest_.localY = value;
+            } else if (call.dataRef == kLocalZ) {
+                latest_.localZ = value;
+                TrackPoint point;
+                point.time = simulator.clock();
+                simulator.localToWorld(latest_.localX, latest_.localY, latest_.localZ,
+                                       point.latitude, point.longitude, point.elevation);
+                point.psi = latest_.psi;
+                point.phi = latest_.phi;
+                point.theta = latest_.theta;
+                point.x = latest_.localX;
+                point.y = latest_.localY;
+                point.z = latest_.localZ;
+                points_.push_back(point);
+            }
+        }
+    }
+    simulator.clearJournal();
+}
+
+void WriteTrackCsv(std::ostream& out, const std::vector<TrackPoint>& points) {
+    out << "time,latitude,longitude,elevation,psi,phi,theta,local_x,local_y,local_z\n";
+    for (const TrackPoint& p : points) {
+        out << Format("%.4f,%.8f,%.8f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f\n", p.time, p.latitude,
+                      p.longitude, p.elevation, static_cast<double>(p.psi),
+                      static_cast<double>(p.phi), static_cast<double>(p.theta), p.x, p.y, p.z);
+    }
+}
+
+void WriteTrackSvg(std::ostream& out, const std::vector<TrackPoint>& points,
+                   const std::string& caption) {
+    constexpr double kWidth = 800;
+    constexpr double kHeight = 640;
+    constexpr double kPlotLeft = 40, kPlotTop = 40, kPlotWidth = 720, kPlotHeight = 480;
+    constexpr double kMinimumExtent = 20;  // metres: a lone point still gets a sensible scale
+
+    double minEast = 0, maxEast = 0, minNorth = 0, maxNorth = 0;
+    if (!points.empty()) {
+        minEast = maxEast = points.front().x;
+        minNorth = maxNorth = -points.front().z;
+    }
+    for (const TrackPoint& p : points) {
+        minEast = std::min(minEast, p.x);
+        maxEast = std::max(maxEast, p.x);
+        minNorth = std::min(minNorth, -p.z);
+        maxNorth = std::max(maxNorth, -p.z);
+    }
+    const double scale = std::min(kPlotWidth / std::max(maxEast - minEast, kMinimumExtent),
+                                  kPlotHeight / std::max(maxNorth - minNorth, kMinimumExtent)) *
+                         0.9;
+    const double centreEast = (minEast + maxEast) / 2;
+    const double centreNorth = (minNorth + maxNorth) / 2;
+    auto screenX = [&](double east) {
+        return kPlotLeft + kPlotWidth / 2 + (east - centreEast) * scale;
+    };
+    auto screenY = [&](double north) {
+        return kPlotTop + kPlotHeight / 2 - (north - centreNorth) * scale;
+    };
+
+    out << Format(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" height=\"%g\" viewBox=\"0 0 %g "
+        "%g\" font-family=\"Helvetica, Arial, sans-serif\">\n",
+        kWidth, kHeight, kWidth, kHeight);
+    out << "<title>Track of the applied poses</title>\n";
+    out << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+    out << Format(
+        "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"#f6f8fa\" "
+        "stroke=\"#d0d7de\"/>\n",
+        kPlotLeft, kPlotTop, kPlotWidth, kPlotHeight);
+
+    // Grid at the scale bar's step, clipped to the plot.
+    const double step = RoundLength(kPlotWidth / 4 / scale);
+    out << "<defs><clipPath id=\"plot\">"
+        << Format("<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\"/>", kPlotLeft, kPlotTop,
+                  kPlotWidth, kPlotHeight)
+        << "</clipPath></defs>\n<g clip-path=\"url(#plot)\" stroke=\"#e6eaef\" "
+           "stroke-width=\"1\">\n";
+    const double halfEast = kPlotWidth / 2 / scale;
+    const double halfNorth = kPlotHeight / 2 / scale;
+    for (double e = std::ceil((centreEast - halfEast) / step) * step; e <= centreEast + halfEast;
+         e += step) {
+        out << Format("<line x1=\"%.1f\" y1=\"%g\" x2=\"%.1f\" y2=\"%g\"/>\n", screenX(e), kPlotTop,
+                      screenX(e), kPlotTop + kPlotHeight);
+    }
+    for (double n = std::ceil((centreNorth - halfNorth) / step) * step;
+         n <= centreNorth + halfNorth; n += step) {
+        out << Format("<line x1=\"%g\" y1=\"%.1f\" x2=\"%g\" y2=\"%.1f\"/>\n", kPlotLeft,
+                      screenY(n), kPlotLeft + kPlotWidth, screenY(n));
+    }
+    out << "</g>\n";
+
+    if (points.empty()) {
+        out << Format(
+            "<text x=\"%g\" y=\"%g\" text-anchor=\"middle\" font-size=\"18\" "
+            "fill=\"#57606a\">No pose was applied</text>\n",
+            kPlotLeft + kPlotWidth / 2, kPlotTop + kPlotHeight / 2);
+    } else {
+        out << "<polyline fill=\"none\" stroke=\"#0969da\" stroke-width=\"2.5\" "
+               "stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"";
+        for (const TrackPoint& p : points) {
+            out << Format("%.1f,%.1f ", screenX(p.x), screenY(-p.z));
+        }
+        out << "\"/>\n";
+        if (points.size() <= 2000) {
+            out << "<g fill=\"#0969da\">\n";
+            for (const TrackPoint& p : points) {
+                out << Format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2\"/>\n", screenX(p.x),
+                              screenY(-p.z));
+            }
+            out << "</g>\n";
+        }
+        const TrackPoint& first = points.front();
+        const TrackPoint& last = points.back();
+        out << Format(
+            "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"7\" fill=\"#1a7f37\" stroke=\"#ffffff\" "
+            "stroke-width=\"2\"/>\n<text x=\"%.1f\" y=\"%.1f\" font-size=\"13\" "
+            "fill=\"#1a7f37\">start</text>\n",
+            screenX(first.x), screenY(-first.z), screenX(first.x) + 10, screenY(-first.z) - 10);
+        out << Format(
+            "<rect x=\"%.1f\" y=\"%.1f\" width=\"12\" height=\"12\" fill=\"#cf222e\" "
+            "stroke=\"#ffffff\" stroke-width=\"2\"/>\n<text x=\"%.1f\" y=\"%.1f\" "
+            "font-size=\"13\" fill=\"#cf222e\">end</text>\n",
+            screenX(last.x) - 6, screenY(-last.z) - 6, screenX(last.x) + 10, screenY(-last.z) + 18);
+    }
+
+    // North arrow, top right of the plot.
+    const double arrowX = kPlotLeft + kPlotWidth - 30;
+    const double arrowY = kPlotTop + 22;
+    out << Format(
+        "<g fill=\"#24292f\"><path d=\"M %g %g L %g %g L %g %g L %g %g Z\"/>"
+        "<text x=\"%g\" y=\"%g\" text-anchor=\"middle\" font-size=\"14\" "
+        "font-weight=\"bold\">N</text></g>\n",
+        arrowX, arrowY, arrowX + 8, arrowY + 26, arrowX, arrowY + 20, arrowX - 8, arrowY + 26,
+        arrowX, arrowY + 42);
+
+    // Scale bar, bottom left of the plot.
+    const double barLeft = kPlotLeft + 20;
+    const double barY = kPlotTop + kPlotHeight - 22;
+    const double barLength = step * scale;
+    out << Format(
+        "<g stroke=\"#24292f\" stroke-width=\"2\" fill=\"none\"><path d=\"M %.1f %.1f V %.1f "
+        "H %.1f V %.1f\"/></g>\n<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" "
+        "font-size=\"13\" fill=\"#24292f\">%s</text>\n",
+        barLeft, barY - 6, barY, barLeft + barLength, barY - 6, barLeft + barLength / 2, barY - 10,
+        LengthText(step).c_str());
+
+    out << Format("<text x=\"%g\" y=\"%g\" font-size=\"15\" fill=\"#24292f\">%s</text>\n",
+                  kPlotLeft, kPlotTop + kPlotHeight + 34, EscapeXml(caption).c_str());
+    out << Format(
+        "<text x=\"%g\" y=\"%g\" font-size=\"12\" fill=\"#57606a\">Plan view in the local "
+        "frame: east to the right, north up, grid every %s.</text>\n",
+        kPlotLeft, kPlotTop + kPlotHeight + 56, LengthText(step).c_str());
+    out << "</svg>\n";
+}
+
+}  // namespace standin::runner
