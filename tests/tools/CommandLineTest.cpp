@@ -1,0 +1,73 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace posesend {
+namespace {
+
+Options parse(const std::vector<std::string>& arguments) {
+    CommandLine commandLine = parseCommandLine(arguments);
+    EXPECT_EQ(commandLine.action, Action::send);
+    return commandLine.options;
+}
+
+TEST(CommandLine, NegativeNumbersArePoseValuesNotOptions) {
+    Options options = parse({"-2.5", "-1", "270", "-47.26", "-11.35", "-6e2"});
+    EXPECT_EQ(options.mode, Mode::pose);
+    EXPECT_EQ(formatPoseText(options.pose), "-2.5 -1 270 -47.26 -11.35 -600");
+}
+
+TEST(CommandLine, DefaultsSendToThePluginAtOneKilohertzUntilInterrupted) {
+    Options options = parse({"0", "0", "298", "37.6188", "-122.375", "4"});
+    EXPECT_EQ(options.destination.host, "127.0.0.1");
+    EXPECT_EQ(options.destination.port, 49003);
+    EXPECT_EQ(options.rate, 1000);
+    EXPECT_FALSE(options.count);
+    EXPECT_FALSE(options.duration);
+    EXPECT_FALSE(options.quiet);
+}
+
+TEST(CommandLine, OptionsGoAnywhereAndTakeValuesEitherWay) {
+    Options options = parse({"--rate=250", "-1", "--to", "localhost:5000", "2", "--count", "7", "3",
+                             "--duration=1.5", "4", "-q", "5", "--", "-6"});
+    EXPECT_EQ(formatPoseText(options.pose), "-1 2 3 4 5 -6");
+    EXPECT_EQ(options.rate, 250);
+    EXPECT_EQ(options.destination.host, "localhost");
+    EXPECT_EQ(options.destination.port, 5000);
+    EXPECT_EQ(options.count, 7u);
+    EXPECT_EQ(options.duration, 1.5);
+    EXPECT_TRUE(options.quiet);
+}
+
+TEST(CommandLine, FileAndOrbitModes) {
+    Options file = parse({"--file", "-", "--loop", "--rate", "50"});
+    EXPECT_EQ(file.mode, Mode::file);
+    EXPECT_EQ(file.filePath, "-");
+    EXPECT_TRUE(file.loop);
+
+    Options orbit = parse(
+        {"--orbit", "-33.946", "151.177", "--radius", "800", "--altitude", "-20", "--speed", "40"});
+    EXPECT_EQ(orbit.mode, Mode::orbit);
+    EXPECT_EQ(orbit.orbit.centreLatitude, -33.946);
+    EXPECT_EQ(orbit.orbit.centreLongitude, 151.177);
+    EXPECT_EQ(orbit.orbit.radius, 800);
+    EXPECT_EQ(orbit.orbit.altitude, -20);
+    EXPECT_EQ(orbit.orbit.speed, 40);
+
+    Options defaults = parse({"--orbit", "47.26", "11.35"});
+    EXPECT_EQ(defaults.orbit.radius, kDefaultOrbitRadius);
+    EXPECT_EQ(defaults.orbit.altitude, kDefaultOrbitAltitude);
+    EXPECT_EQ(defaults.orbit.speed, kDefaultOrbitSpeed);
+}
+
+TEST(CommandLine, HelpAndVersionWinOverMistakes) {
+    EXPECT_EQ(parseCommandLine({"--bogus", "--help"}).action, Action::help);
+    EXPECT_EQ(parseCommandLine({"-h"}).action, Action::help);
+    EXPECT_EQ(parseCommandLine({"1", "--version"}).action, Action::version);
+}
+
+}  // namespace
+}  // namespace posesend

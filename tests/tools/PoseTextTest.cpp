@@ -1,0 +1,145 @@
+#include "PoseText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace posesend {
+namespace {
+
+std::vector<std::string> splitOnSingleSpaces(const std::string& text) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t space = text.find(' ', start);
+        fields.push_back(text.substr(start, space - start));
+        if (space == std::string::npos) {
+            return fields;
+        }
+        start = space + 1;
+    }
+}
+
+TEST(PoseText, FormatReadsBackExactlyWithTheCLibrary) {
+    const std::vector<Pose> poses = {
+        {0, 0, 298, 37.6188, -122.375, 4},
+        {-2.5, 1, 270, 47.26, 11.35, 600},
+        {1.0 / 3, -2.0 / 3, 359.99999999999994, 89.999999999999986, -179.99999999999997,
+         -428.123456789},
+        // A millimetre near the antimeridian is about 1e-8 degrees of longitude.
+        {0.1, 0.2, 0.3, -33.946111111111108, 151.17722222222221, 6.000000001},
+        {-0.0, 1e-7, 1e21, std::numeric_limits<double>::denorm_min(), 1e-300, 8848.86},
+    };
+    for (const Pose& pose : poses) {
+        std::string text = formatPoseText(pose);
+        SCOPED_TRACE(text);
+        std::vector<std::string> fields = splitOnSingleSpaces(text);
+        ASSERT_EQ(fields.size(), 6u);
+        for (int i = 0; i < kPoseFieldCount; ++i) {
+            ASSERT_FALSE(fields[i].empty());
+            EXPECT_EQ(fields[i].find_first_of(",\t\n\r"), std::string::npos);
+            char* end = nullptr;
+            double back = std::strtod(fields[i].c_str(), &end);
+            EXPECT_EQ(*end, '\0');
+            EXPECT_EQ(back, poseField(pose, i)) << kPoseFieldNames[i];
+            EXPECT_EQ(std::signbit(back), std::signbit(poseField(pose, i)));
+        }
+    }
+}
+
+TEST(PoseText, FormatIsShortestForm) {
+    EXPECT_EQ(formatPoseText({0, 0, 298, 37.6188, -122.375, 4}), "0 0 298 37.6188 -122.375 4");
+    EXPECT_EQ(formatPoseText({-2.5, 1, 270, 47.26, 11.35, 600}), "-2.5 1 270 47.26 11.35 600");
+}
+
+TEST(PoseText, ParseNumberTakesTheWholeTextOrNothing) {
+    struct Case {
+        const char* text;
+        NumberStatus status;
+        double value;
+    };
+    const Case cases[] = {
+        {"298", NumberStatus::ok, 298},
+        {"-2.5", NumberStatus::ok, -2.5},
+        {"+2.5", NumberStatus::ok, 2.5},
+        {".5", NumberStatus::ok, 0.5},
+        {"5.", NumberStatus::ok, 5},
+        {"1e3", NumberStatus::ok, 1000},
+        {"-1.5E-3", NumberStatus::ok, -0.0015},
+        {"0e99999", NumberStatus::ok, 0},
+        {"37.618800000000000000000001", NumberStatus::ok, 37.6188},
+        {"", NumberStatus::notNumber, 0},
+        {"abc", NumberStatus::notNumber, 0},
+        {"12abc", NumberStatus::notNumber, 0},
+        {" 1", NumberStatus::notNumber, 0},
+        {"1 ", NumberStatus::notNumber, 0},
+        {"1,5", NumberStatus::notNumber, 0},
+        {"1e", NumberStatus::notNumber, 0},
+        {"0x10", NumberStatus::notNumber, 0},
+        {"+-1", NumberStatus::notNumber, 0},
+        {"--1", NumberStatus::notNumber, 0},
+        {"+", NumberStatus::notNumber, 0},
+        {"-", NumberStatus::notNumber, 0},
+        {"nan", NumberStatus::notFinite, 0},
+        {"-nan", NumberStatus::notFinite, 0},
+        {"inf", NumberStatus::notFinite, 0},
+        {"-Infinity", NumberStatus::notFinite, 0},
+        {"1e999", NumberStatus::notFinite, 0},
+        {"-1e309", NumberStatus::notFinite, 0},
+        {"0.001e312", NumberStatus::notFinite, 0},
+        {"1e99999999999999999999999", NumberStatus::notFinite, 0},
+        {"1e-999", NumberStatus::tooSmall, 0},
+        {"1000e-330", NumberStatus::tooSmall, 0},
+        {"0.0001e-325", NumberStatus::tooSmall, 0},
+        {"1e-99999999999999999999999", NumberStatus::tooSmall, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ParsedNumber number = parseNumber(c.text);
+        EXPECT_EQ(number.status, c.status);
+        if (c.status == NumberStatus::ok) {
+            EXPECT_EQ(number.value, c.value);
+        }
+        EXPECT_EQ(looksLikeNumber(c.text), c.status != NumberStatus::notNumber);
+    }
+}
+
+TEST(PoseText, ParsePoseFieldNamesTheFieldAndTheProblem) {
+    struct Case {
+        const char* text;
+        int index;
+        const char* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"abc", 2, "here: field 3 (heading): \"abc\" is not a number"},
+        {"inf", 0, "here: field 1 (roll): \"inf\" is not a finite number"},
+        {"1e999", 5, "here: field 6 (elevation): \"1e999\" is not a finite number"},
+        {"90.000001", 3, "here: field 4 (latitude): 90.000001 is outside -90 to 90"},
+        {"-180.5", 4, "here: field 5 (longitude): -180.5 is outside -180 to 180"},
+        {"-90", 3, ""},
+        {"180", 4, ""},
+        {"720", 2, ""},  // angles wrap in the simulator; only the position has limits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (*c.message == '\0') {
+            EXPECT_EQ(parsePoseField(c.text, c.index, "here: ", PoseSendError::Kind::input),
+                      parseNumber(c.text).value);
+            continue;
+        }
+        try {
+            parsePoseField(c.text, c.index, "here: ", PoseSendError::Kind::input);
+            ADD_FAILURE() << "accepted";
+        } catch (const PoseSendError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+            EXPECT_EQ(error.exitStatus(), kExitUsage);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace posesend

@@ -1,0 +1,69 @@
+// The command line of pose-send.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Orbit.h"
+#include "PoseText.h"
+
+namespace posesend {
+
+inline constexpr const char* kDefaultHost = "127.0.0.1";
+inline constexpr std::uint16_t kDefaultPort = 49003;  // where the pose plug-in listens
+
+// The plug-in opens a fresh socket each 0.05 s cycle and takes the first datagram after it is
+// bound; datagrams sent while no socket is bound are lost. The faster the sender, the sooner a
+// datagram follows the bind: on loopback 20 Hz gives about 10 poses a second and holds the
+// simulator up to 50 ms a cycle, 1 kHz gives nearly 20 and under 1 ms.
+inline constexpr double kDefaultRate = 1000;  // datagrams per second
+inline constexpr double kMaxRate = 100000;
+
+inline constexpr double kMaxOrbitRadius = 50000;
+inline constexpr double kMaxOrbitLatitude = 89;  // the circle must stay clear of the poles
+inline constexpr double kMaxOrbitSpeed = 2000;
+
+enum class Mode {
+    pose,   // one pose from the command line, again and again
+    file,   // a recorded flight
+    orbit,  // a generated circle
+};
+
+struct Destination {
+    std::string host = kDefaultHost;
+    std::uint16_t port = kDefaultPort;
+};
+
+struct Options {
+    Mode mode = Mode::pose;
+    Pose pose;
+    std::string filePath;  // "-" for standard input
+    bool loop = false;
+    OrbitParameters orbit;
+    Destination destination;
+    double rate = kDefaultRate;
+    std::optional<std::uint64_t> count;
+    std::optional<double> duration;  // seconds
+    bool quiet = false;
+};
+
+enum class Action { send, help, version };
+
+struct CommandLine {
+    Action action = Action::send;
+    Options options;
+};
+
+// Parses the arguments after the program name. Throws PoseSendError (usage) naming the bad
+// argument.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// "HOST[:PORT]", with the default port when none is given.
+Destination parseDestination(const std::string& text);
+
+std::string helpText();
+std::string versionText();
+
+}  // namespace posesend

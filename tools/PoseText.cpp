@@ -1,0 +1,157 @@
+#include "PoseText.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace posesend {
+
+namespace {
+
+// Latitude and longitude outside these limits put the aircraft nowhere on the globe.
+struct FieldRange {
+    double low;
+    double high;
+    const char* text;
+};
+constexpr FieldRange kLatitudeRange{-90, 90, "-90 to 90"};
+constexpr FieldRange kLongitudeRange{-180, 180, "-180 to 180"};
+
+// Decimal exponent of the leading digit of a number text that overflowed or underflowed, so
+// the two can be told apart: the parser reports both alike as out of range.
+long long leadingDigitExponent(std::string_view text) {
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        text.remove_prefix(1);
+    }
+    std::size_t exponentMark = text.find_first_of("eE");
+    std::string_view mantissa = text.substr(0, exponentMark);
+    std::size_t point = mantissa.find('.');
+    std::string_view integerPart = mantissa.substr(0, point);
+    std::string_view fractionPart =
+        point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
+
+    long long lead = 0;
+    std::size_t firstNonzero = integerPart.find_first_not_of('0');
+    if (firstNonzero != std::string_view::npos) {
+        lead = static_cast<long long>(integerPart.size() - firstNonzero) - 1;
+    } else if (std::size_t f = fractionPart.find_first_not_of('0'); f != std::string_view::npos) {
+        lead = -static_cast<long long>(f) - 1;
+    }
+    if (exponentMark == std::string_view::npos) {
+        return lead;
+    }
+    std::string_view digits = text.substr(exponentMark + 1);
+    bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '+' || negative)) {
+        digits.remove_prefix(1);
+    }
+    long long exponent = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), exponent).ec != std::errc()) {
+        return negative ? -1 : 1;  // an exponent beyond long long
+    }
+    return lead + (negative ? -exponent : exponent);
+}
+
+}  // namespace
+
+double& poseField(Pose& pose, int index) {
+    switch (index) {
+        case 0:
+            return pose.roll;
+        case 1:
+            return pose.pitch;
+        case 2:
+            return pose.heading;
+        case 3:
+            return pose.latitude;
+        case 4:
+            return pose.longitude;
+        default:
+            return pose.elevation;
+    }
+}
+
+double poseField(const Pose& pose, int index) {
+    return poseField(const_cast<Pose&>(pose), index);
+}
+
+std::string formatPoseText(const Pose& pose) {
+    // The shortest round-trip form of a double is at most 24 characters.
+    char buffer[kPoseFieldCount * 25];
+    char* out = buffer;
+    char* const end = buffer + sizeof buffer;
+    for (int i = 0; i < kPoseFieldCount; ++i) {
+        if (i > 0) {
+            *out++ = ' ';
+        }
+        out = std::to_chars(out, end, poseField(pose, i)).ptr;
+    }
+    return std::string(buffer, out);
+}
+
+ParsedNumber parseNumber(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+        if (!digits.empty() && digits.front() == '-') {
+            return {};
+        }
+    }
+    ParsedNumber result;
+    const char* first = digits.data();
+    const char* last = first + digits.size();
+    auto [end, error] = std::from_chars(first, last, result.value);
+    if (digits.empty() || end != last ||
+        (error != std::errc() && error != std::errc::result_out_of_range)) {
+        return {};
+    }
+    if (error == std::errc::result_out_of_range) {
+        result.status =
+            leadingDigitExponent(digits) > 0 ? NumberStatus::notFinite : NumberStatus::tooSmall;
+    } else {
+        result.status = std::isfinite(result.value) ? NumberStatus::ok : NumberStatus::notFinite;
+    }
+    return result;
+}
+
+bool looksLikeNumber(std::string_view text) {
+    return parseNumber(text).status != NumberStatus::notNumber;
+}
+
+std::string describeNumberProblem(std::string_view text, NumberStatus status) {
+    std::string quoted = "\"" + std::string(text) + "\"";
+    switch (status) {
+        case NumberStatus::ok:
+            return {};
+        case NumberStatus::notNumber:
+            return quoted + " is not a number";
+        case NumberStatus::notFinite:
+            return quoted + " is not a finite number";
+        case NumberStatus::tooSmall:
+            return quoted + " is too small for a double";
+    }
+    return {};
+}
+
+std::string describeField(int index) {
+    return "field " + std::to_string(index + 1) + " (" + std::string(kPoseFieldNames[index]) + ")";
+}
+
+double parsePoseField(std::string_view text, int index, const std::string& where,
+                      PoseSendError::Kind kind) {
+    ParsedNumber number = parseNumber(text);
+    if (number.status != NumberStatus::ok) {
+        throw PoseSendError(
+            kind, where + describeField(index) + ": " + describeNumberProblem(text, number.status));
+    }
+    const FieldRange* range = index == 3   ? &kLatitudeRange
+                              : index == 4 ? &kLongitudeRange
+                                           : nullptr;
+    if (range != nullptr && (number.value < range->low || number.value > range->high)) {
+        throw PoseSendError(kind, where + describeField(index) + ": " + std::string(text) +
+                                      " is outside " + range->text);
+    }
+    return number.value;
+}
+
+}  // namespace posesend

@@ -1,0 +1,69 @@
+// Pose values and their text form, as the pose plug-in reads them from a datagram.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "PoseSendError.h"
+
+namespace posesend {
+
+// Degrees for the angles and the position; elevation in metres above mean sea level.
+struct Pose {
+    double roll = 0;  // positive: right wing down
+    double pitch = 0;
+    double heading = 0;  // true heading
+    double latitude = 0;
+    double longitude = 0;
+    double elevation = 0;
+
+    bool operator==(const Pose&) const = default;
+};
+
+inline constexpr int kPoseFieldCount = 6;
+
+// The fields in datagram order, as error messages name them.
+inline constexpr std::array<std::string_view, kPoseFieldCount> kPoseFieldNames = {
+    "roll", "pitch", "heading", "latitude", "longitude", "elevation"};
+
+double& poseField(Pose& pose, int index);
+double poseField(const Pose& pose, int index);
+
+// The datagram text: six numbers separated by single spaces, no trailing newline. Each number is
+// the shortest text that reads back as the same double, with a "." decimal point in any locale.
+std::string formatPoseText(const Pose& pose);
+
+enum class NumberStatus {
+    ok,
+    notNumber,  // not numeric text, or text left over after the number
+    notFinite,  // nan, inf, or too large for a double
+    tooSmall,   // nonzero but below the smallest double
+};
+
+struct ParsedNumber {
+    NumberStatus status = NumberStatus::notNumber;
+    double value = 0;
+};
+
+// Reads the whole of `text` as a decimal number with a "." decimal point, whatever the locale.
+// An optional leading "+" or "-" is allowed; white space is not.
+ParsedNumber parseNumber(std::string_view text);
+
+// True when `text` is written as a number, even a non-finite one: on the command line such an
+// argument is a pose value, never an option, so "-2.5" and "-inf" are positional.
+bool looksLikeNumber(std::string_view text);
+
+// The problem with `text` in words, for example "\"abc\" is not a number". Empty for ok.
+std::string describeNumberProblem(std::string_view text, NumberStatus status);
+
+// "field 3 (heading)" for index 2.
+std::string describeField(int index);
+
+// Reads field `index` of a pose: a finite number and, for latitude and longitude, within their
+// range. Throws PoseSendError of `kind` whose message is `where` (such as "flight.csv:7: "),
+// the field and the problem.
+double parsePoseField(std::string_view text, int index, const std::string& where,
+                      PoseSendError::Kind kind);
+
+}  // namespace posesend
