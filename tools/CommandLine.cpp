@@ -38,7 +38,8 @@ double parsePositive(const std::string& option, const std::string& text, const c
     }
     if (value > limit) {
         char limitText[32];
-        *std::to_chars(limitText, limitText + sizeof limitText - 1, limit).ptr = '\0';
+        *std::to_chars(limitText, limitText + sizeof limitText - 1, limit, std::chars_format::fixed)
+             .ptr = '\0';
         usageError(option + ": " + text + unit + " is above the limit of " + limitText + unit);
     }
     return value;
@@ -262,7 +263,8 @@ all the digits needed to read back exactly. For example:
 
     0 0 298 37.6188 -122.375 4
 
-No newline is sent after the last number (the plug-in would accept one).
+No newline is sent after the last number (the plug-in would accept one). Only the
+space separates fields for the plug-in: a tab or a newline between numbers does not.
 
 What to send (give exactly one):
   ROLL PITCH HEADING LAT LON ELEV
@@ -312,7 +314,7 @@ Examples:
   pose-send -2.5 1 270 47.26 11.35 600
       hold the aircraft over Innsbruck, banked 2.5 degrees left, until Ctrl-C
   pose-send --duration 10 0 0 298 37.6188 -122.375 4
-      ten seconds on runway 28R of San Francisco
+      ten seconds at San Francisco airport, heading 298
   pose-send --to 192.168.1.20:49003 --file flight.csv --rate 50
       a flight recorded at 50 poses a second, at its real speed, to another machine
   pose-send --orbit 47.26 11.35 --radius 2000 --altitude 1200
