@@ -1,0 +1,34 @@
+#include "SocketException.h"
+
+#include <utility>
+
+#include "SocketPlatform.h"
+
+namespace {
+
+void appendSystemText(std::string& message, int errorNumber) {
+    message += ": ";
+    message += socket_platform::errorText(errorNumber);
+}
+
+}  // namespace
+
+SocketException::SocketException(std::string userText, bool includeSystemText)
+    : message(std::move(userText)) {
+    if (includeSystemText) {
+        // Read before anything below can allocate and disturb it.
+        const int errorNumber = socket_platform::lastErrorNumber();
+        appendSystemText(message, errorNumber);
+    }
+}
+
+SocketException::SocketException(std::string userText, int errorNumber)
+    : message(std::move(userText)) {
+    appendSystemText(message, errorNumber);
+}
+
+SocketException::~SocketException() = default;
+
+const char* SocketException::what() const noexcept {
+    return message.c_str();
+}

@@ -1,0 +1,65 @@
+// The one place that knows which socket library is underneath. Everything that differs between
+// platforms is declared here and defined in one source file per platform: SocketPlatformPosix.cpp
+// today, a SocketPlatformWindows.cpp for a Windows build. The rest of the layer uses only the
+// calls both libraries share under the same names (socket, bind, recvfrom, gethostbyname, ...).
+#pragma once
+
+#include <cstddef>
+
+#if defined(_WIN32)
+// Not built yet: a Windows build fills in these types and SocketPlatformWindows.cpp.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <cerrno>
+#endif
+
+#if defined(_WIN32)
+using SocketHandle = SOCKET;
+#else
+using SocketHandle = int;
+#endif
+
+// The platform's IPv4 socket address: family, port and address in network byte order, the rest
+// zero. It always goes to the platform with its full length.
+using Ipv4AddressRecord = sockaddr_in;
+static_assert(sizeof(Ipv4AddressRecord) == 16, "an IPv4 socket address is 16 bytes");
+
+namespace socket_platform {
+
+#if defined(_WIN32)
+inline constexpr SocketHandle kInvalidHandle = INVALID_SOCKET;
+inline constexpr int kAddressFamilyNotSupported = WSAEAFNOSUPPORT;
+inline constexpr int kInvalidArgument = WSAEINVAL;
+using AddressLength = int;
+using BufferLength = int;
+#else
+inline constexpr SocketHandle kInvalidHandle = -1;
+inline constexpr int kAddressFamilyNotSupported = EAFNOSUPPORT;
+inline constexpr int kInvalidArgument = EINVAL;
+using AddressLength = socklen_t;
+using BufferLength = std::size_t;
+#endif
+
+// Starts the platform's networking (Winsock asks for version 2.0); true on success. Platforms
+// without a start-up call succeed at once.
+bool startNetworking() noexcept;
+
+// The platform's networking clean-up; 0 on success.
+int stopNetworking() noexcept;
+
+// Closes a handle and ignores the result; a failed close is never retried.
+void closeHandle(SocketHandle handle) noexcept;
+
+// The error number of the calling thread's last failed socket call.
+int lastErrorNumber() noexcept;
+
+// The C library's text for an error number.
+const char* errorText(int errorNumber) noexcept;
+
+}  // namespace socket_platform

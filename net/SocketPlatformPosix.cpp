@@ -1,0 +1,30 @@
+#include "SocketPlatform.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace socket_platform {
+
+bool startNetworking() noexcept {
+    return true;
+}
+
+int stopNetworking() noexcept {
+    return 0;
+}
+
+void closeHandle(SocketHandle handle) noexcept {
+    static_cast<void>(::close(handle));
+}
+
+int lastErrorNumber() noexcept {
+    return errno;
+}
+
+const char* errorText(int errorNumber) noexcept {
+    return std::strerror(errorNumber);
+}
+
+}  // namespace socket_platform
