@@ -106,7 +106,7 @@ void WriteTrackCsv(std::ostream& out, const std::vector<TrackPoint>& points) {
 void WriteTrackSvg(std::ostream& out, const std::vector<TrackPoint>& points,
                    const std::string& caption) {
     constexpr double kWidth = 800;
-    constexpr double kHeight = 640;
+    constexpr double kHeight = 600;
     constexpr double kPlotLeft = 40, kPlotTop = 40, kPlotWidth = 720, kPlotHeight = 480;
     constexpr double kMinimumExtent = 20;  // metres: a lone point still gets a sensible scale
 
@@ -123,7 +123,7 @@ void WriteTrackSvg(std::ostream& out, const std::vector<TrackPoint>& points,
     }
     const double scale = std::min(kPlotWidth / std::max(maxEast - minEast, kMinimumExtent),
                                   kPlotHeight / std::max(maxNorth - minNorth, kMinimumExtent)) *
-                         0.9;
+                         0.85;
     const double centreEast = (minEast + maxEast) / 2;
     const double centreNorth = (minNorth + maxNorth) / 2;
     auto screenX = [&](double east) {

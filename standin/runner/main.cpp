@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -67,6 +68,10 @@ volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void OnInterrupt(int) {
     interrupted = 1;
+}
+
+void Error(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
 }
 
 class UsageError : public std::runtime_error {
@@ -331,16 +336,30 @@ class Runner {
     bool headerPrinted_ = false;
 };
 
-void Error(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+// Fails early for a file that cannot be written, without touching one that exists: a run that
+// fails before its end leaves it as it was.
+void CheckWritable(const std::string& path) {
+    const bool existed = std::filesystem::exists(path);
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::app);
+        if (!file) {
+            throw UsageError("cannot write " + path);
+        }
+    }
+    if (!existed) {
+        std::filesystem::remove(path);
+    }
 }
 
-std::ofstream OpenOutput(const std::string& path) {
+bool WriteFile(const std::string& path, const auto& write) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    write(file);
+    file.flush();
     if (!file) {
-        throw UsageError("cannot write " + path);
+        Error("cannot write " + path);
+        return false;
     }
-    return file;
+    return true;
 }
 
 std::string Caption(Simulator& simulator, const std::vector<PluginHandle>& plugins,
@@ -380,7 +399,6 @@ void PrintSummary(std::FILE* out, Simulator& simulator, const Runner& runner, do
 int Main(int argc, char** argv) {
     Options options;
     std::vector<Action> actions;
-    std::ofstream trackCsv, trackSvg;
     try {
         options = ParseOptions(argc, argv);
         if (options.help) {
@@ -392,11 +410,10 @@ int Main(int argc, char** argv) {
         } catch (const StandinError& error) {
             throw UsageError(error.what());
         }
-        if (!options.trackCsv.empty()) {
-            trackCsv = OpenOutput(options.trackCsv);
-        }
-        if (!options.trackSvg.empty()) {
-            trackSvg = OpenOutput(options.trackSvg);
+        for (const std::string& path : {options.trackCsv, options.trackSvg}) {
+            if (!path.empty()) {
+                CheckWritable(path);
+            }
         }
     } catch (const UsageError& error) {
         Error(std::string(error.what()) + " (see --help)");
@@ -439,20 +456,15 @@ int Main(int argc, char** argv) {
     const double real = runner.realSeconds();
 
     const std::vector<TrackPoint>& points = runner.track().points();
-    if (trackCsv.is_open()) {
-        WriteTrackCsv(trackCsv, points);
-    }
-    if (trackSvg.is_open()) {
-        WriteTrackSvg(trackSvg, points, Caption(simulator, plugins, points));
-    }
     bool writeFailed = false;
-    for (auto* file : {&trackCsv, &trackSvg}) {
-        if (file->is_open() && !file->flush()) {
-            writeFailed = true;
-        }
+    if (!options.trackCsv.empty()) {
+        writeFailed |=
+            !WriteFile(options.trackCsv, [&](std::ostream& out) { WriteTrackCsv(out, points); });
     }
-    if (writeFailed) {
-        Error("writing a track file failed");
+    if (!options.trackSvg.empty()) {
+        const std::string caption = Caption(simulator, plugins, points);
+        writeFailed |= !WriteFile(options.trackSvg,
+                                  [&](std::ostream& out) { WriteTrackSvg(out, points, caption); });
     }
     PrintSummary(options.format == OutputFormat::Csv ? stderr : stdout, simulator, runner, real);
     if (interrupted) {
