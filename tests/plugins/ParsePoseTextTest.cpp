@@ -2,6 +2,7 @@
 // "C" locale, applied to the same bytes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -134,7 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"empty", "", false},
         TextCase{"only spaces", "      ", false},
         TextCase{"five fields", "1 2 3 4 5", false},
-        TextCase{"five fields and spaces", "1 2 3 4 5     ", false}));
+        TextCase{"five fields and spaces", "1 2 3 4 5     ", false}),
+    [](const ::testing::TestParamInfo<TextCase>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c != '\0'; ++c) {
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        }
+        return name;
+    });
 
 TEST(ParsePoseText, TextIsCutAtTheBufferSize) {
     // The sixth field starts in the last byte read; what follows it in the buffer is not part of

@@ -21,7 +21,8 @@ class StandinTest : public ::testing::Test {
 protected:
     standin::Simulator& sim = standin::Simulator::instance();
 
-    void SetUp() override { sim.reset(); }
+    // In the constructor, so that derived fixtures can load plug-ins in their initialisers.
+    StandinTest() { sim.reset(); }
 
     void TearDown() override {
         sim.unloadAll();

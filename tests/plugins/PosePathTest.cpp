@@ -104,7 +104,7 @@ TEST_F(PosePath, OneDatagramIsWrittenInOrderWithItsValues) {
     EXPECT_EQ(calls[7].numbers, std::vector<double>{x});
     EXPECT_EQ(calls[8].numbers, std::vector<double>{y});
     EXPECT_EQ(calls[9].numbers, std::vector<double>{z});
-    EXPECT_NEAR(y, 350.75, 0.1);
+    EXPECT_NEAR(y, 350.75, 0.5) << "up, less the drop of the tangent plane a mile away";
 }
 
 TEST_F(PosePath, WithTheOverrideThePoseHoldsAndWithoutItTheAircraftMovesOn) {

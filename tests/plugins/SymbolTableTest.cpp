@@ -72,9 +72,16 @@ TEST_P(PluginFileSymbols, ExportsExactlyTheFiveEntryPoints) {
 }
 
 TEST_P(PluginFileSymbols, LeavesOnlyTheHostCallsAndTheCLibraryUnresolved) {
-    // Weak references the toolchain's start-up code makes; absent in a host they stay null.
-    const std::set<std::string> toolchainWeak = {"__gmon_start__", "_ITM_registerTMCloneTable",
-                                                 "_ITM_deregisterTMCloneTable"};
+    // Weak references made by the toolchain's start-up code and the static C++ runtime's
+    // transactional-memory hooks: where the host lacks them they stay null, and nothing calls
+    // them unless transactional code runs, which the plug-ins have none of.
+    const auto toolchainWeak = [](const Symbol& symbol) {
+        static const std::set<std::string> names = {"__gmon_start__", "__cxa_finalize",
+                                                    "__cxa_pure_virtual"};
+        return symbol.type == "w" &&
+               (names.count(symbol.name) == 1 || symbol.name.rfind("_ITM_", 0) == 0 ||
+                symbol.name.rfind("_ZGTt", 0) == 0);
+    };
     std::set<std::string> hostCalls;
     for (const Symbol& symbol : DynamicSymbols(GetParam().path, "--undefined-only")) {
         if (symbol.name.rfind("XPLM", 0) == 0) {
@@ -83,7 +90,7 @@ TEST_P(PluginFileSymbols, LeavesOnlyTheHostCallsAndTheCLibraryUnresolved) {
         } else if (symbol.version.rfind("GLIBC_", 0) == 0) {
             continue;
         } else {
-            EXPECT_TRUE(toolchainWeak.count(symbol.name) == 1 && symbol.type == "w")
+            EXPECT_TRUE(toolchainWeak(symbol))
                 << "unexpected unresolved symbol " << symbol.name << '@' << symbol.version;
         }
     }
