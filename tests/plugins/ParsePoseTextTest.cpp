@@ -85,6 +85,9 @@ struct TextCase {
     bool posed;  // whether the plug-in takes a pose from it
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.what; }
+
 class ParsePoseTextCases : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ParsePoseTextCases, AgreesWithCLibrary) {

@@ -28,6 +28,8 @@ struct Identity {
     const char* description;
 };
 
+void PrintTo(const Identity& identity, std::ostream* out) { *out << identity.name; }
+
 class Identification : public StandinTest, public ::testing::WithParamInterface<Identity> {};
 
 TEST_P(Identification, TextsAsTheHostShowsThem) {

@@ -59,6 +59,8 @@ struct PluginFile {
     std::set<std::string> hostCalls;
 };
 
+void PrintTo(const PluginFile& file, std::ostream* out) { *out << file.path; }
+
 class PluginFileSymbols : public ::testing::TestWithParam<PluginFile> {};
 
 TEST_P(PluginFileSymbols, ExportsExactlyTheFiveEntryPoints) {
