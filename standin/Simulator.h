@@ -103,8 +103,9 @@ class STANDIN_API Simulator {
     void sendMessage(PluginHandle plugin, PluginId from, int message, void* parameter);
 
     // --- Input and time -----------------------------------------------------------------
-    // The key goes down: each callback registered for the key with the key-down flag is
-    // called once, with its reference value.
+    // The key goes down, without modifier keys: each callback registered for the key with the
+    // key-down flag (and no modifier flag) is called once, with its reference value, in the
+    // order of registration.
     void pressKey(char virtualKey);
     // One frame: the clock advances by `seconds`, the flight model moves the aircraft unless
     // element 0 of the override array is set, then each flight-loop callback that is due is
@@ -149,7 +150,10 @@ class STANDIN_API Simulator {
     std::vector<Call> callsTo(const std::string& function) const;
     // Faults: misuse by a plug-in that the real simulator would punish (a write through a
     // null or foreign handle, of the wrong type, out of an array's bounds, an unregistration
-    // of something never registered, a registration left behind at unload).
+    // of something never registered, a registration left behind at unload, a flight-loop
+    // callback unregistering itself from its own call, XPLMWorldToLocal during XPluginStart,
+    // a null name, callback or pointer). Each text begins with the plug-in's name and ": ".
+    // A faulty call changes nothing but the journal.
     const std::vector<std::string>& faults() const;
     void clearFaults();
 
