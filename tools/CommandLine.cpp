@@ -152,8 +152,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         std::vector<std::string> values;
         if (attached) {
-            if (spec->values != 1) {
-                usageError("option " + name + " takes no value after \"=\"");
+            if (spec->values == 0) {
+                usageError("option " + name + " takes no value");
+            }
+            if (spec->values == 2) {
+                usageError("option " + name + " takes two values, written apart: " + name +
+                           " LAT LON");
             }
             values.push_back(*attached);
         }

@@ -1,0 +1,706 @@
+// pose-send as a user runs it: the built program in a child process, sending to a real UDP
+// socket on loopback.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PoseDatagram.h"
+#include "Wgs84.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace posesend::testing_wgs84;
+
+// Every wait is bounded so that a broken program fails the test instead of hanging it.
+constexpr auto kChildTimeout = std::chrono::seconds(30);
+constexpr int kReceiveTimeoutMs = 10000;
+
+// A UDP socket bound to an ephemeral port on 127.0.0.1.
+class Receiver {
+  public:
+    Receiver() {
+        descriptor_ = socket(AF_INET, SOCK_DGRAM, 0);
+        if (descriptor_ < 0) {
+            throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+        }
+        int bufferSize = 4 << 20;
+        setsockopt(descriptor_, SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof bufferSize);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 ||
+            getsockname(descriptor_, reinterpret_cast<sockaddr*>(&address), &length) < 0) {
+            throw std::runtime_error(std::string("bind: ") + std::strerror(errno));
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~Receiver() { close(descriptor_); }
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+
+    std::string destination() const { return "127.0.0.1:" + std::to_string(port_); }
+
+    // The next datagram, or none when nothing comes within the timeout. Loopback delivers a
+    // datagram before the sender's call returns, so after the sender has exited a timeout of
+    // 0 tells whether it sent anything more.
+    std::optional<std::string> receive(int timeoutMs = kReceiveTimeoutMs) {
+        pollfd entry{descriptor_, POLLIN, 0};
+        if (poll(&entry, 1, timeoutMs) <= 0) {
+            return std::nullopt;
+        }
+        char buffer[65536];
+        ssize_t got = recv(descriptor_, buffer, sizeof buffer, 0);
+        if (got < 0) {
+            return std::nullopt;
+        }
+        return std::string(buffer, static_cast<std::size_t>(got));
+    }
+
+    std::vector<std::string> receiveAll(std::size_t count) {
+        std::vector<std::string> datagrams;
+        while (datagrams.size() < count) {
+            std::optional<std::string> datagram = receive();
+            if (!datagram) {
+                ADD_FAILURE() << "only " << datagrams.size() << " of " << count
+                              << " datagrams arrived";
+                break;
+            }
+            datagrams.push_back(*datagram);
+        }
+        return datagrams;
+    }
+
+  private:
+    int descriptor_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+struct Finished {
+    int exitStatus = -1;  // 128 + signal number when killed by a signal
+    std::string out;
+    std::string err;  // empty on a terminal, where both go to `out`
+};
+
+struct Launch {
+    std::string program = POSE_SEND_PATH;
+    std::vector<std::string> arguments;
+    std::string stdinPath = "/dev/null";
+    std::vector<std::string> environment;  // NAME=value, added to or replacing the parent's
+    bool terminal = false;                 // stdout and stderr on a pseudo-terminal
+};
+
+// A child process with its output captured through pipes or a pseudo-terminal.
+class Child {
+  public:
+    explicit Child(const Launch& launch) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, launch.stdinPath.c_str(), O_RDONLY,
+                                         0);
+        int childEnds[2] = {-1, -1};
+        if (launch.terminal) {
+            int master = posix_openpt(O_RDWR | O_NOCTTY);
+            if (master < 0 || grantpt(master) < 0 || unlockpt(master) < 0) {
+                throw std::runtime_error("no pseudo-terminal");
+            }
+            int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+            reads_ = {master};
+            childEnds[0] = childEnds[1] = slave;
+            posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
+        } else {
+            int out[2];
+            int err[2];
+            if (pipe(out) < 0 || pipe(err) < 0) {
+                throw std::runtime_error("no pipe");
+            }
+            reads_ = {out[0], err[0]};
+            childEnds[0] = out[1];
+            childEnds[1] = err[1];
+            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        }
+        for (int fd : reads_) {
+            posix_spawn_file_actions_addclose(&actions, fd);
+        }
+
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            std::string text = *entry;
+            bool replaced = false;
+            for (const std::string& extra : launch.environment) {
+                replaced =
+                    replaced || text.substr(0, text.find('=')) == extra.substr(0, extra.find('='));
+            }
+            if (!replaced) {
+                environment.push_back(text);
+            }
+        }
+        environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
+
+        std::vector<std::string> argv = {launch.program};
+        argv.insert(argv.end(), launch.arguments.begin(), launch.arguments.end());
+        std::vector<char*> argvPointers = pointers(argv);
+        std::vector<char*> envPointers = pointers(environment);
+        int error = posix_spawn(&pid_, launch.program.c_str(), &actions, nullptr,
+                                argvPointers.data(), envPointers.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(childEnds[0]);
+        if (childEnds[1] != childEnds[0]) {
+            close(childEnds[1]);
+        }
+        if (error != 0) {
+            throw std::runtime_error("cannot start " + launch.program + ": " +
+                                     std::strerror(error));
+        }
+        deadline_ = std::chrono::steady_clock::now() + kChildTimeout;
+    }
+
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        for (int fd : reads_) {
+            close(fd);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    void signal(int number) { kill(pid_, number); }
+
+    // Reads all output until the child closes it, then reaps the child. A child still running
+    // at the deadline is killed and the test fails.
+    Finished finish() {
+        Finished finished;
+        std::vector<std::string*> sinks = {&finished.out, &finished.err};
+        std::vector<bool> open(reads_.size(), true);
+        for (;;) {
+            std::vector<pollfd> entries;
+            std::vector<std::size_t> which;
+            for (std::size_t i = 0; i < reads_.size(); ++i) {
+                if (open[i]) {
+                    entries.push_back({reads_[i], POLLIN, 0});
+                    which.push_back(i);
+                }
+            }
+            if (entries.empty()) {
+                break;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline_ - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                ADD_FAILURE() << "pose-send did not finish in time; killed";
+                break;
+            }
+            poll(entries.data(), entries.size(), static_cast<int>(left.count()));
+            for (std::size_t k = 0; k < entries.size(); ++k) {
+                if (entries[k].revents == 0) {
+                    continue;
+                }
+                char buffer[4096];
+                ssize_t got = read(entries[k].fd, buffer, sizeof buffer);
+                if (got <= 0) {  // end of file, or EIO once a terminal's last user is gone
+                    open[which[k]] = false;
+                } else {
+                    sinks[which[k]]->append(buffer, static_cast<std::size_t>(got));
+                }
+            }
+        }
+        kill(pid_, SIGKILL);  // no effect on a child that has exited
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        finished.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return finished;
+    }
+
+  private:
+    static std::vector<char*> pointers(std::vector<std::string>& texts) {
+        std::vector<char*> result;
+        for (std::string& text : texts) {
+            result.push_back(text.data());
+        }
+        result.push_back(nullptr);
+        return result;
+    }
+
+    pid_t pid_ = -1;
+    std::vector<int> reads_;
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+Finished run(const Launch& launch) {
+    return Child(launch).finish();
+}
+
+Finished runPoseSend(std::vector<std::string> arguments) {
+    Launch launch;
+    launch.arguments = std::move(arguments);
+    return run(launch);
+}
+
+// A fresh directory for a test's files.
+std::string makeTempDirectory() {
+    std::string pattern = ::testing::TempDir() + "pose-send-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    return pattern;
+}
+
+std::string writeFile(const std::string& directory, const std::string& name,
+                      const std::string& text) {
+    std::string path = directory + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::vector<std::string> splitOnSpaces(const std::string& text) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t space = text.find(' ', start);
+        fields.push_back(text.substr(start, space - start));
+        if (space == std::string::npos) {
+            return fields;
+        }
+        start = space + 1;
+    }
+}
+
+// The six numbers of a datagram, checked to be written as the plug-in reads them: single
+// spaces between fields, nothing else around them, every number finite and fully read.
+std::vector<double> readDatagram(const std::string& datagram) {
+    std::vector<std::string> fields = splitOnSpaces(datagram);
+    EXPECT_EQ(fields.size(), 6u) << datagram;
+    std::vector<double> values;
+    for (const std::string& field : fields) {
+        char* end = nullptr;
+        double value = std::strtod(field.c_str(), &end);
+        EXPECT_TRUE(!field.empty() && *end == '\0' && std::isfinite(value))
+            << "field \"" << field << "\" of \"" << datagram << "\"";
+        values.push_back(value);
+    }
+    values.resize(6);
+    return values;
+}
+
+TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
+    for (const char* option : {"--help", "-h"}) {
+        Finished finished = runPoseSend({option});
+        EXPECT_EQ(finished.exitStatus, 0);
+        EXPECT_EQ(finished.err, "");
+        for (const char* part :
+             {"Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV", "--file FILE|-",
+              "--orbit LAT LON", "0 0 298 37.6188 -122.375 4", "roll pitch heading latitude",
+              "default 127.0.0.1:49003", "default 1000", "Why the default rate is high",
+              "pose-send -2.5 1 270 47.26 11.35 600", "clockwise", "Exit status"}) {
+            EXPECT_NE(finished.out.find(part), std::string::npos) << part;
+        }
+    }
+}
+
+TEST(PoseSendCli, VersionIsTheProjectVersion) {
+    Finished finished = runPoseSend({"--version"});
+    EXPECT_EQ(finished.exitStatus, 0);
+    EXPECT_EQ(finished.out, "pose-send " POSE_PROJECT_VERSION "\n");
+}
+
+// Each mistake gets its exit status and a message that names it, and nothing is sent.
+TEST(PoseSendCli, RejectsBadArgumentsAndSendsNothing) {
+    std::string directory = makeTempDirectory();
+    std::string goodFile = writeFile(directory, "good.csv", "0 0 298 37.6188 -122.375 4\n");
+    const std::vector<std::string> pose = {"0", "0", "298", "37.6188", "-122.375", "4"};
+    auto withPose = [&](std::vector<std::string> options) {
+        options.insert(options.end(), pose.begin(), pose.end());
+        return options;
+    };
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, 2, "nothing to send"},
+        {{"1", "2", "3", "4", "5"},
+         2,
+         "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 5"},
+        {{"1", "2", "3", "4", "5", "6", "7"},
+         2,
+         "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 7"},
+        {{"0", "0", "abc", "47", "11", "600"}, 2, "field 3 (heading): \"abc\" is not a number"},
+        {{"0", "0", "298", "47,5", "11", "600"}, 2, "field 4 (latitude): \"47,5\" is not a number"},
+        {{"inf", "0", "298", "47", "11", "600"}, 2, "field 1 (roll): \"inf\" is not a finite"},
+        {{"0", "-nan", "298", "47", "11", "600"}, 2, "field 2 (pitch): \"-nan\" is not a finite"},
+        {{"0", "0", "298", "47", "11", "1e999"},
+         2,
+         "field 6 (elevation): \"1e999\" is not a finite number"},
+        {{"0", "0", "298", "91", "11", "600"}, 2, "field 4 (latitude): 91 is outside -90 to 90"},
+        {{"0", "0", "298", "47", "-181", "600"},
+         2,
+         "field 5 (longitude): -181 is outside -180 to 180"},
+        {withPose({"--bogus"}), 2, "unknown option \"--bogus\""},
+        {withPose({"-x"}), 2, "unknown option \"-x\""},
+        {withPose({"--quiet=yes"}), 2, "option --quiet takes no value"},
+        {withPose({"--rate", "0"}), 2, "--rate: must be above 0 Hz, got 0"},
+        {withPose({"--rate", "-5"}), 2, "--rate: must be above 0 Hz, got -5"},
+        {withPose({"--rate", "200000"}), 2, "--rate: 200000 Hz is above the limit of 100000 Hz"},
+        {withPose({"--rate", "fast"}), 2, "--rate: \"fast\" is not a number"},
+        {withPose({"--rate", "--count", "3"}), 2, "option --rate needs a value"},
+        {{"1", "2", "3", "4", "5", "6", "--rate"}, 2, "option --rate needs a value"},
+        {withPose({"--count", "0"}), 2, "--count: must be at least 1"},
+        {withPose({"--count", "2.5"}), 2, "--count: \"2.5\" is not a whole number"},
+        {withPose({"--count", "-3"}), 2, "--count: \"-3\" is not a whole number"},
+        {withPose({"--duration", "0"}), 2, "--duration: must be above 0 s, got 0"},
+        {withPose({"--duration", "inf"}), 2, "--duration: \"inf\" is not a finite number"},
+        {withPose({"--to", "127.0.0.1:0"}), 2, "--to: \"0\" is not a port (1 to 65535)"},
+        {withPose({"--to", "127.0.0.1:65536"}), 2, "--to: \"65536\" is not a port"},
+        {withPose({"--to", "127.0.0.1:http"}), 2, "--to: \"http\" is not a port"},
+        {withPose({"--to", ":49003"}), 2, "--to: \":49003\" has no host name"},
+        // An empty label fails in the resolver before any query leaves the machine.
+        {withPose({"--to", "no..such..host"}), 1, "cannot resolve \"no..such..host\""},
+        {withPose({"--loop"}), 2, "--loop needs --file"},
+        {withPose({"--radius", "100"}), 2, "--radius needs --orbit"},
+        {withPose({"--file", goodFile}), 2, "unexpected argument \"0\""},
+        {{"--file", goodFile, "--orbit", "47", "11"}, 2, "give only one of --file and --orbit"},
+        {{"--orbit", "47"}, 2, "option --orbit needs two values"},
+        {{"--orbit=47,11"}, 2, "option --orbit takes two values, written apart: --orbit LAT LON"},
+        {{"--orbit", "north", "11"}, 2, "--orbit latitude: \"north\" is not a number"},
+        {{"--orbit", "89.5", "11"}, 2, "--orbit latitude: 89.5 is outside -89 to 89"},
+        {{"--orbit", "47", "200"}, 2, "--orbit longitude: 200 is outside -180 to 180"},
+        {{"--orbit", "47", "11", "--radius", "0"}, 2, "--radius: must be above 0 m, got 0"},
+        {{"--orbit", "47", "11", "--radius", "60000"},
+         2,
+         "--radius: 60000 m is above the limit of 50000 m"},
+        {{"--orbit", "47", "11", "--speed", "-1"}, 2, "--speed: must be above 0 m/s, got -1"},
+        {{"--orbit", "47", "11", "--altitude", "high"}, 2, "--altitude: \"high\" is not a number"},
+        {{"--file", directory + "/missing.csv"},
+         1,
+         "cannot open \"" + directory + "/missing.csv\": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::string commandLine;
+        for (const std::string& argument : c.arguments) {
+            commandLine += " " + argument;
+        }
+        SCOPED_TRACE("pose-send" + commandLine);
+        Receiver receiver;
+        std::vector<std::string> arguments = c.arguments;
+        if (std::find(arguments.begin(), arguments.end(), "--to") == arguments.end()) {
+            arguments.insert(arguments.begin(), {"--to", receiver.destination()});
+        }
+        Finished finished = runPoseSend(arguments);
+        EXPECT_EQ(finished.exitStatus, c.exitStatus);
+        EXPECT_NE(finished.err.find("pose-send: " + c.message), std::string::npos) << finished.err;
+        EXPECT_EQ(finished.err.find("Try 'pose-send --help'") != std::string::npos,
+                  c.exitStatus == 2)
+            << finished.err;
+        EXPECT_EQ(finished.out, "");
+        EXPECT_FALSE(receiver.receive(0)) << "sent despite the error";
+    }
+}
+
+// A flight file is checked whole before anything is sent; an error names file, line and
+// field.
+TEST(PoseSendCli, RejectsBadFlightFilesAndSendsNothing) {
+    std::string directory = makeTempDirectory();
+    const std::string good = "0 0 298 37.6188 -122.375 4\n";
+    struct Case {
+        std::string text;
+        std::string message;  // after "FILE:"
+    };
+    const Case cases[] = {
+        {"# recorded\n" + good + good + good + "\n" + good + "0 0 abc 47 11 600\n" + good,
+         "7: field 3 (heading): \"abc\" is not a number"},
+        {"1 2 3 4 5\n",
+         "1: expected 6 fields (roll pitch heading latitude longitude elevation), found 5"},
+        {good + "1 2 3 4 5 6 7\n", "2: expected 6 fields"},
+        {good + "0 0 298 37,6188 -122,375 4\n",
+         "2: expected 6 fields (roll pitch heading "
+         "latitude longitude elevation), found 8"},
+        {"roll;pitch;heading;lat;lon;elev\n1;2;3;4;5;6\n", "2: expected 6 fields"},
+        {"1,,3,4,5,6\n", "1: field 2 is empty"},
+        {",1,2,3,4,5,6\n", "1: field 1 is empty"},
+        {"1,2,3,4,5,6,\n", "1: field 7 is empty"},
+        {good + "0\t0 298 37.6188 -122.375 nan\n",
+         "2: field 6 (elevation): \"nan\" is not a finite"},
+        {good + "0 0 298 1e999 -122.375 4\n", "2: field 4 (latitude): \"1e999\" is not a finite"},
+        {good + "0 0 298 95 -122.375 4\n", "2: field 4 (latitude): 95 is outside -90 to 90"},
+        {good + "0 0 298 37.6188 -122.375 4m\n", "2: field 6 (elevation): \"4m\" is not a number"},
+        {"", " no poses in the file"},
+        {"# only a comment\n\n", " no poses in the file"},
+        {"roll,pitch,heading,lat,lon,elev\n", " no poses in the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string path = writeFile(directory, "flight.csv", c.text);
+        Receiver receiver;
+        Finished finished = runPoseSend({"--to", receiver.destination(), "--file", path, "--loop"});
+        EXPECT_EQ(finished.exitStatus, 2);
+        EXPECT_NE(finished.err.find("pose-send: " + path + ":" + c.message), std::string::npos)
+            << finished.err;
+        EXPECT_FALSE(receiver.receive(0)) << "sent despite the error";
+    }
+
+    // From standard input the file is called stdin.
+    Receiver receiver;
+    Launch launch;
+    launch.stdinPath = writeFile(directory, "piped.csv", good + "1 2 3\n");
+    launch.arguments = {"--to", receiver.destination(), "--file", "-"};
+    Finished finished = run(launch);
+    EXPECT_EQ(finished.exitStatus, 2);
+    EXPECT_NE(finished.err.find("pose-send: stdin:2: expected 6 fields"), std::string::npos)
+        << finished.err;
+    EXPECT_FALSE(receiver.receive(0));
+}
+
+TEST(PoseSendCli, SendsOnePoseAgainAndAgainAsThePluginReadsIt) {
+    struct Case {
+        std::vector<std::string> pose;
+        std::string datagram;
+    };
+    const Case cases[] = {
+        {{"-2.5", "1", "270", "47.26", "11.35", "600"}, "-2.5 1 270 47.26 11.35 600"},
+        {{"+1.50", "-0.0", "2.98e2", "47.123456789012345", "-122.00000001", "1E3"},
+         "1.5 -0 298 47.123456789012344 -122.00000001 1000"},
+    };
+    for (const Case& c : cases) {
+        Receiver receiver;
+        std::vector<std::string> arguments = {"--to", receiver.destination(), "--count", "5",
+                                              "--quiet"};
+        arguments.insert(arguments.end(), c.pose.begin(), c.pose.end());
+        Finished finished = runPoseSend(arguments);
+        EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+        EXPECT_EQ(finished.out + finished.err, "");
+        for (const std::string& datagram : receiver.receiveAll(5)) {
+            EXPECT_EQ(datagram, c.datagram);
+
+            // The plug-in's own parser reads the same values.
+            char buffer[kReceiveBufferSize + 1];
+            std::memcpy(buffer, datagram.data(), datagram.size());
+            std::optional<PoseValues> values =
+                ParsePoseText(buffer, static_cast<int>(datagram.size()));
+            ASSERT_TRUE(values);
+            std::vector<double> sent = readDatagram(datagram);
+            EXPECT_EQ(values->roll, static_cast<float>(sent[0]));
+            EXPECT_EQ(values->pitch, static_cast<float>(sent[1]));
+            EXPECT_EQ(values->heading, static_cast<float>(sent[2]));
+            EXPECT_EQ(values->latitude, sent[3]);
+            EXPECT_EQ(values->longitude, sent[4]);
+            EXPECT_EQ(values->elevation, sent[5]);
+        }
+        EXPECT_FALSE(receiver.receive(0)) << "more than --count datagrams";
+    }
+}
+
+TEST(PoseSendCli, PlaysAFlightFileOnceOrInALoop) {
+    std::string directory = makeTempDirectory();
+    std::string path = writeFile(directory, "flight.csv",
+                                 "# a short hop\r\n"
+                                 "roll,pitch,heading,lat,lon,elev\r\n"
+                                 "0, 0, 298, 37.6188, -122.375, 4\r\n"
+                                 "\r\n"
+                                 "-1.5,2.25,297.5,37.6190,-122.3755,12.5   # rotating\r\n"
+                                 "  -3\t4   297\t37.62   -122.376   40\r\n");
+    const std::vector<std::string> lines = {"0 0 298 37.6188 -122.375 4",
+                                            "-1.5 2.25 297.5 37.619 -122.3755 12.5",
+                                            "-3 4 297 37.62 -122.376 40"};
+
+    Receiver once;
+    Finished finished = runPoseSend({"--to", once.destination(), "--file", path});
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_EQ(finished.out.rfind("sent 3 poses to " + once.destination() + " in ", 0), 0u)
+        << finished.out;
+    EXPECT_EQ(once.receiveAll(3), lines);
+    EXPECT_FALSE(once.receive(0)) << "sent past the end of the file";
+
+    // Looped, from standard input.
+    Receiver looped;
+    Launch launch;
+    launch.stdinPath = path;
+    launch.arguments = {"--file", "-",       "--loop", "--count",
+                        "7",      "--quiet", "--to",   looped.destination()};
+    finished = run(launch);
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_EQ(looped.receiveAll(7),
+              (std::vector<std::string>{lines[0], lines[1], lines[2], lines[0], lines[1], lines[2],
+                                        lines[0]}));
+    EXPECT_FALSE(looped.receive(0));
+}
+
+TEST(PoseSendCli, OrbitPointsLieOnTheCircleWithMatchingBankAndHeading) {
+    struct Case {
+        std::vector<std::string> arguments;
+        double latitude, longitude, radius, altitude, speed;
+    };
+    const Case cases[] = {
+        {{"--orbit", "47.26", "11.35"}, 47.26, 11.35, 1500, 300, 60},
+        {{"--orbit", "-33.946", "151.177", "--radius", "800", "--altitude", "1200", "--speed", "40",
+          "--rate", "200"},
+         -33.946,
+         151.177,
+         800,
+         1200,
+         40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        Receiver receiver;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(),
+                         {"--to", receiver.destination(), "--count", "40", "--quiet"});
+        Finished finished = runPoseSend(arguments);
+        EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+
+        Point centre = earthCentred(c.latitude, c.longitude, c.altitude);
+        double bank = std::atan(c.speed * c.speed / (9.80665 * c.radius)) / kDegree;
+        std::optional<double> previousBearing;
+        for (const std::string& datagram : receiver.receiveAll(40)) {
+            SCOPED_TRACE(datagram);
+            std::vector<double> v = readDatagram(datagram);
+            Point here = earthCentred(v[3], v[4], v[5]);
+            EXPECT_NEAR(distance(centre, here), c.radius, 1.0);
+            EXPECT_EQ(v[5], c.altitude);
+            EXPECT_EQ(v[1], 0);
+            EXPECT_NEAR(v[0], bank, 1e-9);
+            double fromCentre = bearing(c.latitude, c.longitude, here);
+            EXPECT_NEAR(angleDifference(v[2], fromCentre + 90), 0, 0.1);
+            if (previousBearing) {  // clockwise: the bearing from the centre never falls back
+                EXPECT_GE(angleDifference(fromCentre, *previousBearing), 0);
+            }
+            previousBearing = fromCentre;
+        }
+    }
+}
+
+TEST(PoseSendCli, SummaryLineButNoStatusWhenNotOnATerminal) {
+    Receiver receiver;
+    Finished finished = runPoseSend({"--to", receiver.destination(), "--count", "3", "--rate",
+                                     "100", "0", "0", "298", "37.6188", "-122.375", "4"});
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_EQ(finished.err, "");
+    EXPECT_EQ(finished.out.rfind("sent 3 poses to " + receiver.destination() + " in ", 0), 0u)
+        << finished.out;
+    EXPECT_EQ(finished.out.find('\r'), std::string::npos);
+    EXPECT_EQ(std::count(finished.out.begin(), finished.out.end(), '\n'), 1);
+}
+
+TEST(PoseSendCli, LiveStatusOnATerminalUnlessQuiet) {
+    Receiver receiver;
+    Launch launch;
+    launch.terminal = true;
+    launch.arguments = {"--to",       receiver.destination(),
+                        "--duration", "0.8",
+                        "--rate",     "100",
+                        "0",          "0",
+                        "298",        "37.6188",
+                        "-122.375",   "4"};
+    Finished finished = run(launch);
+    EXPECT_EQ(finished.exitStatus, 0) << finished.out;
+    EXPECT_NE(finished.out.find("\rsent "), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find(" a second, "), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find(" poses to " + receiver.destination() + " in "), std::string::npos)
+        << finished.out;
+
+    launch.arguments.push_back("--quiet");
+    finished = run(launch);
+    EXPECT_EQ(finished.exitStatus, 0) << finished.out;
+    EXPECT_EQ(finished.out, "");
+}
+
+TEST(PoseSendCli, InterruptOrTerminateEndsCleanlyWithTheSummary) {
+    for (int number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(number));
+        Receiver receiver;
+        Launch launch;
+        launch.arguments = {
+            "--to", receiver.destination(), "--rate", "50", "0", "0", "298", "37.6188", "-122.375",
+            "4"};
+        Child child(launch);
+        ASSERT_TRUE(receiver.receive()) << "nothing sent before the signal";
+        child.signal(number);
+        Finished finished = child.finish();
+        EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+        EXPECT_EQ(finished.out.rfind("sent ", 0), 0u) << finished.out;
+        EXPECT_NE(finished.out.find(" to " + receiver.destination() + " in "), std::string::npos)
+            << finished.out;
+    }
+}
+
+// The datagram keeps its "." where the user's locale writes numbers with a comma.
+TEST(PoseSendCli, DecimalPointInACommaLocale) {
+    const std::string localedef = POSE_LOCALEDEF;
+    ASSERT_FALSE(localedef.empty())
+        << "localedef was not found when the build was configured; it comes with the C "
+           "library (Debian package libc-bin) and is needed to make a comma-decimal locale";
+    // A directory of this run's own, so that runs side by side do not write into each other.
+    std::filesystem::create_directories(POSE_LOCALE_DIR);
+    std::string directory = POSE_LOCALE_DIR "/run-XXXXXX";
+    ASSERT_NE(mkdtemp(directory.data()), nullptr) << std::strerror(errno);
+    struct RemoveAfterwards {
+        std::string path;
+        ~RemoveAfterwards() { std::filesystem::remove_all(path); }
+    } removeAfterwards{directory};
+    Launch generate;
+    generate.program = localedef;
+    generate.arguments = {"-i", "de_DE", "-f", "UTF-8", directory + "/de_DE.UTF-8"};
+    Finished generated = run(generate);
+    struct stat numeric {};
+    ASSERT_EQ(stat((directory + "/de_DE.UTF-8/LC_NUMERIC").c_str(), &numeric), 0)
+        << "localedef could not make de_DE.UTF-8 (status " << generated.exitStatus
+        << "): " << generated.out << generated.err;
+
+    // Prove that the locale loads and writes a comma, or the test would show nothing.
+    setenv("LOCPATH", directory.c_str(), 1);
+    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+    unsetenv("LOCPATH");
+    ASSERT_NE(german, static_cast<locale_t>(0)) << "the generated locale does not load";
+    locale_t previous = uselocale(german);
+    std::string decimalPoint = localeconv()->decimal_point;
+    uselocale(previous);
+    freelocale(german);
+    ASSERT_EQ(decimalPoint, ",");
+
+    Receiver receiver;
+    Launch launch;
+    launch.environment = {"LOCPATH=" + directory, "LC_ALL=de_DE.UTF-8"};
+    launch.arguments = {"--to",     receiver.destination(),
+                        "--count",  "2",
+                        "0.5",      "-1.25",
+                        "298.5",    "37.6188",
+                        "-122.375", "4.75"};
+    Finished finished = run(launch);
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_EQ(receiver.receiveAll(2),
+              (std::vector<std::string>(2, "0.5 -1.25 298.5 37.6188 -122.375 4.75")));
+}
+
+}  // namespace

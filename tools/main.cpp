@@ -1,0 +1,223 @@
+// pose-send: the process around the core: socket, clock, signals and terminal output.
+#include <arpa/inet.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "DatagramSocket.h"
+#include "NetSocket.h"
+#include "SocketException.h"
+#include "FlightFile.h"
+#include "PoseSendError.h"
+#include "PoseSource.h"
+#include "SendSchedule.h"
+#include "StatusText.h"
+
+using namespace posesend;
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop(int) {
+    stopRequested = 1;
+}
+
+void installStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: the signal must cut a long wait short
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Seconds since construction on CLOCK_MONOTONIC, which no clock adjustment moves.
+class MonotonicClock {
+  public:
+    MonotonicClock() { clock_gettime(CLOCK_MONOTONIC, &start_); }
+
+    double elapsed() const {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<double>(now.tv_sec - start_.tv_sec) +
+               static_cast<double>(now.tv_nsec - start_.tv_nsec) * 1e-9;
+    }
+
+    // Returns at `seconds` since the start, or earlier when a stop is requested.
+    void sleepUntil(double seconds) const {
+        constexpr long kNanosecondsPerSecond = 1000000000;
+        auto whole = static_cast<time_t>(seconds);
+        timespec due = start_;
+        due.tv_sec += whole;
+        due.tv_nsec += static_cast<long>((seconds - static_cast<double>(whole)) * 1e9);
+        if (due.tv_nsec >= kNanosecondsPerSecond) {
+            due.tv_sec += 1;
+            due.tv_nsec -= kNanosecondsPerSecond;
+        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+            if (stopRequested) {
+                return;
+            }
+        }
+    }
+
+  private:
+    timespec start_{};
+};
+
+// The one-line live status, rewritten in place with '\r' on a terminal and absent otherwise.
+class StatusLine {
+  public:
+    static constexpr double kRefreshInterval = 0.25;  // seconds
+
+    explicit StatusLine(bool quiet) {
+        if (!quiet) {
+            stream_ = isatty(STDERR_FILENO) ? stderr : isatty(STDOUT_FILENO) ? stdout : nullptr;
+        }
+    }
+    ~StatusLine() { clear(); }
+    StatusLine(const StatusLine&) = delete;
+    StatusLine& operator=(const StatusLine&) = delete;
+
+    void update(std::uint64_t sent, std::optional<double> rate, double elapsed) {
+        if (stream_ == nullptr || elapsed < nextRefresh_) {
+            return;
+        }
+        nextRefresh_ = elapsed + kRefreshInterval;
+        std::string text = formatStatus(sent, rate, elapsed);
+        std::size_t shownWidth = text.size();
+        text.resize(std::max(text.size(), width_), ' ');
+        width_ = shownWidth;
+        std::fprintf(stream_, "\r%s", text.c_str());
+        std::fflush(stream_);
+    }
+
+    // Wipes the line so that what follows starts on a clean line.
+    void clear() {
+        if (stream_ != nullptr && width_ > 0) {
+            std::fprintf(stream_, "\r%s\r", std::string(width_, ' ').c_str());
+            std::fflush(stream_);
+            width_ = 0;
+        }
+    }
+
+  private:
+    std::FILE* stream_ = nullptr;
+    double nextRefresh_ = kRefreshInterval;  // the first rate is measured over a while
+    std::size_t width_ = 0;
+};
+
+// Resolves the host once, up front, so that a bad name is reported before anything is sent
+// and the loop does not look the name up again for every datagram.
+std::string resolveHost(const std::string& host) {
+    Ipv4AddressRecord record{};
+    try {
+        makeIpv4Address(host, 0, record);
+    } catch (const SocketException&) {
+        throw PoseSendError(PoseSendError::Kind::failure, "cannot resolve \"" + host + "\"");
+    }
+    char dotted[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &record.sin_addr, dotted, sizeof dotted);
+    return dotted;
+}
+
+PoseSource makeSource(const Options& options) {
+    switch (options.mode) {
+        case Mode::file:
+            return PoseSource::flight(readFlightFile(options.filePath), options.loop);
+        case Mode::orbit:
+            return PoseSource::orbit(options.orbit);
+        case Mode::pose:
+            break;
+    }
+    return PoseSource::fixed(options.pose);
+}
+
+int sendPoses(const Options& options) {
+    PoseSource source = makeSource(options);
+    std::string address = resolveHost(options.destination.host);
+    std::uint16_t port = options.destination.port;
+
+    // Not connected: a connected UDP socket would report the plug-in's closed port (it is
+    // closed for part of every cycle) as an error on the next send.
+    DatagramSocket socket;
+    installStopHandlers();
+
+    SendSchedule schedule(options.rate, options.count, options.duration);
+    StatusLine status(options.quiet);
+    MonotonicClock clock;
+    double firstSend = 0;
+    double lastSend = 0;
+    while (!schedule.done() && !stopRequested) {
+        clock.sleepUntil(schedule.deadline());
+        if (stopRequested) {
+            break;
+        }
+        double now = clock.elapsed();
+        std::optional<Pose> pose = source.poseFor(schedule.sent(), now);
+        if (!pose) {
+            break;
+        }
+        std::string text = formatPoseText(*pose);
+        socket.sendDatagram(text.data(), static_cast<int>(text.size()), address, port);
+        if (schedule.sent() == 0) {
+            firstSend = now;
+        }
+        lastSend = now;
+        schedule.advance(now);
+        status.update(schedule.sent(), measuredRate(schedule.sent(), firstSend, lastSend), now);
+    }
+    double elapsed = clock.elapsed();
+    status.clear();
+    if (!options.quiet) {
+        std::string destination = options.destination.host + ":" + std::to_string(port);
+        std::printf("%s\n", formatSummary(schedule.sent(), destination, elapsed,
+                                          measuredRate(schedule.sent(), firstSend, lastSend))
+                                .c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Take the user's locale as any program does; the datagram text never depends on it.
+    std::setlocale(LC_ALL, "");
+    try {
+        CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        switch (commandLine.action) {
+            case Action::help:
+                std::fputs(helpText().c_str(), stdout);
+                return 0;
+            case Action::version:
+                std::fputs(versionText().c_str(), stdout);
+                return 0;
+            case Action::send:
+                break;
+        }
+        return sendPoses(commandLine.options);
+    } catch (const PoseSendError& error) {
+        std::fprintf(stderr, "pose-send: %s\n", error.what());
+        if (error.kind() == PoseSendError::Kind::usage) {
+            std::fputs("Try 'pose-send --help' for more information.\n", stderr);
+        }
+        return error.exitStatus();
+    } catch (const SocketException& error) {
+        std::fprintf(stderr, "pose-send: %s\n", error.what());
+        return kExitFailure;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pose-send: %s\n", error.what());
+        return kExitFailure;
+    }
+}
