@@ -2,7 +2,6 @@
 // socket on loopback.
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -658,9 +656,10 @@ TEST(PoseSendCli, InterruptOrTerminateEndsCleanlyWithTheSummary) {
 // The datagram keeps its "." where the user's locale writes numbers with a comma.
 TEST(PoseSendCli, DecimalPointInACommaLocale) {
     const std::string localedef = POSE_LOCALEDEF;
-    ASSERT_FALSE(localedef.empty())
-        << "localedef was not found when the build was configured; it comes with the C "
-           "library (Debian package libc-bin) and is needed to make a comma-decimal locale";
+    ASSERT_FALSE(localedef.empty() || std::string(POSE_LOCALE_PROGRAM).empty())
+        << "localedef or locale was not found when the build was configured; they come with "
+           "the C library (Debian package libc-bin, with the locale sources in package "
+           "locales) and are needed to make and check a comma-decimal locale";
     // A directory of this run's own, so that runs side by side do not write into each other.
     std::filesystem::create_directories(POSE_LOCALE_DIR);
     std::string directory = POSE_LOCALE_DIR "/run-XXXXXX";
@@ -678,20 +677,20 @@ TEST(PoseSendCli, DecimalPointInACommaLocale) {
         << "localedef could not make de_DE.UTF-8 (status " << generated.exitStatus
         << "): " << generated.out << generated.err;
 
-    // Prove that the locale loads and writes a comma, or the test would show nothing.
-    setenv("LOCPATH", directory.c_str(), 1);
-    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
-    unsetenv("LOCPATH");
-    ASSERT_NE(german, static_cast<locale_t>(0)) << "the generated locale does not load";
-    locale_t previous = uselocale(german);
-    std::string decimalPoint = localeconv()->decimal_point;
-    uselocale(previous);
-    freelocale(german);
-    ASSERT_EQ(decimalPoint, ",");
+    // Prove that a child given this environment reads numbers with a comma, or the test
+    // would show nothing.
+    const std::vector<std::string> environment = {"LOCPATH=" + directory, "LC_ALL=de_DE.UTF-8"};
+    Launch query;
+    query.program = POSE_LOCALE_PROGRAM;
+    query.arguments = {"-k", "decimal_point"};
+    query.environment = environment;
+    Finished queried = run(query);
+    ASSERT_EQ(queried.out, "decimal_point=\",\"\n")
+        << "the generated locale does not load: " << queried.err;
 
     Receiver receiver;
     Launch launch;
-    launch.environment = {"LOCPATH=" + directory, "LC_ALL=de_DE.UTF-8"};
+    launch.environment = environment;
     launch.arguments = {"--to",     receiver.destination(),
                         "--count",  "2",
                         "0.5",      "-1.25",
