@@ -653,6 +653,30 @@ TEST(PoseSendCli, InterruptOrTerminateEndsCleanlyWithTheSummary) {
     }
 }
 
+// In a network namespace of its own even loopback is down, so the first send fails.
+TEST(PoseSendCli, SendFailureIsReportedNotACrash) {
+    const std::string unshare = POSE_UNSHARE;
+    if (unshare.empty()) {
+        GTEST_SKIP() << "unshare(1) was not found when the build was configured";
+    }
+    Launch probe;
+    probe.program = unshare;
+    probe.arguments = {"-n", "true"};
+    Finished probed = run(probe);
+    if (probed.exitStatus != 0) {
+        GTEST_SKIP() << "no network namespace for this user: " << probed.err;
+    }
+
+    Launch launch;
+    launch.program = unshare;
+    launch.arguments = {"-n", POSE_SEND_PATH, "--to",    "127.0.0.1:49003", "--count", "3", "0",
+                        "0",  "298",          "37.6188", "-122.375",        "4"};
+    Finished finished = run(launch);
+    EXPECT_EQ(finished.exitStatus, 1);
+    EXPECT_EQ(finished.err.rfind("pose-send: Send failed (sendto()): ", 0), 0u) << finished.err;
+    EXPECT_EQ(finished.out, "");
+}
+
 // The datagram keeps its "." where the user's locale writes numbers with a comma.
 TEST(PoseSendCli, DecimalPointInACommaLocale) {
     const std::string localedef = POSE_LOCALEDEF;
