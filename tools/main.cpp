@@ -15,12 +15,12 @@
 
 #include "CommandLine.h"
 #include "DatagramSocket.h"
-#include "NetSocket.h"
-#include "SocketException.h"
 #include "FlightFile.h"
+#include "NetSocket.h"
 #include "PoseSendError.h"
 #include "PoseSource.h"
 #include "SendSchedule.h"
+#include "SocketException.h"
 #include "StatusText.h"
 
 using namespace posesend;
