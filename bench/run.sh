@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs the pose path's benchmarks and prints the results table.
+#
+#   bench/run.sh BUILD_DIR [end-to-end options]
+#
+# BUILD_DIR is a build with the benchmarks in it; `./dev bench` makes a Release one
+# (build/release-bench) and runs this on it. The micro-benchmarks come first, then the
+# end-to-end program's table, which is also kept in BUILD_DIR/bench/results.md. Options after
+# BUILD_DIR go to the end-to-end program: --cost-cycles=N, --latency-cycles=N, --rate-seconds=S.
+set -euo pipefail
+
+if [ $# -lt 1 ]; then
+    echo "usage: $0 BUILD_DIR [--cost-cycles=N] [--latency-cycles=N] [--rate-seconds=S]" >&2
+    exit 2
+fi
+build=$1
+shift
+micro="$build/bench/pose_micro_bench"
+end_to_end="$build/bench/pose_path_bench"
+for program in "$micro" "$end_to_end"; do
+    if [ ! -x "$program" ]; then
+        echo "$0: $program not found; build with the benchmarks first (cmake --preset release-bench && cmake --build --preset release-bench)" >&2
+        exit 2
+    fi
+done
+
+echo "== Micro-benchmarks"
+"$micro" --benchmark_min_time=0.5
+
+echo
+echo "== End to end (about a minute)"
+"$end_to_end" "$@" | tee "$build/bench/results.md"
