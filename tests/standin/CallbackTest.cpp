@@ -46,6 +46,11 @@ struct PressCase {
     std::vector<std::string> called;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const PressCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
 class HotKeyPress : public SimulatorTest, public ::testing::WithParamInterface<PressCase> {};
 
 TEST_P(HotKeyPress, CallsEachKeyDownRegistrationForTheKeyOnce) {
@@ -167,6 +172,11 @@ struct ReturnCase {
     int frames;
     std::vector<int> calledIn;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const ReturnCase& c, std::ostream* out) {
+    *out << c.title;
+}
 
 class FlightLoopReturn : public SimulatorTest, public ::testing::WithParamInterface<ReturnCase> {};
 

@@ -35,6 +35,11 @@ struct FaultCase {
     const char* fault;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
 class PluginFault : public SimulatorTest, public ::testing::WithParamInterface<FaultCase> {
   protected:
     // Every dataref value, to show that a faulty call changed none of them.

@@ -36,6 +36,11 @@ struct HeadingCase {
     int eastward;   // sign of the longitude change
 };
 
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const HeadingCase& c, std::ostream* out) {
+    *out << "heading " << c.heading;
+}
+
 class FlightModelHeading : public SimulatorTest,
                            public ::testing::WithParamInterface<HeadingCase> {};
 

@@ -58,6 +58,11 @@ struct RefusedCase {
     std::vector<std::string> marks;  // entry points the host called before refusing
 };
 
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
 class RefusedPlugin : public SimulatorTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedPlugin, IsRefusedWithAClearErrorAndLeavesNothingBehind) {

@@ -38,6 +38,11 @@ struct KnownPoint {
     double tolerance;  // metres
 };
 
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const KnownPoint& c, std::ostream* out) {
+    *out << c.title;
+}
+
 class LocalFrameKnown : public SimulatorTest, public ::testing::WithParamInterface<KnownPoint> {};
 
 TEST_P(LocalFrameKnown, ConvertsToTheExpectedLocalPoint) {
@@ -85,6 +90,11 @@ struct LocalPoint {
     double referenceLatitude, referenceLongitude;
     double x, y, z;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const LocalPoint& c, std::ostream* out) {
+    *out << c.x << " " << c.y << " " << c.z;
+}
 
 class LocalFrameRoundTrip : public SimulatorTest,
                             public ::testing::WithParamInterface<LocalPoint> {};

@@ -20,6 +20,11 @@ struct GoodScript {
     std::vector<std::string> parsed;  // each action as kind:value
 };
 
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const GoodScript& c, std::ostream* out) {
+    *out << c.script;
+}
+
 std::string Describe(const Action& action) {
     switch (action.kind) {
         case Kind::Press:
@@ -64,6 +69,11 @@ struct BadScript {
     const char* script;
     const char* message;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const BadScript& c, std::ostream* out) {
+    *out << c.script;
+}
 
 class RunnerScriptBad : public ::testing::TestWithParam<BadScript> {};
 
