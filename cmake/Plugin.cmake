@@ -2,7 +2,8 @@
 #
 # Builds <Name>.xpl as the simulator loads it: a module without the lib prefix that exports the
 # five entry points and nothing else, leaves the XPLM calls for the host process to provide,
-# and carries its own C++ runtime so that it loads into any host.
+# and carries its own C++ runtime so that it loads into any host. On Windows the calls are
+# imported from XPLM_64.dll and the entry points are the module's only dllexport symbols.
 set(POSE_PLUGIN_EXPORTS "${CMAKE_CURRENT_LIST_DIR}/plugin-exports.map")
 
 function(add_xplane_plugin name)
@@ -13,7 +14,10 @@ function(add_xplane_plugin name)
     if(WIN32)
         set(platform_folder win_x64)
         target_link_libraries(${name} PRIVATE xplm_import)
-        target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -static)
+        # -static also takes winpthread in, so the only DLLs left to import are XPLM_64.dll,
+        # the socket library and the system's own. Nothing is exported automatically.
+        target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -static
+            "-Wl,--exclude-all-symbols")
     else()
         set(platform_folder lin_x64)
         target_link_options(${name} PRIVATE
