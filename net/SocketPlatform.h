@@ -1,13 +1,12 @@
 // The one place that knows which socket library is underneath. Everything that differs between
 // platforms is declared here and defined in one source file per platform: SocketPlatformPosix.cpp
-// today, a SocketPlatformWindows.cpp for a Windows build. The rest of the layer uses only the
-// calls both libraries share under the same names (socket, bind, recvfrom, gethostbyname, ...).
+// and SocketPlatformWindows.cpp. The rest of the layer uses only the calls both libraries share
+// under the same names (socket, bind, recvfrom, gethostbyname, ...).
 #pragma once
 
 #include <cstddef>
 
 #if defined(_WIN32)
-// Not built yet: a Windows build fills in these types and SocketPlatformWindows.cpp.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
@@ -59,7 +58,8 @@ void closeHandle(SocketHandle handle) noexcept;
 // The error number of the calling thread's last failed socket call.
 int lastErrorNumber() noexcept;
 
-// The C library's text for an error number.
+// The system's text for an error number: the C library's on POSIX, and on Windows the number
+// and the system's message for Winsock's own error numbers.
 const char* errorText(int errorNumber) noexcept;
 
 }  // namespace socket_platform
