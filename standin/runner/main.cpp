@@ -436,10 +436,16 @@ int Main(int argc, char** argv) {
         return 1;
     }
 
+#if defined(_WIN32)
+    // Ctrl+C arrives on a thread of its own; a blocked receive goes on until its datagram.
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+#else
     struct sigaction action {};
     action.sa_handler = OnInterrupt;  // no SA_RESTART: a blocked receive returns at once
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+#endif
 
     Runner runner(options, simulator);
     runner.take();
