@@ -1,11 +1,8 @@
 #include "PoseSender.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <stdexcept>
+
+#include "RawSocket.h"
 
 namespace {
 
@@ -33,8 +30,8 @@ void PoseSender::stop() {
 }
 
 void PoseSender::run(std::chrono::microseconds pause, std::chrono::milliseconds delay) {
-    const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (descriptor < 0) {
+    const RawSocket descriptor = OpenRawSocket(SOCK_DGRAM);
+    if (descriptor == kNoRawSocket) {
         return;
     }
     const sockaddr_in target = Loopback(port_);
@@ -43,23 +40,23 @@ void PoseSender::run(std::chrono::microseconds pause, std::chrono::milliseconds 
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     while (!stopping_) {
-        ::sendto(descriptor, payload_.data(), payload_.size(), 0,
+        ::sendto(descriptor, payload_.data(), static_cast<int>(payload_.size()), 0,
                  reinterpret_cast<const sockaddr*>(&target), sizeof target);
         ++sent_;
         if (pause.count() > 0) {
             std::this_thread::sleep_for(pause);
         }
     }
-    ::close(descriptor);
+    CloseRawSocket(descriptor);
 }
 
 void SendDatagramOnce(const std::string& payload, std::uint16_t port) {
-    const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (descriptor < 0) {
+    const RawSocket descriptor = OpenRawSocket(SOCK_DGRAM);
+    if (descriptor == kNoRawSocket) {
         throw std::runtime_error("socket() failed");
     }
     const sockaddr_in target = Loopback(port);
-    ::sendto(descriptor, payload.data(), payload.size(), 0,
+    ::sendto(descriptor, payload.data(), static_cast<int>(payload.size()), 0,
              reinterpret_cast<const sockaddr*>(&target), sizeof target);
-    ::close(descriptor);
+    CloseRawSocket(descriptor);
 }
