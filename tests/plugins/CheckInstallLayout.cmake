@@ -1,5 +1,5 @@
 # Installs the plug-ins component into a fresh prefix and checks the folder layout the
-# simulator expects under Resources/plugins.
+# simulator expects under Resources/plugins. PLATFORM_FOLDER is lin_x64 or win_x64.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
     --component plugins RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -8,7 +8,7 @@ if(NOT result EQUAL 0)
 endif()
 file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT installed)
-set(expected "Corvial/lin_x64/Corvial.xpl;Halvex/lin_x64/Halvex.xpl")
+set(expected "Corvial/${PLATFORM_FOLDER}/Corvial.xpl;Halvex/${PLATFORM_FOLDER}/Halvex.xpl")
 if(NOT installed STREQUAL expected)
     message(FATAL_ERROR "installed files: '${installed}', expected '${expected}'")
 endif()

@@ -2,11 +2,6 @@
 // stand-in simulator, and what the simulator was told.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -18,6 +13,7 @@
 #include "PluginFixture.h"
 #include "PoseSender.h"
 #include "PrivateNetwork.h"
+#include "RawSocket.h"
 #include "Simulator.h"
 
 namespace {
@@ -30,20 +26,20 @@ using standin::Call;
 // Holds a port the way another program would, without any address-reuse option.
 class PortHolder {
 public:
-    explicit PortHolder(std::uint16_t port) : descriptor_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    explicit PortHolder(std::uint16_t port) : descriptor_(OpenRawSocket(SOCK_DGRAM)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_ANY);
         bound_ = ::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
-    ~PortHolder() { ::close(descriptor_); }
+    ~PortHolder() { CloseRawSocket(descriptor_); }
     PortHolder(const PortHolder&) = delete;
     PortHolder& operator=(const PortHolder&) = delete;
     bool bound() const { return bound_; }
 
 private:
-    int descriptor_;
+    RawSocket descriptor_;
     bool bound_ = false;
 };
 
@@ -184,6 +180,21 @@ TEST_F(PosePath, F5OffStopsReceivingFromTheNextCycle) {
     EXPECT_TRUE(corvialWrites().empty());
 }
 
+#if defined(_WIN32)
+// Winsock fails a receive whose datagram does not fit (WSAEMSGSIZE) where POSIX cuts it: the
+// cycle takes the failure like any other and writes nothing, and the next cycle receives.
+TEST_F(PosePath, ADatagramLongerThanTheBufferFailsTheReceiveAndTheNextCycleReceives) {
+    std::string datagram = "1 2 3 37.62 -122.37 ";
+    datagram.append(4095 - datagram.size(), ' ');
+    datagram += "6789";
+    datagram.append(900, ' ');
+    listen();
+    cycleWith(datagram);
+    EXPECT_TRUE(corvialWrites().empty());
+    cycleWith("1 2 3 37.62 -122.37 100");
+    EXPECT_EQ(corvialWrites(), kPoseWrites);
+}
+#else
 TEST_F(PosePath, ADatagramLongerThanTheBufferIsCutToItsFirst4096Bytes) {
     std::string datagram = "1 2 3 37.62 -122.37 ";
     datagram.append(4095 - datagram.size(), ' ');
@@ -196,6 +207,7 @@ TEST_F(PosePath, ADatagramLongerThanTheBufferIsCutToItsFirst4096Bytes) {
     EXPECT_EQ(elevation[2].dataRef, standin::kElevation);
     EXPECT_EQ(elevation[2].numbers, std::vector<double>{6.0});
 }
+#endif
 
 TEST_F(PosePath, TenThousandCyclesLeaveTheOpenDescriptorsUnchanged) {
     listen();

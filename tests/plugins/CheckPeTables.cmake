@@ -1,0 +1,102 @@
+cmake_minimum_required(VERSION 3.25)
+# The built Windows plug-in file as the simulator's loader sees it, read from its PE tables with
+# objdump -p: a 64-bit DLL that exports exactly the five entry points and imports the XPLM calls
+# from XPLM_64.dll and everything else from the socket library and Windows' own DLLs only, so
+# that no MinGW runtime DLL has to be installed beside it.
+#
+#   cmake -DOBJDUMP=... -DPLUGIN=<file> -DXPLM_CALLS=<calls> [-DSOCKETS=ON] -P CheckPeTables.cmake
+execute_process(COMMAND "${OBJDUMP}" -p "${PLUGIN}" RESULT_VARIABLE result
+    OUTPUT_VARIABLE dump ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p ${PLUGIN} failed: ${errors}")
+endif()
+
+set(failures "")
+macro(fail text)
+    string(APPEND failures "\n  ${text}")
+endmacro()
+
+if(NOT dump MATCHES "file format pei-x86-64")
+    fail("not a 64-bit PE file")
+endif()
+if(NOT dump MATCHES "Magic[ \t]+020b")
+    fail("optional header is not PE32+")
+endif()
+if(NOT dump MATCHES "Characteristics[ \t]+0x[0-9a-fA-F]+\n([ \t]+[^\n]+\n)*[ \t]+DLL\n")
+    fail("not marked as a DLL")
+endif()
+
+# Walk the tables line by line: "DLL Name: X" opens X's import list, each following
+# "<vma> <hint> <name>" line is one imported call; "[Ordinal/Name Pointer] Table" opens the
+# list of exported names, one "[ n] name" per line.
+string(REPLACE ";" "\\;" dump "${dump}")
+string(REPLACE "\n" ";" lines "${dump}")
+set(section "")
+set(libraries "")
+set(exports "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*DLL Name: (.+)$")
+        set(section imports)
+        set(library "${CMAKE_MATCH_1}")
+        list(APPEND libraries "${library}")
+        set("imports_${library}" "")
+    elseif(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+        set(section exports)
+    elseif(line MATCHES "^[ \t]*$" OR line MATCHES "^[A-Z]")
+        set(section "")
+    elseif(section STREQUAL "imports" AND line MATCHES "^[ \t]+[0-9a-fA-F]+[ \t]+[0-9]+[ \t]+([^ \t]+)")
+        list(APPEND "imports_${library}" "${CMAKE_MATCH_1}")
+    elseif(section STREQUAL "exports" AND line MATCHES "^[ \t]+\\[ *[0-9]+\\] ([^ \t]+)$")
+        list(APPEND exports "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+
+list(SORT exports)
+set(entry_points XPluginDisable XPluginEnable XPluginReceiveMessage XPluginStart XPluginStop)
+if(NOT exports STREQUAL entry_points)
+    fail("exports '${exports}', expected exactly '${entry_points}'")
+endif()
+
+# Windows' own DLLs, which every Windows machine has. The C runtime is msvcrt.dll with
+# Debian's MinGW-w64, ucrtbase.dll and its api-ms-win-crt sets with a UCRT one.
+set(system_libraries KERNEL32.dll msvcrt.dll ucrtbase.dll ntdll.dll ADVAPI32.dll USER32.dll)
+if(SOCKETS)
+    list(APPEND system_libraries WS2_32.dll)
+endif()
+foreach(library IN LISTS libraries)
+    string(TOLOWER "${library}" lower)
+    if(library STREQUAL "XPLM_64.dll")
+        continue()
+    elseif(lower MATCHES "^lib" OR lower MATCHES "^(libstdc|libgcc|libwinpthread)")
+        fail("imports from the MinGW runtime DLL ${library}: it is not linked statically")
+    elseif(lower MATCHES "^api-ms-win-crt-")
+        continue()
+    elseif(NOT library IN_LIST system_libraries)
+        fail("imports from ${library}, which is neither XPLM_64.dll nor a system DLL it may use")
+    endif()
+endforeach()
+
+if(NOT "XPLM_64.dll" IN_LIST libraries)
+    fail("imports nothing from XPLM_64.dll")
+endif()
+set(imported "${imports_XPLM_64.dll}")
+list(SORT imported)
+set(expected ${XPLM_CALLS})
+list(SORT expected)
+if(NOT imported STREQUAL expected)
+    fail("imports '${imported}' from XPLM_64.dll, expected '${expected}'")
+endif()
+foreach(library IN LISTS libraries)
+    if(NOT library STREQUAL "XPLM_64.dll")
+        foreach(call IN LISTS "imports_${library}")
+            if(call MATCHES "^XPLM")
+                fail("imports ${call} from ${library} instead of XPLM_64.dll")
+            endif()
+        endforeach()
+    endif()
+endforeach()
+
+if(failures)
+    message(FATAL_ERROR "${PLUGIN}:${failures}")
+endif()
+message(STATUS "${PLUGIN}: exports ${exports}; imports from ${libraries}")
