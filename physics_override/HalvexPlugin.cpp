@@ -13,9 +13,13 @@ PLUGIN_API int XPluginStart(char* name, char* signature, char* description) {
     return 1;
 }
 
-PLUGIN_API void XPluginStop() { StopPhysicsOverride(); }
+PLUGIN_API void XPluginStop() {
+    StopPhysicsOverride();
+}
 
-PLUGIN_API int XPluginEnable() { return 1; }
+PLUGIN_API int XPluginEnable() {
+    return 1;
+}
 
 PLUGIN_API void XPluginDisable() {}
 

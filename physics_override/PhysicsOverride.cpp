@@ -17,7 +17,9 @@ void StartPhysicsOverride() {
                                        TogglePhysics, nullptr);
 }
 
-void StopPhysicsOverride() { XPLMUnregisterHotKey(physicsHotKey); }
+void StopPhysicsOverride() {
+    XPLMUnregisterHotKey(physicsHotKey);
+}
 
 void TogglePhysics(void* /*reference*/) {
     int slots[kOverrideSlotCount] = {};

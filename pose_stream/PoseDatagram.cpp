@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kPoseFieldCount = 6;
 
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsCSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -70,7 +72,9 @@ double ConvertField(const char* field, const char* end) {
     return negative ? -value : value;
 }
 
-bool FitsFloat(double value) { return std::fabs(value) <= FLT_MAX; }
+bool FitsFloat(double value) {
+    return std::fabs(value) <= FLT_MAX;
+}
 
 }  // namespace
 

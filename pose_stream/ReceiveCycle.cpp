@@ -30,11 +30,17 @@ std::optional<PoseValues> ReceivePose() {
 
 }  // namespace
 
-void ResetListening() { listening = false; }
+void ResetListening() {
+    listening = false;
+}
 
-void ToggleListening(void* /*reference*/) { listening = !listening; }
+void ToggleListening(void* /*reference*/) {
+    listening = !listening;
+}
 
-bool IsListening() { return listening; }
+bool IsListening() {
+    return listening;
+}
 
 float ReceiveCycle(float /*sinceLastCall*/, float /*sinceLastLoop*/, int /*counter*/,
                    void* /*reference*/) {

@@ -14,7 +14,8 @@ namespace {
 TEST(ParsePoseTextInCommaLocale, PointIsTheDecimalPoint) {
     ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr)
         << "the locale named by LC_ALL (" << (std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "")
-        << ") could not be loaded; LOCPATH=" << (std::getenv("LOCPATH") ? std::getenv("LOCPATH") : "");
+        << ") could not be loaded; LOCPATH="
+        << (std::getenv("LOCPATH") ? std::getenv("LOCPATH") : "");
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     // The C library's own conversion has switched: this is the host the rule is for.
     ASSERT_EQ(std::atof("1.5"), 1.0);

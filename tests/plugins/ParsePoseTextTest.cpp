@@ -38,8 +38,12 @@ std::optional<PoseValues> Oracle(const std::string& bytes) {
             return std::nullopt;
         }
     }
-    return PoseValues{static_cast<float>(fields[0]), static_cast<float>(fields[1]),
-                      static_cast<float>(fields[2]), fields[3], fields[4], fields[5]};
+    return PoseValues{static_cast<float>(fields[0]),
+                      static_cast<float>(fields[1]),
+                      static_cast<float>(fields[2]),
+                      fields[3],
+                      fields[4],
+                      fields[5]};
 }
 
 std::optional<PoseValues> Parse(const std::string& bytes) {
@@ -71,10 +75,9 @@ bool SameBits(T a, T b) {
         !SameBits(e.heading, a.heading) || !SameBits(e.latitude, a.latitude) ||
         !SameBits(e.longitude, a.longitude) || !SameBits(e.elevation, a.elevation)) {
         return ::testing::AssertionFailure()
-               << "expected " << e.roll << ' ' << e.pitch << ' ' << e.heading << ' '
-               << e.latitude << ' ' << e.longitude << ' ' << e.elevation << ", got " << a.roll
-               << ' ' << a.pitch << ' ' << a.heading << ' ' << a.latitude << ' ' << a.longitude
-               << ' ' << a.elevation;
+               << "expected " << e.roll << ' ' << e.pitch << ' ' << e.heading << ' ' << e.latitude
+               << ' ' << e.longitude << ' ' << e.elevation << ", got " << a.roll << ' ' << a.pitch
+               << ' ' << a.heading << ' ' << a.latitude << ' ' << a.longitude << ' ' << a.elevation;
     }
     return ::testing::AssertionSuccess();
 }
@@ -86,7 +89,9 @@ struct TextCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const TextCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ParsePoseTextCases : public ::testing::TestWithParam<TextCase> {};
 
@@ -119,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"signs and points", "+5 -0 .5 5. +.5e1 -", true},
         TextCase{"doubled signs read as zero", "--5 +-5 -+5 1 2 3", true},
         TextCase{"comma is no decimal point", "1,5 2,25 3 4 5 6", true},
-        TextCase{"many digits", "123456789012345678901234567890 0.1000000000000000055511151231257827 "
-                                "3 4 5 6",
+        TextCase{"many digits",
+                 "123456789012345678901234567890 0.1000000000000000055511151231257827 "
+                 "3 4 5 6",
                  true},
         TextCase{"values that underflow", "1e-400 4.9e-324 1e-310 2.4e-324 0x1p-1080 -1e-999",
                  true},
@@ -135,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"hexadecimal too large for a double", "0 0 0 0 0 0x1p99999", false},
         TextCase{"roll too large for a float", "1e39 0 0 0 0 0", false},
         TextCase{"heading too large for a float", "0 0 -3.5e38 0 0 0", false},
-        TextCase{"empty", "", false},
-        TextCase{"only spaces", "      ", false},
+        TextCase{"empty", "", false}, TextCase{"only spaces", "      ", false},
         TextCase{"five fields", "1 2 3 4 5", false},
         TextCase{"five fields and spaces", "1 2 3 4 5     ", false}),
     [](const ::testing::TestParamInfo<TextCase>& info) {
@@ -176,8 +181,9 @@ TEST(ParsePoseText, FieldOrder) {
 TEST(ParsePoseText, RandomTextAgreesWithCLibrary) {
     // Text made of the characters that matter to the conversion, so that near-numbers and
     // their edges come up often.
-    static const char kAlphabet[] = "0123456789012345678901234567890123456789....eEeE++--xXpP"
-                                    "aAfFbBcCnNiItTyY()      \t\n\r\v\f,";
+    static const char kAlphabet[] =
+        "0123456789012345678901234567890123456789....eEeE++--xXpP"
+        "aAfFbBcCnNiItTyY()      \t\n\r\v\f,";
     std::mt19937 random(20261222);
     std::uniform_int_distribution<int> length(0, 80);
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);

@@ -18,7 +18,7 @@ inline std::string FaultList(const std::vector<std::string>& faults) {
 }
 
 class StandinTest : public ::testing::Test {
-protected:
+  protected:
     standin::Simulator& sim = standin::Simulator::instance();
 
     // In the constructor, so that derived fixtures can load plug-ins in their initialisers.

@@ -28,7 +28,9 @@ struct Identity {
     const char* description;
 };
 
-void PrintTo(const Identity& identity, std::ostream* out) { *out << identity.name; }
+void PrintTo(const Identity& identity, std::ostream* out) {
+    *out << identity.name;
+}
 
 class Identification : public StandinTest, public ::testing::WithParamInterface<Identity> {};
 
@@ -51,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "this."}));
 
 class Halvex : public StandinTest {
-protected:
+  protected:
     standin::PluginHandle plugin = sim.load(HALVEX_XPL);
 
     std::vector<int> overrideSlots() const { return sim.readInts(standin::kOverridePlanePath); }
@@ -141,15 +143,15 @@ TEST_F(Halvex, OverrideHoldsThePoseAndReleasingItLetsTheAircraftMove) {
 }
 
 class CorvialFrame : public StandinTest {
-protected:
+  protected:
     standin::PluginHandle plugin = sim.load(CORVIAL_XPL);
 };
 
 TEST_F(CorvialFrame, StartLooksUpTheNineDataRefsInTableOrder) {
     const std::vector<Call> lookUps = sim.callsTo("XPLMFindDataRef");
     const std::vector<std::string> expected = {
-        standin::kLocalX, standin::kLocalY,   standin::kLocalZ,
-        standin::kTheta,  standin::kPhi,      standin::kPsi,
+        standin::kLocalX,   standin::kLocalY,    standin::kLocalZ,
+        standin::kTheta,    standin::kPhi,       standin::kPsi,
         standin::kLatitude, standin::kLongitude, standin::kElevation};
     ASSERT_EQ(lookUps.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

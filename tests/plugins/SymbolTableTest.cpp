@@ -59,7 +59,9 @@ struct PluginFile {
     std::set<std::string> hostCalls;
 };
 
-void PrintTo(const PluginFile& file, std::ostream* out) { *out << file.path; }
+void PrintTo(const PluginFile& file, std::ostream* out) {
+    *out << file.path;
+}
 
 class PluginFileSymbols : public ::testing::TestWithParam<PluginFile> {};
 
@@ -115,14 +117,14 @@ TEST_P(PluginFileSymbols, NeedsNoLibraryButTheCLibrary) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothPlugins, PluginFileSymbols,
-    ::testing::Values(
-        PluginFile{HALVEX_XPL,
-                   {"XPLMFindDataRef", "XPLMRegisterHotKey", "XPLMUnregisterHotKey",
-                    "XPLMSetDatavi"}},
-        PluginFile{CORVIAL_XPL,
-                   {"XPLMFindDataRef", "XPLMRegisterHotKey", "XPLMUnregisterHotKey",
-                    "XPLMRegisterFlightLoopCallback", "XPLMUnregisterFlightLoopCallback",
-                    "XPLMSetDataf", "XPLMSetDatad", "XPLMWorldToLocal"}}),
+    ::testing::Values(PluginFile{HALVEX_XPL,
+                                 {"XPLMFindDataRef", "XPLMRegisterHotKey", "XPLMUnregisterHotKey",
+                                  "XPLMSetDatavi"}},
+                      PluginFile{
+                          CORVIAL_XPL,
+                          {"XPLMFindDataRef", "XPLMRegisterHotKey", "XPLMUnregisterHotKey",
+                           "XPLMRegisterFlightLoopCallback", "XPLMUnregisterFlightLoopCallback",
+                           "XPLMSetDataf", "XPLMSetDatad", "XPLMWorldToLocal"}}),
     [](const ::testing::TestParamInfo<PluginFile>& info) {
         return info.index == 0 ? std::string("Halvex") : std::string("Corvial");
     });
