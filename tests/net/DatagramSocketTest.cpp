@@ -1,10 +1,5 @@
 #include "DatagramSocket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +13,7 @@
 
 #include "CountingAllocator.h"
 #include "NetTestSupport.h"
+#include "RawSocket.h"
 
 namespace {
 
@@ -71,7 +67,14 @@ TEST_F(DatagramPair, LongerDatagramIsCutToTheBufferLengthAndNothingBeyondIsWritt
     std::memset(received, '#', sizeof received);
     sender.sendDatagram("0123456789", 10, kLoopback, receiver.localPort());
 
+#if defined(_WIN32)
+    // Winsock fills the buffer with the start of the datagram, as POSIX does, but reports the
+    // receive as failed.
+    EXPECT_EQ(ThrownMessage([&] { ReceiveOne(receiver, 4); }),
+              WithSystemText("Receive failed (recvfrom())", EMSGSIZE));
+#else
     ASSERT_EQ(ReceiveOne(receiver, 4), 4);
+#endif
     EXPECT_EQ(std::string(received, 5), "0123#");
 }
 
@@ -108,8 +111,14 @@ TEST_F(DatagramPair, DropPeerDissolvesThePeerAndTheSocketStaysUsable) {
     sender.connectTo(kLoopback, receiver.localPort());
     sender.dropPeer();
 
+#if defined(_WIN32)
+    // Which number a send without a peer gives differs between Windows versions and Wine.
+    const std::string kNoPeer = "Send failed (send()): Winsock error ";
+    EXPECT_EQ(ThrownMessage([&] { sender.sendBytes("x", 1); }).substr(0, kNoPeer.size()), kNoPeer);
+#else
     EXPECT_EQ(ThrownMessage([&] { sender.sendBytes("x", 1); }),
               WithSystemText("Send failed (send())", EDESTADDRREQ));
+#endif
     EXPECT_EQ(ThrownMessage([&] { sender.peerPort(); }),
               WithSystemText("Fetch of foreign port failed (getpeername())", ENOTCONN));
     EXPECT_EQ(ThrownMessage([&] { sender.peerAddress(); }),
@@ -138,7 +147,8 @@ TEST(DatagramSocket, PortConstructorBindsAnyAddressAndAddressConstructorThatAddr
 int BroadcastOption(SocketHandle descriptor) {
     int value = -1;
     socklen_t length = sizeof value;
-    if (::getsockopt(descriptor, SOL_SOCKET, SO_BROADCAST, &value, &length) != 0) {
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<char*>(&value),
+                     &length) != 0) {
         return -1;
     }
     return value;
@@ -171,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
 int MulticastHops(SocketHandle descriptor) {
     int value = -1;
     socklen_t length = sizeof value;
-    if (::getsockopt(descriptor, IPPROTO_IP, IP_MULTICAST_TTL, &value, &length) != 0) {
+    if (::getsockopt(descriptor, IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<char*>(&value),
+                     &length) != 0) {
         return -1;
     }
     return value;
@@ -191,16 +202,18 @@ INSTANTIATE_TEST_SUITE_P(Values, MulticastHopsTest, testing::Values(0, 1, 32, 25
 // success or the error number of the last request. Whether a join is accepted depends on the
 // machine (a sandbox may have no multicast route), so each test expects what the platform does.
 int PlatformMembershipOutcome(std::initializer_list<int> options, const char* group) {
-    const int descriptor = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    const RawSocket descriptor = OpenRawSocket(SOCK_DGRAM);
     ip_mreq request{};
     request.imr_multiaddr.s_addr = ::inet_addr(group);
     request.imr_interface.s_addr = htonl(INADDR_ANY);
     int outcome = 0;
     for (const int option : options) {
-        outcome =
-            ::setsockopt(descriptor, IPPROTO_IP, option, &request, sizeof request) == 0 ? 0 : errno;
+        outcome = ::setsockopt(descriptor, IPPROTO_IP, option,
+                               reinterpret_cast<const char*>(&request), sizeof request) == 0
+                      ? 0
+                      : RawSocketError();
     }
-    ::close(descriptor);
+    CloseRawSocket(descriptor);
     return outcome;
 }
 

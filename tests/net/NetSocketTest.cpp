@@ -2,7 +2,9 @@
 // derive from NetSocket.
 #include "NetSocket.h"
 
+#if !defined(_WIN32)
 #include <netdb.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -19,7 +21,7 @@
 namespace {
 
 TEST(NetSocket, DestructorClosesTheDescriptor) {
-    int descriptor = -1;
+    SocketHandle descriptor = socket_platform::kInvalidHandle;
     {
         const DatagramSocket socket;
         descriptor = socket.nativeHandle();
@@ -30,8 +32,16 @@ TEST(NetSocket, DestructorClosesTheDescriptor) {
 
 TEST(NetSocket, UnboundSocketReportsAnyAddressAndPortZero) {
     const DatagramSocket socket;
+#if defined(_WIN32)
+    // Winsock gives no name for a socket that is bound to nothing.
+    EXPECT_EQ(ThrownMessage([&] { socket.localAddress(); }),
+              WithSystemText("Fetch of local address failed (getsockname())", EINVAL));
+    EXPECT_EQ(ThrownMessage([&] { socket.localPort(); }),
+              WithSystemText("Fetch of local port failed (getsockname())", EINVAL));
+#else
     EXPECT_EQ(socket.localAddress(), "0.0.0.0");
     EXPECT_EQ(socket.localPort(), 0);
+#endif
 }
 
 TEST(NetSocket, BindPortBindsAnyLocalAddress) {
@@ -57,7 +67,13 @@ TEST(NetSocket, FailedBindLeavesTheSocketOpenUnboundAndUsable) {
     EXPECT_EQ(ThrownMessage([&] { socket.bindAddress(kLoopback, holder.localPort()); }),
               WithSystemText("Set of local address and port failed (bind())", EADDRINUSE));
     EXPECT_TRUE(IsDescriptorOpen(socket.nativeHandle()));
+#if defined(_WIN32)
+    // Winsock gives no name for a socket that is bound to nothing.
+    EXPECT_EQ(ThrownMessage([&] { socket.localPort(); }),
+              WithSystemText("Fetch of local port failed (getsockname())", EINVAL));
+#else
     EXPECT_EQ(socket.localPort(), 0);
+#endif
 
     socket.bindAddress(kLoopback, 0);
     EXPECT_NE(socket.localPort(), 0);
@@ -70,10 +86,23 @@ TEST(NetSocket, FailedNameLookupInBindLeavesTheSocketUnbound) {
                   "Failed to resolve name (gethostbyname())")
             << name;
     }
+#if defined(_WIN32)
+    // Winsock gives no name for a socket that is bound to nothing.
+    EXPECT_EQ(ThrownMessage([&] { socket.localPort(); }),
+              WithSystemText("Fetch of local port failed (getsockname())", EINVAL));
+#else
     EXPECT_EQ(socket.localPort(), 0);
+#endif
 }
 
 TEST(NetSocket, ShutdownNetworkingSucceedsAndLeavesNetworkingStarted) {
+#if defined(_WIN32)
+    // Winsock counts its start-ups and stops at the last clean-up: a start-up of the test's own
+    // stands in for the layer's, which the clean-up below ends.
+    const DatagramSocket first;
+    WSADATA details;
+    ASSERT_EQ(::WSAStartup(MAKEWORD(2, 0), &details), 0);
+#endif
     EXPECT_NO_THROW(NetSocket::shutdownNetworking());
     DatagramSocket socket;
     EXPECT_NO_THROW(socket.bindPort(0));
@@ -91,6 +120,7 @@ void PrintTo(const AddressCase& entry, std::ostream* out) {
 class MakeIpv4AddressTest : public testing::TestWithParam<AddressCase> {};
 
 TEST_P(MakeIpv4AddressTest, FillsFamilyAddressAndPortAndZeroesTheRest) {
+    StartNetworkingForLookups();
     Ipv4AddressRecord record;
     std::memset(&record, 0xA5, sizeof record);
     makeIpv4Address(GetParam().text, 49003, record);
@@ -110,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(DottedNumbers, MakeIpv4AddressTest,
                                          AddressCase{"255.255.255.255", 0xFFFFFFFFU}));
 
 TEST(MakeIpv4Address, UnresolvableNameThrowsWithoutSystemText) {
+    StartNetworkingForLookups();
     for (const char* name : kUnresolvableNames) {
         Ipv4AddressRecord record{};
         EXPECT_EQ(ThrownMessage([&] { makeIpv4Address(name, 1, record); }),
@@ -138,6 +169,7 @@ void PrintTo(const ServiceCase& entry, std::ostream* out) {
 class ServicePortByNameTest : public testing::TestWithParam<ServiceCase> {};
 
 TEST_P(ServicePortByNameTest, GivesTheDatabasePort) {
+    StartNetworkingForLookups();
     const ServiceCase& entry = GetParam();
     if (::getservbyname(entry.service, entry.protocol) == nullptr) {
         GTEST_SKIP() << "the service database has no " << entry.service << "/" << entry.protocol
@@ -153,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Database, ServicePortByNameTest,
                          CaseName);
 
 TEST(ServicePort, NameUnknownForTheProtocolIsReadAsANumber) {
+    StartNetworkingForLookups();
     if (::getservbyname("ssh", "udp") != nullptr) {
         GTEST_SKIP() << "this service database lists ssh for udp";
     }

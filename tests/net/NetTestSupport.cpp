@@ -10,7 +10,7 @@
 
 #include "DatagramSocket.h"
 
-bool IsDescriptorOpen(int descriptor) {
+bool IsDescriptorOpen(SocketHandle descriptor) {
     return ::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF;
 }
 
@@ -35,6 +35,12 @@ void ReplaceWithNonSocket(SocketHandle descriptor) {
 
 std::string WithSystemText(const std::string& userText, int errorNumber) {
     return userText + ": " + std::strerror(errorNumber);
+}
+
+void StartNetworkingForLookups() {}
+
+bool MakeStreamPair(SocketHandle (&pair)[2]) {
+    return ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0;
 }
 
 std::uint16_t FreeUdpPort() {

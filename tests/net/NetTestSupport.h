@@ -18,18 +18,28 @@ inline constexpr int kWaitMilliseconds = 5000;
 // resolver accepts in a host name.
 inline constexpr const char* kUnresolvableNames[] = {"256.1.1.1", "bad name!"};
 
-bool IsDescriptorOpen(int descriptor);
+bool IsDescriptorOpen(SocketHandle descriptor);
 
 // Waits until the descriptor has something to read (a datagram, data, a connection or an end of
 // stream). False when nothing came within kWaitMilliseconds.
 bool WaitReadable(SocketHandle descriptor);
 
-// Puts a descriptor that is no socket (/dev/null) under the number, so that every socket call on
-// it fails at once with ENOTSOCK. The object that owns the number closes it as usual.
+// Puts a descriptor that is no socket (/dev/null; an event on Windows) under the number, so that
+// every socket call on it fails at once with ENOTSOCK. The object that owns the number closes it
+// as usual.
 void ReplaceWithNonSocket(SocketHandle descriptor);
 
-// The message a failed call gives: the user text, ": ", then the C library's text.
+// The message a failed call gives: the user text, ": ", then the C library's text. On Windows
+// the system text is Winsock's: "Winsock error <n>" and the system's message for it, if any.
+// Error numbers are given by their POSIX names there too (EADDRINUSE for WSAEADDRINUSE).
 std::string WithSystemText(const std::string& userText, int errorNumber);
+
+// Winsock's name and service lookups work only once Winsock is started, which the layer does
+// with its first socket: this makes one on Windows and does nothing elsewhere.
+void StartNetworkingForLookups();
+
+// Two connected stream sockets, as socketpair() gives them.
+bool MakeStreamPair(SocketHandle (&pair)[2]);
 
 // The what() text of the SocketException the operation throws, or a text that says what
 // happened instead, so that a comparison with the expected message shows the difference.
