@@ -291,6 +291,7 @@ struct CycleRecord {
 
 CycleRecord lastCycle;
 long cyclesRun = 0;
+long countedSince = 0;  // allocations are counted from this cycle on, after a warm-up
 Watchdog* watchdog = nullptr;
 
 // Registered with the stand-in in place of ReceiveCycle, which it calls unchanged.
@@ -522,6 +523,7 @@ CostFigures MeasureCosts(StandinPlugin& plugin, int samples) {
         const bool keep = block > 0;
         if (block == 1) {
             figures.cycles = 0;
+            countedSince = cyclesRun;
             probe.pluginAllocations = pluginBefore;
             probe.hostAllocations = hostBefore;
             probe.operatorNewCalls = newBefore;
@@ -733,7 +735,7 @@ int main(int argc, char** argv) {
     }
     const long pluginAllocations = probe.pluginAllocations;
     const long operatorNew = probe.operatorNewCalls;
-    const long allCycles = cyclesRun;
+    const long allCycles = cyclesRun - countedSince;
     const long rescues = guard.rescues();
 
     // --- The table ---
@@ -812,6 +814,19 @@ int main(int argc, char** argv) {
                     Millis(Percentile(figure.waitNs, 0.99)).c_str(),
                     Millis(Max(figure.waitNs)).c_str(), Micros(Median(figure.ageNs)).c_str(),
                     Micros(Percentile(figure.ageNs, 0.99)).c_str());
+    }
+    const RateFigure* lowestQuiet = nullptr;
+    for (const RateFigure& figure : rates) {
+        if (lowestQuiet == nullptr && Mean(figure.waitNs) < 1e6 && figure.appliedPerSecond >= 19) {
+            lowestQuiet = &figure;
+        }
+    }
+    if (lowestQuiet != nullptr) {
+        std::printf(
+            "\nEvery rate gives one pose a cycle, but below the lowest rate that waits "
+            "under 1 ms the simulator's thread stands still for much of each cycle: "
+            "send at %d Hz or more.\n",
+            lowestQuiet->rate);
     }
     std::printf("\n");
 
