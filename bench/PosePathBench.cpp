@@ -823,9 +823,10 @@ int main(int argc, char** argv) {
     }
     if (lowestQuiet != nullptr) {
         std::printf(
-            "\nEvery rate gives one pose a cycle, but below the lowest rate that waits "
-            "under 1 ms the simulator's thread stands still for much of each cycle: "
-            "send at %d Hz or more.\n",
+            "\nWhat the rate decides is not how many poses are applied but how long the "
+            "simulator's thread waits in each cycle for the next datagram: about half the send "
+            "interval. The lowest rate measured at which it waits under 1 ms on average is "
+            "%d Hz.\n",
             lowestQuiet->rate);
     }
     std::printf("\n");
