@@ -16,13 +16,11 @@ bool IsCSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// The "C" locale's strtod, for the rare value from_chars reports as out of range: atof gives
-// an infinity or the nearest tiny value there, and this gives exactly what atof would.
-double ConvertOutOfRange(const char* zeroTerminatedField) {
+// The C library's own conversion in the "C" locale, whatever locale the host has set. It is
+// slower than from_chars, so it serves only the rare fields from_chars does not read as atof
+// does: hexadecimal numbers (the C++ library accepts a doubled sign in their exponent, as in
+// "0x1p+-5", which atof stops before) and values out of a double's range.
+double ConvertInCLocale(const char* zeroTerminatedField) {
 #if defined(_WIN32)
     static const _locale_t cLocale = _create_locale(LC_NUMERIC, "C");
     return _strtod_l(zeroTerminatedField, nullptr, cLocale);
@@ -49,25 +47,17 @@ double ConvertField(const char* field, const char* end) {
     if (p == end || *p == '+' || *p == '-') {
         return 0.0;
     }
-    double value = 0.0;
-    std::from_chars_result result{};
     if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        // Without a hexadecimal digit or point after the x, only the "0" before it is a number.
-        if (end - p == 2 || !(IsHexDigit(p[2]) || p[2] == '.')) {
-            return negative ? -0.0 : 0.0;
-        }
-        result = std::from_chars(p + 2, end, value, std::chars_format::hex);
-        if (result.ec == std::errc::invalid_argument) {
-            return negative ? -0.0 : 0.0;
-        }
-    } else {
-        result = std::from_chars(p, end, value, std::chars_format::general);
-        if (result.ec == std::errc::invalid_argument) {
-            return 0.0;
-        }
+        return ConvertInCLocale(field);
+    }
+    double value = 0.0;
+    const std::from_chars_result result =
+        std::from_chars(p, end, value, std::chars_format::general);
+    if (result.ec == std::errc::invalid_argument) {
+        return 0.0;
     }
     if (result.ec == std::errc::result_out_of_range) {
-        return ConvertOutOfRange(field);
+        return ConvertInCLocale(field);
     }
     return negative ? -value : value;
 }

@@ -32,6 +32,14 @@ TEST(ParsePoseTextInCommaLocale, PointIsTheDecimalPoint) {
     EXPECT_EQ(pose->longitude, 11.3439);
     EXPECT_EQ(pose->elevation, 581.75);
 
+    // Hexadecimal and out-of-range values take another road through the conversion.
+    text = "0x1.8p1 0 0 1e-400 0 0";
+    std::memcpy(buffer, text.data(), text.size());
+    const std::optional<PoseValues> rare = ParsePoseText(buffer, static_cast<int>(text.size()));
+    ASSERT_TRUE(rare.has_value());
+    EXPECT_EQ(rare->roll, 3.0f);
+    EXPECT_EQ(rare->latitude, 0.0);
+
     // The comma stays what it is in the "C" locale: the end of the number.
     text = "1,5 0 0 0 0 2,5";
     std::memcpy(buffer, text.data(), text.size());

@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"zero byte after six fields", "1 2 3 4 5 6\0 garbage"s, true},
         TextCase{"hexadecimal forms", "0x1.8p1 0X10 -0x.8 0xg 0x 0x1p-3", true},
         TextCase{"hexadecimal with a sign after the x", "0x-1 0x+2 -0x 1 2 3", true},
+        TextCase{"hexadecimal exponent with a doubled sign",
+                 "0x1p+-5 0x1p-+5 0x1P--5 0x1p++5 0x1.8p+-1075 1", true},
         TextCase{"exponent forms", "1e3 -2.5E-2 1e+ 3e 4E+002 .5e-1", true},
         TextCase{"signs and points", "+5 -0 .5 5. +.5e1 -", true},
         TextCase{"doubled signs read as zero", "--5 +-5 -+5 1 2 3", true},
