@@ -886,10 +886,12 @@ int main(int argc, char** argv) {
         "500, %d samples each. Parser and idle figures are the fastest of several repetitions. "
         "Latency and rates use a real sender thread on loopback whose datagrams carry a "
         "sequence number as their elevation, so each applied pose names its datagram and its "
-        "send time; waits are the time spent in recvfrom. Allocations are counted by "
-        "replacing malloc, calloc, realloc, the aligned allocators and operator new in this "
-        "program, on the cycle's thread while inside the cycle but outside the host's XPLM "
-        "calls.\n",
+        "send time; the sender's clock is set one send interval fast over each rate's run, so "
+        "that the phase between sends and cycles sweeps through all its values. Waits are the "
+        "time spent in recvfrom. Allocations are counted by replacing malloc, calloc, realloc, "
+        "the aligned allocators and operator new in this program, on the cycle's thread while "
+        "inside the cycle but outside the host's XPLM calls; the counter is checked first to "
+        "see an allocation made there.\n",
         static_cast<int>(costs.cycle.size()));
     if (probe.lateInjections > 0 || probe.failedInjections > 0 || rescues > 0) {
         std::printf(
