@@ -388,6 +388,13 @@ constexpr bool kAddressSanitizer = false;
 
 // --- The check of one cycle ----------------------------------------------------------------
 
+// Valgrind's memory checker keeps freed blocks and its translations in the process, so the
+// resident size says nothing there; it checks the heap itself.
+bool UnderValgrind() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
+}
+
 template <typename T>
 bool SameBits(T a, T b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -521,9 +528,9 @@ TEST(PoseSoak, EveryAppliedPoseIsTheCLibrarysReadingAndNothingGrows) {
     if (cycle == cycleCount) {
         EXPECT_EQ(end.descriptors, start.descriptors) << "descriptors left open by the cycles";
         EXPECT_LE(end.heapInUse, start.heapInUse + 1024 * 1024) << "heap in use grew";
-        if (!kAddressSanitizer) {
+        if (!kAddressSanitizer && !UnderValgrind()) {
             // The address sanitizer holds freed memory back for a while, so its resident size
-            // grows by design; it checks the heap itself instead.
+            // grows by design; it checks the heap itself instead, as valgrind does.
             EXPECT_LE(end.residentKiB, start.residentKiB + 32 * 1024) << "resident size grew";
         }
     }
