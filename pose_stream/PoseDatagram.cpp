@@ -11,15 +11,18 @@
 namespace {
 
 constexpr int kPoseFieldCount = 6;
+// A double's 17 significant digits with sign, point and a short exponent, and a little more.
+constexpr std::ptrdiff_t kLongestFastField = 24;
 
 bool IsCSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The C library's own conversion in the "C" locale, whatever locale the host has set. It is
-// slower than from_chars, so it serves only the rare fields from_chars does not read as atof
-// does: hexadecimal numbers (the C++ library accepts a doubled sign in their exponent, as in
-// "0x1p+-5", which atof stops before) and values out of a double's range.
+// The C library's own conversion in the "C" locale, whatever locale the host has set. from_chars
+// is three times faster on the numbers senders write, so this serves only the fields it does not
+// read as atof does, or reads more slowly: hexadecimal numbers (the C++ library takes a doubled
+// exponent sign, as in "0x1p+-5", where atof stops before the p), long fields, where from_chars
+// falls back to slower exact arithmetic, and values out of a double's range.
 double ConvertInCLocale(const char* zeroTerminatedField) {
 #if defined(_WIN32)
     static const _locale_t cLocale = _create_locale(LC_NUMERIC, "C");
@@ -34,6 +37,9 @@ double ConvertInCLocale(const char* zeroTerminatedField) {
 // then the longest prefix that is a decimal or hexadecimal number, an infinity or a NaN;
 // 0 when there is none. `field` is zero-terminated at `end`.
 double ConvertField(const char* field, const char* end) {
+    if (end - field > kLongestFastField) {
+        return ConvertInCLocale(field);
+    }
     const char* p = field;
     while (p != end && IsCSpace(*p)) {
         ++p;
@@ -75,9 +81,7 @@ std::optional<PoseValues> ParsePoseText(char* buffer, int receivedLength) {
     double fields[kPoseFieldCount];
     char* p = buffer;
     for (double& field : fields) {
-        while (p != end && *p == ' ') {
-            ++p;
-        }
+        p += std::strspn(p, " ");
         if (p == end) {
             return std::nullopt;
         }
