@@ -36,6 +36,14 @@ NamedText TypicalDatagram() {
 
 std::vector<NamedText> WorstCaseDatagrams() {
     std::vector<NamedText> texts;
+    // 2^53 + 1 lies halfway between two doubles; the digits after the point decide the
+    // rounding, and there are more digits than the fast conversions handle.
+    std::string midpoints;
+    for (int i = 0; i < kFieldCount; ++i) {
+        midpoints += i > 0 ? " 9007199254740993.0000001" : "9007199254740993.0000001";
+    }
+    texts.push_back({"hard-decimals",
+                     "six 24-byte decimals of 23 digits next to a rounding midpoint", midpoints});
     // Just above the midpoint between two doubles: only the last of ~680 digits decides the
     // rounding, so every digit must be looked at with exact arithmetic.
     texts.push_back(

@@ -16,8 +16,9 @@ struct NamedText {
 // A pose as a sender writes it: six numbers, about 60 bytes.
 NamedText TypicalDatagram();
 
-// Datagrams of the full kReceiveBufferSize bytes, each as costly to read as the format allows in
-// its own way: numbers with hundreds of significant digits, runs of separators, white space.
+// Datagrams as costly to read as the format allows, each in its own way: numbers with more
+// significant digits than a double holds, runs of separators, white space. All but the first
+// fill the receive buffer.
 std::vector<NamedText> WorstCaseDatagrams();
 
 // The C library's reading of a zero-terminated text: strtok on the space and atof for each of
