@@ -13,8 +13,19 @@ PLUGIN_API int XPluginStart(char* name, char* signature, char* description) {
     return 1;
 }
 
+#if defined(__GLIBCXX__)
+// The C++ runtime linked into this file keeps a buffer for exceptions thrown when memory is
+// short; this releases it, since the simulator may unload and load the plug-in again.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+#endif
+
 PLUGIN_API void XPluginStop() {
     StopPoseStream();
+#if defined(__GLIBCXX__)
+    __gnu_cxx::__freeres();
+#endif
 }
 
 PLUGIN_API int XPluginEnable() {

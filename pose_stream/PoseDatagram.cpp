@@ -11,8 +11,9 @@
 namespace {
 
 constexpr int kPoseFieldCount = 6;
-// A double's 17 significant digits with sign, point and a short exponent, and a little more.
-constexpr std::ptrdiff_t kLongestFastField = 24;
+// Longer fields are likely to carry more than the 19 significant digits from_chars reads on its
+// fast path; beyond them it is slower than the C library.
+constexpr std::ptrdiff_t kLongestFastField = 20;
 
 bool IsCSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -81,7 +82,9 @@ std::optional<PoseValues> ParsePoseText(char* buffer, int receivedLength) {
     double fields[kPoseFieldCount];
     char* p = buffer;
     for (double& field : fields) {
-        p += std::strspn(p, " ");
+        if (*p == ' ') {
+            p += std::strspn(p, " ");
+        }
         if (p == end) {
             return std::nullopt;
         }

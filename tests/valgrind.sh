@@ -24,23 +24,6 @@ logs="$build/valgrind"
 rm -rf "$logs"
 mkdir -p "$logs"
 
-# One allocation is not ours to free. Each plug-in file carries its own static copy of the C++
-# runtime, whose start-up code allocates an emergency pool for exceptions (eh_alloc.cc) and
-# never frees it; once the stand-in unloads the plug-in, the pointer to it is gone and the block
-# shows as definitely lost, once per load. Only that block is suppressed, by the name of the
-# runtime's initializer, which --keep-debuginfo keeps readable after the unload.
-suppressions="$logs/plugin-runtime.supp"
-cat >"$suppressions" <<'SUPP'
-{
-   emergency-exception-pool-of-the-static-cxx-runtime-in-an-unloaded-plugin
-   Memcheck:Leak
-   match-leak-kinds: definite
-   fun:malloc
-   fun:_GLOBAL__sub_I_eh_alloc.cc
-   ...
-   fun:_dl_init
-}
-SUPP
 
 failed=()
 
@@ -54,9 +37,9 @@ run() {
     echo "== valgrind: $name"
     local log="$logs/$name.log"
     if valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-        --keep-debuginfo=yes --suppressions="$suppressions" --num-callers=40 \
+        --num-callers=40 \
         --log-file="$log" "$@" >"$logs/$name.out" 2>&1; then
-        grep -E "ERROR SUMMARY|definitely lost:|indirectly lost:|suppressed:" "$log" |
+        grep -E "ERROR SUMMARY|definitely lost:|indirectly lost:" "$log" |
             sed 's/^==[0-9]*== */   /'
     else
         failed+=("$name")
