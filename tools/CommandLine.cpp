@@ -18,10 +18,6 @@ namespace {
     throw PoseSendError(PoseSendError::Kind::usage, message);
 }
 
-std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
 double parseOptionNumber(const std::string& option, const std::string& text) {
     ParsedNumber number = parseNumber(text);
     if (number.status != NumberStatus::ok) {

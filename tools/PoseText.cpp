@@ -118,17 +118,26 @@ bool looksLikeNumber(std::string_view text) {
     return parseNumber(text).status != NumberStatus::notNumber;
 }
 
+std::string quoted(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '"';
+    result += text;
+    result += '"';
+    return result;
+}
+
 std::string describeNumberProblem(std::string_view text, NumberStatus status) {
-    std::string quoted = "\"" + std::string(text) + "\"";
+    const std::string shown = quoted(text);
     switch (status) {
         case NumberStatus::ok:
             return {};
         case NumberStatus::notNumber:
-            return quoted + " is not a number";
+            return shown + " is not a number";
         case NumberStatus::notFinite:
-            return quoted + " is not a finite number";
+            return shown + " is not a finite number";
         case NumberStatus::tooSmall:
-            return quoted + " is too small for a double";
+            return shown + " is too small for a double";
     }
     return {};
 }

@@ -57,6 +57,9 @@ bool looksLikeNumber(std::string_view text);
 // The problem with `text` in words, for example "\"abc\" is not a number". Empty for ok.
 std::string describeNumberProblem(std::string_view text, NumberStatus status);
 
+// The text in double quotes, as error messages show what the user wrote.
+std::string quoted(std::string_view text);
+
 // "field 3 (heading)" for index 2.
 std::string describeField(int index);
 
