@@ -13,53 +13,10 @@
 #include <memory>
 #include <optional>
 
+#include "CLibraryPose.h"
 #include "PoseDatagram.h"
 
 namespace {
-
-constexpr int kFieldCount = 6;
-
-// The C library's reading of the text: fields[i] for the first `count` tokens.
-struct OracleReading {
-    int count = 0;
-    double fields[kFieldCount] = {};
-};
-
-OracleReading ReadWithCLibrary(const std::uint8_t* data, std::size_t size) {
-    std::unique_ptr<char[]> text(new char[size + 1]);
-    std::memcpy(text.get(), data, size);
-    text[size] = '\0';
-    OracleReading reading;
-    for (char* token = std::strtok(text.get(), " ");
-         token != nullptr && reading.count < kFieldCount; token = std::strtok(nullptr, " ")) {
-        reading.fields[reading.count++] = std::atof(token);
-    }
-    return reading;
-}
-
-std::optional<PoseValues> Oracle(const std::uint8_t* data, std::size_t size) {
-    const OracleReading reading = ReadWithCLibrary(data, size);
-    if (reading.count < kFieldCount) {
-        return std::nullopt;
-    }
-    for (double field : reading.fields) {
-        if (!std::isfinite(field)) {
-            return std::nullopt;
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(reading.fields[i]) > FLT_MAX) {
-            return std::nullopt;
-        }
-    }
-    const double* f = reading.fields;
-    return PoseValues{static_cast<float>(f[0]),
-                      static_cast<float>(f[1]),
-                      static_cast<float>(f[2]),
-                      f[3],
-                      f[4],
-                      f[5]};
-}
 
 // The buffer is exactly one byte longer than the text, for the terminating zero, so that the
 // address sanitizer reports any read or write past it.
@@ -134,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (actual && !AllFinite(*actual)) {
         Fail("a non-finite value would be written", data, size, std::nullopt, actual);
     }
-    const std::optional<PoseValues> expected = Oracle(data, size);
+    const std::optional<PoseValues> expected =
+        CLibraryPose(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!SamePose(expected, actual)) {
         Fail("a result differs from the C library's", data, size, expected, actual);
     }

@@ -12,39 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "CLibraryPose.h"
 #include "PoseDatagram.h"
 
 namespace {
-
-// What the pose is by the C library's rules, or nothing where the plug-in refuses the text:
-// fewer than six fields, or a value that is not finite (or too large for a float).
-std::optional<PoseValues> Oracle(const std::string& bytes) {
-    std::vector<char> text(bytes.begin(), bytes.end());
-    text.push_back('\0');
-    double fields[6];
-    char* token = std::strtok(text.data(), " ");
-    for (double& field : fields) {
-        if (token == nullptr) {
-            return std::nullopt;
-        }
-        field = std::atof(token);
-        if (!std::isfinite(field)) {
-            return std::nullopt;
-        }
-        token = std::strtok(nullptr, " ");
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(fields[i]) > FLT_MAX) {
-            return std::nullopt;
-        }
-    }
-    return PoseValues{static_cast<float>(fields[0]),
-                      static_cast<float>(fields[1]),
-                      static_cast<float>(fields[2]),
-                      fields[3],
-                      fields[4],
-                      fields[5]};
-}
 
 std::optional<PoseValues> Parse(const std::string& bytes) {
     std::vector<char> buffer(kReceiveBufferSize + 1, 'Z');
@@ -60,7 +31,7 @@ bool SameBits(T a, T b) {
 }
 
 ::testing::AssertionResult MatchesOracle(const std::string& bytes) {
-    const std::optional<PoseValues> expected = Oracle(bytes);
+    const std::optional<PoseValues> expected = CLibraryPose(bytes);
     const std::optional<PoseValues> actual = Parse(bytes);
     if (expected.has_value() != actual.has_value()) {
         return ::testing::AssertionFailure()

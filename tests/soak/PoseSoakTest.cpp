@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "CLibraryPose.h"
 #include "OpenDescriptors.h"
 #include "PrivateNetwork.h"
 #include "Simulator.h"
@@ -62,41 +63,6 @@ class Random {
   private:
     std::uint64_t state_;
 };
-
-struct Pose {
-    float roll, pitch, heading;
-    double latitude, longitude, elevation;
-};
-
-// The C library's reading of what the receive keeps of a datagram, where the plug-in takes a
-// pose from it at all: six fields, all finite, roll, pitch and heading within a float's range.
-std::optional<Pose> Oracle(const std::string& datagram) {
-    std::string text = datagram.substr(0, kReceiveBytes);
-    double fields[6];
-    char* state = nullptr;
-    char* token = strtok_r(text.data(), " ", &state);
-    for (double& field : fields) {
-        if (token == nullptr) {
-            return std::nullopt;
-        }
-        field = std::atof(token);
-        if (!std::isfinite(field)) {
-            return std::nullopt;
-        }
-        token = strtok_r(nullptr, " ", &state);
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(fields[i]) > FLT_MAX) {
-            return std::nullopt;
-        }
-    }
-    return Pose{static_cast<float>(fields[0]),
-                static_cast<float>(fields[1]),
-                static_cast<float>(fields[2]),
-                fields[3],
-                fields[4],
-                fields[5]};
-}
 
 void AppendNumber(std::string& text, Random& random, double low, double high) {
     const double value = random.uniform(low, high);
@@ -443,7 +409,7 @@ std::string CheckCycle(const standin::Simulator& sim, bool& applied) {
     const auto sequence = static_cast<std::uint64_t>(elevation);
     std::string datagram;
     MakeDatagram(sequence, datagram);
-    const std::optional<Pose> pose = Oracle(datagram);
+    const std::optional<PoseValues> pose = CLibraryPose(datagram);
     if (!pose || pose->elevation != elevation) {
         return "datagram " + std::to_string(sequence) + " has no pose, yet one was written";
     }
