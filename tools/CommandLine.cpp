@@ -306,9 +306,10 @@ shows the poses sent, the rate and the time; at the end one summary line is prin
 Why the default rate is high: on each 0.05 s cycle the plug-in opens a new socket on
 port 49003, waits for the first datagram that arrives after that, and closes the
 socket again. Datagrams sent while no socket is open are lost, and the simulator
-stands still while the plug-in waits. Measured on loopback: at 20 Hz only about 10
-poses a second reach the aircraft and a cycle can hold the simulator up to 50 ms;
-at 200 Hz, 18 poses a second and about 5 ms; at 1000 Hz, 19.7 and under 1 ms.
+stands still while the plug-in waits: about half the time between two datagrams,
+every cycle. Measured on loopback: at 20 Hz a cycle holds the simulator 29 ms on
+average and up to 49 ms; at 200 Hz 2.7 ms and up to 5 ms; at 1000 Hz 0.5 ms and
+under 1 ms. A fast sender also makes sure every cycle has a fresh pose to take.
 
 Examples:
   pose-send -2.5 1 270 47.26 11.35 600
