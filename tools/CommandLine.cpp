@@ -53,21 +53,21 @@ std::uint64_t parseCount(const std::string& option, const std::string& text) {
     return value;
 }
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;
     int values;
 };
 
-constexpr OptionSpec kOptionSpecs[] = {
+constexpr KnownOption kKnownOptions[] = {
     {"--to", 1},    {"--rate", 1},  {"--count", 1},  {"--duration", 1}, {"--file", 1},
     {"--loop", 0},  {"--orbit", 2}, {"--radius", 1}, {"--altitude", 1}, {"--speed", 1},
     {"--quiet", 0}, {"-q", 0},      {"--help", 0},   {"-h", 0},         {"--version", 0},
 };
 
-const OptionSpec* findOption(std::string_view name) {
-    for (const OptionSpec& spec : kOptionSpecs) {
-        if (spec.name == name) {
-            return &spec;
+const KnownOption* findOption(std::string_view name) {
+    for (const KnownOption& known : kKnownOptions) {
+        if (known.name == name) {
+            return &known;
         }
     }
     return nullptr;
@@ -142,27 +142,27 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             name = argument.substr(0, equals);
             attached = argument.substr(equals + 1);
         }
-        const OptionSpec* spec = findOption(name);
-        if (spec == nullptr) {
+        const KnownOption* known = findOption(name);
+        if (known == nullptr) {
             usageError("unknown option " + quoted(name));
         }
         std::vector<std::string> values;
         if (attached) {
-            if (spec->values == 0) {
+            if (known->values == 0) {
                 usageError("option " + name + " takes no value");
             }
-            if (spec->values == 2) {
+            if (known->values == 2) {
                 usageError("option " + name + " takes two values, written apart: " + name +
                            " LAT LON");
             }
             values.push_back(*attached);
         }
-        while (static_cast<int>(values.size()) < spec->values) {
+        while (static_cast<int>(values.size()) < known->values) {
             // A value may start with "-" (a negative number, or "-" for standard input), but
             // not with "--": that is the next option, and this one was left without its value.
             if (i + 1 >= arguments.size() || arguments[i + 1].starts_with("--")) {
                 usageError("option " + name + " needs " +
-                           (spec->values == 1 ? std::string("a value") : "two values"));
+                           (known->values == 1 ? std::string("a value") : "two values"));
             }
             values.push_back(arguments[++i]);
         }
