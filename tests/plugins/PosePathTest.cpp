@@ -25,7 +25,7 @@ using standin::Call;
 
 // Holds a port the way another program would, without any address-reuse option.
 class PortHolder {
-public:
+  public:
     explicit PortHolder(std::uint16_t port) : descriptor_(OpenRawSocket(SOCK_DGRAM)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -38,13 +38,13 @@ public:
     PortHolder& operator=(const PortHolder&) = delete;
     bool bound() const { return bound_; }
 
-private:
+  private:
     RawSocket descriptor_;
     bool bound_ = false;
 };
 
 class PosePath : public StandinTest {
-protected:
+  protected:
     standin::PluginHandle corvial = sim.load(CORVIAL_XPL);
 
     void listen() {

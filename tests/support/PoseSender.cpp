@@ -18,9 +18,13 @@ sockaddr_in Loopback(std::uint16_t port) {
 
 PoseSender::PoseSender(std::string payload, std::uint16_t port, std::chrono::microseconds pause,
                        std::chrono::milliseconds delay)
-    : payload_(std::move(payload)), port_(port), thread_([this, pause, delay] { run(pause, delay); }) {}
+    : payload_(std::move(payload)),
+      port_(port),
+      thread_([this, pause, delay] { run(pause, delay); }) {}
 
-PoseSender::~PoseSender() { stop(); }
+PoseSender::~PoseSender() {
+    stop();
+}
 
 void PoseSender::stop() {
     stopping_ = true;

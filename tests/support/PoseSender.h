@@ -9,7 +9,7 @@
 #include <thread>
 
 class PoseSender {
-public:
+  public:
     // Starts sending `payload` to 127.0.0.1:`port` after `delay`, with `pause` between sends.
     PoseSender(std::string payload, std::uint16_t port,
                std::chrono::microseconds pause = std::chrono::microseconds(200),
@@ -23,7 +23,7 @@ public:
     long sent() const { return sent_.load(); }
     void stop();
 
-private:
+  private:
     void run(std::chrono::microseconds pause, std::chrono::milliseconds delay);
 
     std::string payload_;
