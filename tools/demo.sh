@@ -15,8 +15,8 @@ longitude=-122.3750
 cat <<TEXT
 Flying the user aircraft from outside, in the stand-in simulator:
   pose-send --orbit $latitude $longitude   sends a steep level turn, 250 m radius, to 127.0.0.1:49003
-  Halvex.xpl, F9                          switches the simulator's own flight model off
-  Corvial.xpl, F5                         takes one pose per 0.05 s cycle and places the aircraft
+  Halvex.xpl, F9                        switches the simulator's own flight model off
+  Corvial.xpl, F5                       takes one pose per 0.05 s cycle and places the aircraft
 What the simulator saw, once a second:
 
 TEXT
