@@ -43,6 +43,9 @@ void PoseSender::run(std::chrono::microseconds pause, std::chrono::milliseconds 
     while (!stopping_ && std::chrono::steady_clock::now() < start) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    if (!stopping_) {
+        started_ = true;
+    }
     while (!stopping_) {
         ::sendto(descriptor, payload_.data(), static_cast<int>(payload_.size()), 0,
                  reinterpret_cast<const sockaddr*>(&target), sizeof target);

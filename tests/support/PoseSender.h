@@ -18,8 +18,9 @@ class PoseSender {
     PoseSender(const PoseSender&) = delete;
     PoseSender& operator=(const PoseSender&) = delete;
 
-    // True once the first datagram has been sent.
-    bool started() const { return sent_.load() > 0; }
+    // True once sending has begun. Set before the first datagram leaves, so that a receiver
+    // that has it always sees true.
+    bool started() const { return started_.load(); }
     long sent() const { return sent_.load(); }
     void stop();
 
@@ -29,6 +30,7 @@ class PoseSender {
     std::string payload_;
     std::uint16_t port_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> started_{false};
     std::atomic<long> sent_{0};
     std::thread thread_;
 };
