@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "PoseDatagram.h"
+#include "SplitFields.h"
 #include "Wgs84.h"
 
 extern char** environ;
@@ -281,23 +282,10 @@ std::string writeFile(const std::string& directory, const std::string& name,
     return path;
 }
 
-std::vector<std::string> splitOnSpaces(const std::string& text) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t space = text.find(' ', start);
-        fields.push_back(text.substr(start, space - start));
-        if (space == std::string::npos) {
-            return fields;
-        }
-        start = space + 1;
-    }
-}
-
 // The six numbers of a datagram, checked to be written as the plug-in reads them: single
 // spaces between fields, nothing else around them, every number finite and fully read.
 std::vector<double> readDatagram(const std::string& datagram) {
-    std::vector<std::string> fields = splitOnSpaces(datagram);
+    std::vector<std::string> fields = splitOnSingleSpaces(datagram);
     EXPECT_EQ(fields.size(), 6u) << datagram;
     std::vector<double> values;
     for (const std::string& field : fields) {

@@ -1,4 +1,5 @@
 #include "PoseText.h"
+#include "SplitFields.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,6 @@
 
 namespace posesend {
 namespace {
-
-std::vector<std::string> splitOnSingleSpaces(const std::string& text) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t space = text.find(' ', start);
-        fields.push_back(text.substr(start, space - start));
-        if (space == std::string::npos) {
-            return fields;
-        }
-        start = space + 1;
-    }
-}
 
 TEST(PoseText, FormatReadsBackExactlyWithTheCLibrary) {
     const std::vector<Pose> poses = {
