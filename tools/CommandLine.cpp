@@ -1,8 +1,11 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+
+#include <CLI/CLI.hpp>
 
 #include "PoseSendError.h"
 
@@ -45,7 +48,7 @@ std::uint64_t parseCount(const std::string& option, const std::string& text) {
     std::uint64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        usageError(option + ": " + quoted(text) + " is not a whole number of datagrams");
+        usageError(option + ": " + posesend::quoted(text) + " is not a whole number of datagrams");
     }
     if (value == 0) {
         usageError(option + ": must be at least 1");
@@ -53,38 +56,51 @@ std::uint64_t parseCount(const std::string& option, const std::string& text) {
     return value;
 }
 
-struct KnownOption {
-    std::string_view name;
-    int values;
-};
+// CLI11 takes "-.5" or "-nan" for short options; an argument written as a number is marked
+// so that it reaches the positional list or its option as a value, and unmarked after.
+constexpr char kNumberMark = '\x01';
 
-constexpr KnownOption kKnownOptions[] = {
-    {"--to", 1},    {"--rate", 1},  {"--count", 1},  {"--duration", 1}, {"--file", 1},
-    {"--loop", 0},  {"--orbit", 2}, {"--radius", 1}, {"--altitude", 1}, {"--speed", 1},
-    {"--quiet", 0}, {"-q", 0},      {"--help", 0},   {"-h", 0},         {"--version", 0},
-};
-
-const KnownOption* findOption(std::string_view name) {
-    for (const KnownOption& known : kKnownOptions) {
-        if (known.name == name) {
-            return &known;
-        }
-    }
-    return nullptr;
+bool looksLikeValue(const std::string& argument) {
+    return argument.size() > 1 && argument.front() == '-' &&
+           (looksLikeNumber(argument) || hasDecimalComma(argument));
 }
 
-bool isOption(std::string_view argument) {
-    return argument.size() > 1 && argument.front() == '-' && !looksLikeNumber(argument);
+std::string unmarked(std::string text) {
+    if (!text.empty() && text.front() == kNumberMark) {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+constexpr std::string_view kFlags[] = {"--loop", "--exit-at-end", "--quiet", "-q"};
+constexpr std::string_view kValueOptions[] = {
+    "--to",    "--rate",        "--count", "--duration", "--file",     "--time-scale",
+    "--start", "--sample-rate", "--orbit", "--radius",   "--altitude", "--speed"};
+
+// The option a CLI11 message is about: the longest of ours it names.
+std::string optionNamedIn(const std::string& message) {
+    std::string found;
+    for (std::string_view option : kValueOptions) {
+        if (message.find(option) != std::string::npos && option.size() > found.size()) {
+            found = option;
+        }
+    }
+    return found;
 }
 
 }  // namespace
 
 Destination parseDestination(const std::string& text) {
     Destination destination;
+    if (text.starts_with("[") || std::count(text.begin(), text.end(), ':') > 1) {
+        usageError("--to: " + posesend::quoted(text) +
+                   " is an IPv6 address; the simulator side listens on IPv4 only (such as "
+                   "127.0.0.1:49003)");
+    }
     std::size_t colon = text.rfind(':');
     destination.host = text.substr(0, colon);
     if (destination.host.empty()) {
-        usageError("--to: " + quoted(text) + " has no host name");
+        usageError("--to: " + posesend::quoted(text) + " has no host name");
     }
     if (colon != std::string::npos) {
         std::string portText = text.substr(colon + 1);
@@ -93,7 +109,7 @@ Destination parseDestination(const std::string& text) {
             std::from_chars(portText.data(), portText.data() + portText.size(), port);
         if (portText.empty() || error != std::errc() || end != portText.data() + portText.size() ||
             port == 0 || port > 65535) {
-            usageError("--to: " + quoted(portText) + " is not a port (1 to 65535)");
+            usageError("--to: " + posesend::quoted(portText) + " is not a port (1 to 65535)");
         }
         destination.port = static_cast<std::uint16_t>(port);
     }
@@ -119,113 +135,178 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
 
-    std::vector<std::string> positional;
-    std::optional<std::string> filePath;
-    std::optional<std::pair<std::string, std::string>> orbitCentre;
-    std::vector<std::string> orbitOptions;
+    std::vector<std::string> marked;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (optionsEnded || !isOption(argument)) {
-            positional.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-
-        std::string name = argument;
-        std::optional<std::string> attached;
-        if (std::size_t equals = argument.find('=');
-            argument.starts_with("--") && equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            attached = argument.substr(equals + 1);
-        }
-        const KnownOption* known = findOption(name);
-        if (known == nullptr) {
-            usageError("unknown option " + quoted(name));
-        }
-        std::vector<std::string> values;
-        if (attached) {
-            if (known->values == 0) {
-                usageError("option " + name + " takes no value");
+        optionsEnded = optionsEnded || argument == "--";
+        // A value may start with "-" (a negative number, or "-" for standard input), but not
+        // with "--": that is the next option, and this one was left without its value.
+        for (std::string_view option : kValueOptions) {
+            if (optionsEnded || argument != option) {
+                continue;
             }
-            if (known->values == 2) {
-                usageError("option " + name + " takes two values, written apart: " + name +
-                           " LAT LON");
+            std::size_t values = option == "--orbit" ? 2 : 1;
+            for (std::size_t k = 1; k <= values; ++k) {
+                if (i + k >= arguments.size() || arguments[i + k].starts_with("--")) {
+                    usageError("option " + argument + " needs " +
+                               (values == 1 ? std::string("a value") : "two values"));
+                }
             }
-            values.push_back(*attached);
         }
-        while (static_cast<int>(values.size()) < known->values) {
-            // A value may start with "-" (a negative number, or "-" for standard input), but
-            // not with "--": that is the next option, and this one was left without its value.
-            if (i + 1 >= arguments.size() || arguments[i + 1].starts_with("--")) {
-                usageError("option " + name + " needs " +
-                           (known->values == 1 ? std::string("a value") : "two values"));
+        if (!optionsEnded && argument.starts_with("--") &&
+            argument.find('=') != std::string::npos) {
+            std::string name = argument.substr(0, argument.find('='));
+            for (std::string_view flag : kFlags) {
+                if (name == flag) {
+                    usageError("option " + name + " takes no value");
+                }
             }
-            values.push_back(arguments[++i]);
+            if (name == "--orbit") {
+                usageError("option --orbit takes two values, written apart: --orbit LAT LON");
+            }
         }
-
-        if (name == "--to") {
-            options.destination = parseDestination(values[0]);
-        } else if (name == "--rate") {
-            options.rate = parsePositive(name, values[0], " Hz", kMaxRate);
-        } else if (name == "--count") {
-            options.count = parseCount(name, values[0]);
-        } else if (name == "--duration") {
-            options.duration = parsePositive(name, values[0], " s", 1e9);
-        } else if (name == "--file") {
-            filePath = values[0];
-        } else if (name == "--loop") {
-            options.loop = true;
-        } else if (name == "--orbit") {
-            orbitCentre = {values[0], values[1]};
-        } else if (name == "--radius") {
-            options.orbit.radius = parsePositive(name, values[0], " m", kMaxOrbitRadius);
-            orbitOptions.push_back(name);
-        } else if (name == "--altitude") {
-            options.orbit.altitude = parseOptionNumber(name, values[0]);
-            orbitOptions.push_back(name);
-        } else if (name == "--speed") {
-            options.orbit.speed = parsePositive(name, values[0], " m/s", kMaxOrbitSpeed);
-            orbitOptions.push_back(name);
-        } else if (name == "--quiet" || name == "-q") {
-            options.quiet = true;
-        }
+        marked.push_back(looksLikeValue(argument) ? kNumberMark + argument : argument);
     }
 
-    int modes = (positional.empty() ? 0 : 1) + (filePath ? 1 : 0) + (orbitCentre ? 1 : 0);
+    CLI::App app("pose-send");
+    app.set_help_flag();
+    app.allow_extras();
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    std::string to;
+    std::string rate;
+    std::string count;
+    std::string duration;
+    std::string filePath;
+    std::string timeScale;
+    std::string start;
+    std::string sampleRate;
+    std::vector<std::string> orbitCentre;
+    std::string radius;
+    std::string altitude;
+    std::string speed;
+    std::vector<std::string> positional;
+    app.add_option("--to", to);
+    app.add_option("--rate", rate);
+    app.add_option("--count", count);
+    app.add_option("--duration", duration);
+    CLI::Option* file = app.add_option("--file", filePath);
+    CLI::Option* scale = app.add_option("--time-scale", timeScale);
+    CLI::Option* startOption = app.add_option("--start", start);
+    CLI::Option* sampleRateOption = app.add_option("--sample-rate", sampleRate);
+    CLI::Option* loop = app.add_flag("--loop", options.loop);
+    CLI::Option* exitAtEnd = app.add_flag("--exit-at-end", options.exitAtEnd);
+    CLI::Option* orbit = app.add_option("--orbit", orbitCentre)->expected(2);
+    CLI::Option* radiusOption = app.add_option("--radius", radius);
+    CLI::Option* altitudeOption = app.add_option("--altitude", altitude);
+    CLI::Option* speedOption = app.add_option("--speed", speed);
+    app.add_flag("-q,--quiet", options.quiet);
+    app.add_option("pose", positional);
+    file->excludes(orbit);
+    for (CLI::Option* fileOnly : {loop, exitAtEnd, scale, startOption, sampleRateOption}) {
+        fileOnly->needs(file);
+    }
+    for (CLI::Option* orbitOnly : {radiusOption, altitudeOption, speedOption}) {
+        orbitOnly->needs(orbit);
+    }
+
+    // CLI11 takes its arguments last to first.
+    std::vector<std::string> reversed(marked.rbegin(), marked.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ExcludesError&) {
+        usageError("give only one of --file and --orbit");
+    } catch (const CLI::RequiresError& error) {
+        std::string message = error.what();
+        std::size_t verb = message.find(" requires ");
+        usageError(message.substr(0, verb) + " needs" + message.substr(verb + 9));
+    } catch (const CLI::ArgumentMismatch& error) {
+        std::string name = optionNamedIn(error.what());
+        if (name == "--orbit") {
+            usageError("option --orbit needs two values");
+        }
+        if (!name.empty()) {
+            usageError("option " + name + " needs a value");
+        }
+        usageError(error.what());
+    } catch (const CLI::ParseError& error) {
+        usageError(error.what());
+    }
+    for (std::string& value : positional) {
+        value = unmarked(value);
+    }
+    for (const std::string& extra : app.remaining()) {
+        std::string argument = unmarked(extra);
+        if (argument == "--") {
+            continue;
+        }
+        if (argument.starts_with("-") && argument.size() > 1) {
+            std::string name = argument.substr(0, argument.find('='));
+            usageError("unknown option " + posesend::quoted(name));
+        }
+        positional.push_back(argument);
+    }
+
+    if (!to.empty()) {
+        options.destination = parseDestination(unmarked(to));
+    }
+    if (!rate.empty()) {
+        options.rate = parsePositive("--rate", unmarked(rate), " Hz", kMaxRate);
+    }
+    if (!count.empty()) {
+        options.count = parseCount("--count", unmarked(count));
+    }
+    if (!duration.empty()) {
+        options.duration = parsePositive("--duration", unmarked(duration), " s", 1e9);
+    }
+    if (!timeScale.empty()) {
+        options.timeScale = parsePositive("--time-scale", unmarked(timeScale), "", kMaxTimeScale);
+    }
+    if (!start.empty()) {
+        options.start = parseOptionNumber("--start", unmarked(start));
+        if (options.start < 0) {
+            usageError("--start: must be 0 or more seconds, got " + unmarked(start));
+        }
+    }
+    if (!sampleRate.empty()) {
+        options.sampleRate = parsePositive("--sample-rate", unmarked(sampleRate), " Hz", kMaxRate);
+    }
+    if (!radius.empty()) {
+        options.orbit.radius = parsePositive("--radius", unmarked(radius), " m", kMaxOrbitRadius);
+    }
+    if (!altitude.empty()) {
+        options.orbit.altitude = parseOptionNumber("--altitude", unmarked(altitude));
+    }
+    if (!speed.empty()) {
+        options.orbit.speed = parsePositive("--speed", unmarked(speed), " m/s", kMaxOrbitSpeed);
+    }
+
+    bool haveFile = file->count() > 0;
+    bool haveOrbit = orbit->count() > 0 && orbitCentre.size() == 2;
+    int modes = (positional.empty() ? 0 : 1) + (haveFile ? 1 : 0) + (haveOrbit ? 1 : 0);
     if (modes == 0) {
         usageError("nothing to send: give six pose numbers, --file FILE or --orbit LAT LON");
     }
     if (modes > 1) {
-        if (!positional.empty()) {
-            usageError("unexpected argument " + quoted(positional.front()) +
-                       ": give six pose numbers, --file or --orbit, only one of them");
-        }
-        usageError("give only one of --file and --orbit");
-    }
-    if (options.loop && !filePath) {
-        usageError("--loop needs --file");
-    }
-    if (!orbitOptions.empty() && !orbitCentre) {
-        usageError(orbitOptions.front() + " needs --orbit");
+        usageError("unexpected argument " + posesend::quoted(positional.front()) +
+                   ": give six pose numbers, --file or --orbit, only one of them");
     }
 
-    if (filePath) {
+    if (haveFile) {
         options.mode = Mode::file;
-        options.filePath = *filePath;
-    } else if (orbitCentre) {
+        options.filePath = unmarked(filePath);
+    } else if (haveOrbit) {
         options.mode = Mode::orbit;
-        options.orbit.centreLatitude = parseOptionNumber("--orbit latitude", orbitCentre->first);
-        options.orbit.centreLongitude = parseOptionNumber("--orbit longitude", orbitCentre->second);
+        std::string latitude = unmarked(orbitCentre[0]);
+        std::string longitude = unmarked(orbitCentre[1]);
+        options.orbit.centreLatitude = parseOptionNumber("--orbit latitude", latitude);
+        options.orbit.centreLongitude = parseOptionNumber("--orbit longitude", longitude);
         if (std::abs(options.orbit.centreLatitude) > kMaxOrbitLatitude) {
-            usageError("--orbit latitude: " + orbitCentre->first +
+            usageError("--orbit latitude: " + latitude +
                        " is outside -89 to 89 (the circle must stay clear of the poles)");
         }
         if (std::abs(options.orbit.centreLongitude) > 180) {
-            usageError("--orbit longitude: " + orbitCentre->second + " is outside -180 to 180");
+            usageError("--orbit longitude: " + longitude + " is outside -180 to 180");
         }
     } else {
         options.mode = Mode::pose;
@@ -234,8 +315,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                        std::to_string(positional.size()));
         }
         for (int i = 0; i < kPoseFieldCount; ++i) {
-            poseField(options.pose, i) =
-                parsePoseField(positional[i], i, "", PoseSendError::Kind::usage);
+            poseField(options.pose, i) = parsePoseField(positional[static_cast<std::size_t>(i)], i,
+                                                        "", PoseSendError::Kind::usage);
         }
     }
     return result;

@@ -343,7 +343,32 @@ TEST(PoseSendCli, RejectsBadArgumentsAndSendsNothing) {
          2,
          "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 7"},
         {{"0", "0", "abc", "47", "11", "600"}, 2, "field 3 (heading): \"abc\" is not a number"},
-        {{"0", "0", "298", "47,5", "11", "600"}, 2, "field 4 (latitude): \"47,5\" is not a number"},
+        {{"0", "0", "298", "47,5", "11", "600"},
+         2,
+         "field 4 (latitude): \"47,5\" has a decimal comma: write 47.5"},
+        {{"0", "0", "298", "47.5", "-11,25", "600"},
+         2,
+         "field 5 (longitude): \"-11,25\" has a decimal comma: write -11.25"},
+        {withPose({"--rate", "2,5"}), 2, "--rate: \"2,5\" has a decimal comma: write 2.5"},
+        {{"0", "0", "298", "47", "11", std::string(5000, '7')},
+         2,
+         "field 6 (elevation): \"777777777777777777777777...\" (5000 characters) is not a finite"},
+        {withPose({"--to", "[::1]:49003"}), 2,
+         "--to: \"[::1]:49003\" is an IPv6 address; the simulator side listens on IPv4 only"},
+        {withPose({"--to", "::1"}), 2,
+         "--to: \"::1\" is an IPv6 address; the simulator side listens on IPv4 only"},
+        {withPose({"--exit-at-end"}), 2, "--exit-at-end needs --file"},
+        {withPose({"--start", "5"}), 2, "--start needs --file"},
+        {withPose({"--time-scale", "2"}), 2, "--time-scale needs --file"},
+        {withPose({"--sample-rate", "2"}), 2, "--sample-rate needs --file"},
+        {{"--file", goodFile, "--time-scale", "0"}, 2, "--time-scale: must be above 0, got 0"},
+        {{"--file", goodFile, "--start", "-1"}, 2, "--start: must be 0 or more seconds, got -1"},
+        {{"--file", goodFile, "--start", "10"},
+         2,
+         "--start: 0:10.0 is past the end of the recording at 0:00.0"},
+        {{"--file", goodFile, "--sample-rate", "-.5"},
+         2,
+         "--sample-rate: must be above 0 Hz, got -.5"},
         {{"inf", "0", "298", "47", "11", "600"}, 2, "field 1 (roll): \"inf\" is not a finite"},
         {{"0", "-nan", "298", "47", "11", "600"}, 2, "field 2 (pitch): \"-nan\" is not a finite"},
         {{"0", "0", "298", "47", "11", "1e999"},
@@ -430,9 +455,9 @@ TEST(PoseSendCli, RejectsBadFlightFilesAndSendsNothing) {
          "1: expected 6 fields (roll pitch heading latitude longitude elevation), found 5"},
         {good + "1 2 3 4 5 6 7\n", "2: expected 6 fields"},
         {good + "0 0 298 37,6188 -122,375 4\n",
-         "2: expected 6 fields (roll pitch heading "
-         "latitude longitude elevation), found 8"},
-        {"roll;pitch;heading;lat;lon;elev\n1;2;3;4;5;6\n", "2: expected 6 fields"},
+         "2: \"37,6188\" has a decimal comma: write 37.6188"},
+        {"roll;pitch;heading;lat;lon;elev\n1;2;3;4,5;5;6\n",
+         "2: column \"lat\": \"4,5\" has a decimal comma: write 4.5"},
         {"1,,3,4,5,6\n", "1: field 2 is empty"},
         {",1,2,3,4,5,6\n", "1: field 1 is empty"},
         {"1,2,3,4,5,6,\n", "1: field 7 is empty"},
@@ -443,7 +468,7 @@ TEST(PoseSendCli, RejectsBadFlightFilesAndSendsNothing) {
         {good + "0 0 298 37.6188 -122.375 4m\n", "2: field 6 (elevation): \"4m\" is not a number"},
         {"", " no poses in the file"},
         {"# only a comment\n\n", " no poses in the file"},
-        {"roll,pitch,heading,lat,lon,elev\n", " no poses in the file"},
+        {"roll,pitch,heading,lat,lon,elev\n", "1: only a header line and no rows below it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -521,7 +546,7 @@ TEST(PoseSendCli, PlaysAFlightFileOnceOrInALoop) {
                                             "-3 4 297 37.62 -122.376 40"};
 
     Receiver once;
-    Finished finished = runPoseSend({"--to", once.destination(), "--file", path});
+    Finished finished = runPoseSend({"--to", once.destination(), "--file", path, "--exit-at-end"});
     EXPECT_EQ(finished.exitStatus, 0) << finished.err;
     EXPECT_EQ(finished.out.rfind("sent 3 poses to " + once.destination() + " in ", 0), 0u)
         << finished.out;

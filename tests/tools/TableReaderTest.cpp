@@ -1,4 +1,4 @@
-#include "FlightFile.h"
+#include "FlightReader.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,10 @@ void PrintTo(const Pose& pose, std::ostream* out) {
 }
 
 namespace {
+
+std::vector<Pose> parseFlightText(std::string_view text, const std::string& name) {
+    return parseFlight(text, name, name).recording.poses;
+}
 
 TEST(FlightFile, ReadsEveryLayoutOfPoseLines) {
     const Pose first{0, 0, 298, 37.6188, -122.375, 4};
@@ -56,7 +60,7 @@ TEST(FlightFile, OnlyTheFirstLineCanBeAHeader) {
             "f.txt");
         ADD_FAILURE() << "a second header was accepted";
     } catch (const PoseSendError& error) {
-        EXPECT_STREQ(error.what(), "f.txt:3: field 1 (roll): \"roll\" is not a number");
+        EXPECT_STREQ(error.what(), "f.txt:3: column \"roll\": \"roll\" is not a number");
     }
 }
 
