@@ -45,7 +45,7 @@ double slope(const std::vector<double>& times, std::size_t first, std::size_t la
     return spread > 0 ? across / spread : 0;
 }
 
-// Rows within half the window of row i, and at least its neighbours.
+// Rows within half the window of row i.
 struct Window {
     std::size_t first = 0;
     std::size_t last = 0;
@@ -66,8 +66,15 @@ std::vector<Window> windows(const std::vector<double>& times) {
         while (last + 1 < count && times[last + 1] - times[i] <= kAttitudeWindow / 2) {
             ++last;
         }
-        result[i].first = std::min(first, i > 0 ? i - 1 : 0);
-        result[i].last = std::max(last, std::min(i + 1, count - 1));
+        // As many rows before as after where there are, so that the fit is centred on row i
+        // and a turn does not lag or lead; at the ends, at least the one neighbour.
+        std::size_t reach = std::min(i - first, last - i);
+        if (reach > 0) {
+            result[i] = {i - reach, i + reach};
+        } else {
+            result[i] = {std::min(first, i > 0 ? i - 1 : 0),
+                         std::max(last, std::min(i + 1, count - 1))};
+        }
     }
     return result;
 }

@@ -1,7 +1,7 @@
 // The attitude a track implies where the file gives none.
 //
 // Velocities come from a least-squares line through the positions over a centred window of
-// kAttitudeWindow seconds (at least the rows on either side), on a local plane built from the
+// kAttitudeWindow seconds (as many rows before as after, and at least one), on a local plane built from the
 // geodesic (WGS-84) distance and course between consecutive rows. From ground speed v, climb
 // rate w and the rate of change of the course (turn rate, fitted over the same window):
 //   heading = true course over ground
