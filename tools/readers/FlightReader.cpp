@@ -52,7 +52,8 @@ FlightFormat detectFormat(std::string_view text, std::string_view path) {
          text.find("\nH") != std::string_view::npos)) {
         return FlightFormat::igc;
     }
-    if (text.find("\nHFDTE") != std::string_view::npos &&
+    if (first != std::string_view::npos &&
+        (text.substr(first).starts_with("HF") || text.find("\nHFDTE") != std::string_view::npos) &&
         text.find("\nB") != std::string_view::npos) {
         return FlightFormat::igc;
     }

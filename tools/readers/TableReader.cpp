@@ -484,13 +484,14 @@ void TableParser::run(std::string_view text) {
     int lineNumber = 0;
     bool first = true;
     while (!text.empty() && !tooManyErrors()) {
-        std::size_t newline = text.find('\n');
-        std::string_view line = text.substr(0, newline);
-        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        // Lines end in LF, CR LF, or CR alone as old spreadsheets on the Mac write them.
+        std::size_t end = text.find_first_of("\r\n");
+        std::string_view line = text.substr(0, end);
+        std::size_t next = end == std::string_view::npos          ? text.size()
+                           : text.substr(end).starts_with("\r\n") ? end + 2
+                                                                  : end + 1;
+        text.remove_prefix(next);
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
         line = trimmed(line.substr(0, line.find('#')));
         if (line.empty()) {
             continue;
