@@ -327,7 +327,7 @@ std::string versionText() {
 }
 
 std::string helpText() {
-    return R"(Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV
+    return R"HELP(Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV
        pose-send [options] --file FILE|-
        pose-send [options] --orbit LAT LON
 
@@ -351,14 +351,9 @@ What to send (give exactly one):
   ROLL PITCH HEADING LAT LON ELEV
                     this one pose, again and again. Negative numbers are fine:
                     an argument that is a number is never taken as an option.
-  --file FILE       a recorded flight, one pose per line: six numbers separated
-                    by spaces or commas. "#" starts a comment, blank lines are
-                    skipped, and a first line without numbers (such as
-                    "roll,pitch,heading,lat,lon,elev") is a header. FILE "-" is
-                    standard input. The whole file is checked before anything
-                    is sent. Each line is one datagram, so the rate (default
-                    1000) is also the playback speed in lines a second. The file
-                    is played once, or again and again with --loop.
+  --file FILE       replay a recorded flight (FILE "-" is standard input): a
+                    table, a GPX track or an IGC log, told by its contents. The
+                    whole file is checked before anything is sent.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
@@ -366,46 +361,88 @@ What to send (give exactly one):
                     The position follows real time, so the speed is right at any
                     rate. The circle is round on the WGS-84 ellipsoid.
 
+Recorded flights:
+  Tables            a first line of names is a header, and the columns are read
+                    by name in any order: time (time, t, timestamp, utc,
+                    seconds), latitude (lat, latitude), longitude (lon, lng,
+                    long, longitude), elevation (elev, elevation, alt, altitude,
+                    msl), heading (heading, hdg, true_heading, psi, yaw), pitch
+                    (pitch, theta) and roll (roll, bank, phi); case does not
+                    matter and other columns are ignored. Cells are separated by
+                    what the header uses: a tab, ";", "," or blanks. A unit may
+                    follow a name: "alt (ft)", "alt[ft]", "alt_ft", "roll (rad)",
+                    "time (ms)"; elevation is otherwise in metres, angles in
+                    degrees and time in seconds. A time is a number, a date and
+                    time such as 2024-05-01T12:00:00.25Z or a time of day such
+                    as 12:00:00.5 (past midnight is the next day). Without a
+                    header a line is six numbers in datagram order, separated by
+                    blanks or commas. "#" starts a comment.
+  GPX               every point of every track segment, with its ele and time.
+  IGC               the fixes of the B records, dated by HFDTE, at the GPS
+                    altitude (the pressure altitude when the log has no GPS
+                    altitude at all).
+  A file with times plays at the times it gives: each datagram carries the pose
+  interpolated at that instant of the recording (heading and longitude the short
+  way round). A file without times plays one row per datagram, or --sample-rate
+  rows a second. After the last pose pose-send goes on sending it, as the
+  simulator stands still whenever no datagram comes; --exit-at-end exits instead.
+  A row with the same time as the row before is skipped, with a warning.
+
+  Attitude a file does not give is derived from the track. Velocities are fitted
+  over 4 s centred on each row, on the WGS-84 ellipsoid. With ground speed v,
+  climb rate w and turn rate (the change of the course):
+    heading = the true course over ground
+    pitch   = atan(w / v), the flight-path angle
+    roll    = atan(v * turn rate / 9.80665), the bank of a coordinated turn
+  Below 1 m/s ground speed the heading holds, and pitch and roll are 0.
+
 Options:
-  --to HOST[:PORT]  where to send (default 127.0.0.1:49003)
+  --to HOST[:PORT]  where to send (default 127.0.0.1:49003); IPv4 only
   --rate HZ         datagrams a second (default 1000, at most 100000)
   --count N         stop after N datagrams
   --duration S      stop after S seconds
-  --loop            with --file: play the file again and again
+  --time-scale X    with --file: play X times as fast (default 1)
+  --start S         with --file: begin S seconds into the recording
+  --loop            with --file: play again and again, from --start
+  --exit-at-end     with --file: exit after the last pose instead of holding it
+  --sample-rate HZ  with --file: the rows a second of a file without times
   --radius M        with --orbit: radius in metres (default 1500)
   --altitude M      with --orbit: metres above mean sea level (default 300)
   --speed M/S       with --orbit: speed in metres a second (default 60)
-  -q, --quiet       no status line and no summary
+  -q, --quiet       no status line and no summary (warnings still go to stderr)
   -h, --help        show this help and exit
   --version         show the version and exit
 Options may also be written --rate=HZ; "--" ends the options.
 
-Without --count or --duration, pose-send sends until interrupted (Ctrl-C), except
-that a file without --loop ends after its last line. On a terminal, a status line
-shows the poses sent, the rate and the time; at the end one summary line is printed.
+Without --count or --duration, pose-send sends until interrupted (Ctrl-C). On a
+terminal, a status line shows the replay's position, the poses sent and the rate;
+at the end one summary line is printed.
 
 Why the default rate is high: on each 0.05 s cycle the plug-in opens a new socket on
 port 49003, waits for the first datagram that arrives after that, and closes the
 socket again. Datagrams sent while no socket is open are lost, and the simulator
 stands still while the plug-in waits: about half the time between two datagrams,
-every cycle. Measured on loopback: at 20 Hz a cycle holds the simulator 29 ms on
-average and up to 49 ms; at 200 Hz 2.7 ms and up to 5 ms; at 1000 Hz 0.5 ms and
-under 1 ms. A fast sender also makes sure every cycle has a fresh pose to take.
+every cycle. So the faster pose-send sends, the shorter the simulator waits, and
+every cycle has a fresh pose to take.
 
 Examples:
   pose-send -2.5 1 270 47.26 11.35 600
       hold the aircraft over Innsbruck, banked 2.5 degrees left, until Ctrl-C
   pose-send --duration 10 0 0 298 37.6188 -122.375 4
       ten seconds at San Francisco airport, heading 298
-  pose-send --to 192.168.1.20:49003 --file flight.csv --rate 50
-      a flight recorded at 50 poses a second, at its real speed, to another machine
+  pose-send --file flight.gpx
+      replay a GPS track at its own speed, attitude derived from the track
+  pose-send --file flight.igc --time-scale 4 --start 600 --loop
+      a glider's log four times as fast, from ten minutes in, again and again
+  pose-send --to 192.168.1.20:49003 --file poses.csv --sample-rate 50
+      a file of six-number rows recorded at 50 a second, to another machine
   pose-send --orbit 47.26 11.35 --radius 2000 --altitude 1200
       circle over Innsbruck
 
 Exit status: 0 when done or interrupted; 1 on a runtime failure (a file that cannot
 be read, a host that does not resolve, a failed send); 2 on bad usage or bad input,
 and then nothing is sent.
-)";
+)HELP";
 }
 
 }  // namespace posesend
