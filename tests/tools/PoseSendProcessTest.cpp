@@ -469,6 +469,14 @@ TEST(PoseSendCli, RejectsBadFlightFilesAndSendsNothing) {
         {"", " no poses in the file"},
         {"# only a comment\n\n", " no poses in the file"},
         {"roll,pitch,heading,lat,lon,elev\n", "1: only a header line and no rows below it"},
+        {"time,lat,alt\n0,47,600\n", "1: the header names no longitude column"},
+        {"time,lat,lon,alt\n0,47,11,600\n2,47,11,600\n1,47,11,600\n",
+         "4: the time goes back 1 s from the row before"},
+        {"<?xml version=\"1.0\"?>\n<gpx>\n<trk><trkseg>\n<trkpt lat=\"47\" lon=\"11\"><ele>1</ele>"
+         "</trkpt>\n</trkseg></trk></gpx>\n",
+         "4: track point without <time>"},
+        {"<?xml version=\"1.0\"?>\n<gpx>\n<trk>\n</gpx>\n", "4: malformed XML"},
+        {"AXXX\nHFDTE010524\nB1200004715600N0112100\n", "3: B record of 22 characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -565,6 +573,183 @@ TEST(PoseSendCli, PlaysAFlightFileOnceOrInALoop) {
               (std::vector<std::string>{lines[0], lines[1], lines[2], lines[0], lines[1], lines[2],
                                         lines[0]}));
     EXPECT_FALSE(looped.receive(0));
+}
+
+struct Arrival {
+    std::chrono::steady_clock::time_point when;
+    std::string datagram;
+};
+
+// Collects what a running pose-send sends, with the time each datagram arrived, until it
+// sends nothing for a while (it has exited).
+std::vector<Arrival> collectWhileRunning(Receiver& receiver) {
+    std::vector<Arrival> arrivals;
+    while (std::optional<std::string> datagram = receiver.receive(arrivals.empty() ? 10000 : 500)) {
+        arrivals.push_back({std::chrono::steady_clock::now(), *datagram});
+        if (arrivals.size() > 100000) {
+            ADD_FAILURE() << "far more datagrams than the duration allows";
+            break;
+        }
+    }
+    return arrivals;
+}
+
+double secondsBetween(std::chrono::steady_clock::time_point a,
+                      std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// Each recording climbs 100 m in one second of playback, from 0 to 100 m, then ends.
+TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
+    std::string directory = makeTempDirectory();
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text;
+        std::vector<std::string> options;
+        double pitch;  // the flight-path angle of the track
+    };
+    // East at 0.0002 degrees of longitude a half second is 30.2 m/s; in the IGC log 0.01
+    // minutes a second is 12.6 m/s. Both climb 100 m a second of playback.
+    const double eastward = 0.0004 * 111319.49 * std::cos(47.26 * kDegree);
+    const double csvPitch = std::atan(100 / eastward) / kDegree;
+    const double igcPitch = std::atan(50 / (eastward * (0.01 / 60) / 0.0004)) / kDegree;
+    const Case cases[] = {
+        {"timed CSV",
+         "flight.csv",
+         "time,lat,lon,alt\n"
+         "100.0,47.26,11.35,0\n100.5,47.26,11.3502,50\n101.0,47.26,11.3504,100\n",
+         {},
+         csvPitch},
+        {"GPX",
+         "track.gpx",
+         "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+         "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+         "<trkpt lat=\"47.26\" lon=\"11.35\"><ele>0</ele><time>2024-05-01T12:00:00Z</time>"
+         "</trkpt>\n"
+         "<trkpt lat=\"47.26\" lon=\"11.3502\"><ele>50</ele><time>2024-05-01T12:00:00.5Z</time>"
+         "</trkpt>\n"
+         "<trkpt lat=\"47.26\" lon=\"11.3504\"><ele>100</ele><time>2024-05-01T12:00:01Z</time>"
+         "</trkpt>\n</trkseg></trk></gpx>\n",
+         {},
+         csvPitch},
+        // IGC fixes are a second apart: two seconds of log at twice the speed.
+        {"IGC at twice the speed",
+         "log.igc",
+         "AXXXTST\r\nHFDTE010524\r\n"
+         "B1200004715600N01121000EA0000000000\r\n"
+         "B1200014715600N01121010EA0005000050\r\n"
+         "B1200024715600N01121020EA0010000100\r\n",
+         {"--time-scale", "2"},
+         igcPitch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = writeFile(directory, c.file, c.text);
+        Receiver receiver;
+        Launch launch;
+        launch.arguments = {"--to",   receiver.destination(), "--file", path, "--duration", "1.8",
+                            "--quiet"};
+        launch.arguments.insert(launch.arguments.end(), c.options.begin(), c.options.end());
+        Child child(launch);
+        std::vector<Arrival> arrivals = collectWhileRunning(receiver);
+        Finished finished = child.finish();
+        EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+        EXPECT_EQ(finished.out + finished.err, "");
+        ASSERT_GT(arrivals.size(), 100u);
+
+        // Many interpolated poses climbing steadily, not three rows.
+        std::size_t end = arrivals.size();
+        double previous = -1;
+        std::size_t distinct = 0;
+        for (std::size_t i = 0; i < arrivals.size(); ++i) {
+            double elevation = readDatagram(arrivals[i].datagram)[5];
+            EXPECT_GE(elevation, previous) << arrivals[i].datagram;
+            distinct += elevation > previous ? 1 : 0;
+            previous = elevation;
+            if (elevation == 100 && end == arrivals.size()) {
+                end = i;
+            }
+        }
+        EXPECT_LT(readDatagram(arrivals.front().datagram)[5], 20);
+        EXPECT_GT(distinct, 100u);
+        ASSERT_LT(end, arrivals.size()) << "the end of the recording was never sent";
+
+        // The recording's own speed: about a second from the first pose to the last.
+        double playing = secondsBetween(arrivals.front().when, arrivals[end].when);
+        EXPECT_GT(playing, 0.7);
+        EXPECT_LT(playing, 1.6);
+        double sending = secondsBetween(arrivals.front().when, arrivals.back().when);
+        EXPECT_GT(static_cast<double>(arrivals.size() - 1) / sending, 300)
+            << "far below the default 1000 datagrams a second";
+
+        // After the end, the last pose again and again until --duration.
+        EXPECT_GT(arrivals.size() - end, 100u);
+        for (std::size_t i = end; i < arrivals.size(); ++i) {
+            EXPECT_EQ(arrivals[i].datagram, arrivals[end].datagram);
+        }
+        std::vector<double> last = readDatagram(arrivals[end].datagram);
+        EXPECT_NEAR(last[3], 47.26, 1e-9);
+        EXPECT_NEAR(last[2], 90, 1);  // flying east, heading from the track
+        EXPECT_NEAR(last[1], c.pitch, 2);
+    }
+}
+
+TEST(PoseSendReplay, ExitAtEndAndWarningsEvenWhenQuiet) {
+    std::string directory = makeTempDirectory();
+    std::string path = writeFile(directory, "flight.csv",
+                                 "time;lat;lon;alt\n0;47.26;11.35;0\n0;47.26;11.35;0\n"
+                                 "0.3;47.26;11.3502;30\n");
+    Receiver receiver;
+    auto started = std::chrono::steady_clock::now();
+    Finished finished =
+        runPoseSend({"--to", receiver.destination(), "--file", path, "--exit-at-end", "--quiet"});
+    double took = secondsBetween(started, std::chrono::steady_clock::now());
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_EQ(finished.out, "");
+    EXPECT_EQ(finished.err, "pose-send: warning: " + path +
+                                ":3: skipped 1 row with the same time as the row before (the "
+                                "first here)\n");
+    EXPECT_GT(took, 0.25) << "exited before the recording's 0.3 s were played";
+    std::vector<std::string> datagrams;
+    while (std::optional<std::string> datagram = receiver.receive(0)) {
+        datagrams.push_back(*datagram);
+    }
+    ASSERT_GT(datagrams.size(), 50u);
+    EXPECT_EQ(readDatagram(datagrams.back())[5], 30);
+    EXPECT_LT(std::count(datagrams.begin(), datagrams.end(), datagrams.back()), 3)
+        << "held the last pose despite --exit-at-end";
+
+    // Without it, a file without times holds its last row too, and the summary says so.
+    std::string rows = writeFile(directory, "rows.csv", "0 0 90 47 11 1\n0 0 90 47 11 2\n");
+    Receiver held;
+    finished = runPoseSend({"--to", held.destination(), "--file", rows, "--count", "6"});
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_NE(finished.out.find("; replay ended at 0:00.0"), std::string::npos) << finished.out;
+    std::vector<std::string> sent = held.receiveAll(6);
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"0 0 90 47 11 1", "0 0 90 47 11 2", "0 0 90 47 11 2",
+                                        "0 0 90 47 11 2", "0 0 90 47 11 2", "0 0 90 47 11 2"}));
+}
+
+TEST(PoseSendReplay, StatusLineShowsWhereTheReplayIs) {
+    std::string directory = makeTempDirectory();
+    std::string path = writeFile(directory, "flight.csv",
+                                 "utc,lat,lon,alt\n12:00:00,47.26,11.35,0\n12:00:00.4,47.26,"
+                                 "11.3502,40\n");
+    Receiver receiver;
+    Launch launch;
+    launch.terminal = true;
+    launch.arguments = {"--to", receiver.destination(), "--file", path, "--duration", "1.2"};
+    Finished finished = run(launch);
+    EXPECT_EQ(finished.exitStatus, 0) << finished.out;
+    EXPECT_NE(finished.out.find("\rreplay 0:00."), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find(" of 0:00.4 "), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find("% [#"), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find("replay ended at 0:00.4, holding the last pose; sent "),
+              std::string::npos)
+        << finished.out;
+    EXPECT_NE(finished.out.find("; replay ended at 0:00.4\r\n"), std::string::npos) << finished.out;
 }
 
 TEST(PoseSendCli, OrbitPointsLieOnTheCircleWithMatchingBankAndHeading) {
