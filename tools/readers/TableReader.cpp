@@ -323,26 +323,29 @@ void TableParser::readHeader(int line, std::string_view text) {
 
 std::optional<double> TableParser::readValue(int line, std::string_view cell, const Column& column,
                                              bool plain) {
-    const std::string label = plain ? describeField(static_cast<int>(&column - columns_.data()))
-                                    : "column " + quoted(column.name);
+    // Only an error needs the words, so they are not made for every good cell.
+    auto label = [&] {
+        return plain ? describeField(static_cast<int>(&column - columns_.data()))
+                     : "column " + quoted(column.name);
+    };
     ParsedNumber number = parseNumber(cell);
     if (number.status != NumberStatus::ok) {
         if (cell.empty()) {
-            error(line, label + " is empty");
+            error(line, label() + " is empty");
         } else {
-            error(line, label + ": " + describeNumberProblem(cell, number.status));
+            error(line, label() + ": " + describeNumberProblem(cell, number.status));
         }
         return std::nullopt;
     }
     double value = number.value * column.parsed.scale;
     if (!std::isfinite(value)) {
-        error(line, label + ": " + describeNumberProblem(cell, NumberStatus::notFinite));
+        error(line, label() + ": " + describeNumberProblem(cell, NumberStatus::notFinite));
         return std::nullopt;
     }
     TableField field = column.parsed.field;
     if ((field == TableField::latitude && std::abs(value) > 90) ||
         (field == TableField::longitude && std::abs(value) > 180)) {
-        error(line, label + ": " + std::string(cell.substr(0, 40)) + " is outside " +
+        error(line, label() + ": " + std::string(cell.substr(0, 40)) + " is outside " +
                         (field == TableField::latitude ? "-90 to 90" : "-180 to 180"));
         return std::nullopt;
     }
@@ -350,9 +353,9 @@ std::optional<double> TableParser::readValue(int line, std::string_view cell, co
 }
 
 std::optional<double> TableParser::readTime(int line, std::string_view cell, const Column& column) {
-    const std::string label = "column " + quoted(column.name);
+    auto label = [&] { return "column " + quoted(column.name); };
     if (cell.empty()) {
-        error(line, label + " is empty");
+        error(line, label() + " is empty");
         return std::nullopt;
     }
     if (!timeKind_) {
@@ -372,14 +375,14 @@ std::optional<double> TableParser::readTime(int line, std::string_view cell, con
             if (std::optional<double> t = parseIsoDateTime(cell)) {
                 return t;
             }
-            error(line, label + ": the time " + quoted(cell) +
+            error(line, label() + ": the time " + quoted(cell) +
                             " does not parse as a date and time like 2024-05-01T12:00:00Z");
             return std::nullopt;
         case TimeKind::timeOfDay:
             if (std::optional<double> t = parseTimeOfDay(cell)) {
                 return t;
             }
-            error(line, label + ": the time " + quoted(cell) +
+            error(line, label() + ": the time " + quoted(cell) +
                             " does not parse as a time of day like 12:00:00.5");
             return std::nullopt;
     }

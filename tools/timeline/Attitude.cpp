@@ -23,34 +23,44 @@ double compass(double degrees) {
     return value < 0 ? value + 360 : value;
 }
 
-// The slope of values over times, fitted through rows first..last.
-template <typename Value>
-double slope(const std::vector<double>& times, std::size_t first, std::size_t last, Value value) {
-    double meanTime = 0;
-    double meanValue = 0;
-    auto count = static_cast<double>(last - first + 1);
-    for (std::size_t j = first; j <= last; ++j) {
-        meanTime += times[j];
-        meanValue += value(j);
-    }
-    meanTime /= count;
-    meanValue /= count;
-    double across = 0;
-    double spread = 0;
-    for (std::size_t j = first; j <= last; ++j) {
-        double dt = times[j] - meanTime;
-        across += dt * (value(j) - meanValue);
-        spread += dt * dt;
-    }
-    return spread > 0 ? across / spread : 0;
-}
+// A fit uses at most this many rows on either side of its own, evenly spaced, so that a log
+// written at a high rate costs no more than one at 10 Hz.
+constexpr std::size_t kMaxFitReach = 20;
 
-// Rows within half the window of row i.
+// The rows a fit goes through: first, first + stride, ... last.
 struct Window {
     std::size_t first = 0;
     std::size_t last = 0;
+    std::size_t stride = 1;
 };
 
+// The least-squares slope of values over times through the rows of the window, in one pass
+// over offsets from the window's first row so that large times and values lose no digits.
+template <typename Value>
+double slope(const std::vector<double>& times, const Window& window, Value value) {
+    const double originTime = times[window.first];
+    const double originValue = value(window.first);
+    double n = 0;
+    double sumT = 0;
+    double sumV = 0;
+    double sumTT = 0;
+    double sumTV = 0;
+    for (std::size_t j = window.first; j <= window.last; j += window.stride) {
+        double t = times[j] - originTime;
+        double v = value(j) - originValue;
+        n += 1;
+        sumT += t;
+        sumV += v;
+        sumTT += t * t;
+        sumTV += t * v;
+    }
+    double spread = n * sumTT - sumT * sumT;
+    return spread > 0 ? (n * sumTV - sumT * sumV) / spread : 0;
+}
+
+// Rows within half the window of row i: as many before as after where there are, so that the
+// fit is centred on row i and a turn does not lag or lead; at the ends, at least the one
+// neighbour.
 std::vector<Window> windows(const std::vector<double>& times) {
     std::size_t count = times.size();
     std::vector<Window> result(count);
@@ -60,21 +70,23 @@ std::vector<Window> windows(const std::vector<double>& times) {
         while (times[i] - times[first] > kAttitudeWindow / 2) {
             ++first;
         }
-        if (last < i) {
-            last = i;
-        }
+        last = std::max(last, i);
         while (last + 1 < count && times[last + 1] - times[i] <= kAttitudeWindow / 2) {
             ++last;
         }
-        // As many rows before as after where there are, so that the fit is centred on row i
-        // and a turn does not lag or lead; at the ends, at least the one neighbour.
         std::size_t reach = std::min(i - first, last - i);
-        if (reach > 0) {
-            result[i] = {i - reach, i + reach};
-        } else {
+        if (reach == 0) {
             result[i] = {std::min(first, i > 0 ? i - 1 : 0),
-                         std::max(last, std::min(i + 1, count - 1))};
+                         std::max(last, std::min(i + 1, count - 1)), 1};
+            result[i].stride =
+                std::max<std::size_t>(1, (result[i].last - result[i].first) / (2 * kMaxFitReach));
+            result[i].last = result[i].first + (result[i].last - result[i].first) /
+                                                   result[i].stride * result[i].stride;
+            continue;
         }
+        std::size_t stride = (reach + kMaxFitReach - 1) / kMaxFitReach;
+        std::size_t steps = reach / stride;
+        result[i] = {i - steps * stride, i + steps * stride, stride};
     }
     return result;
 }
@@ -114,10 +126,9 @@ void deriveAttitude(const std::vector<double>& times, std::vector<Pose>& poses,
     std::vector<double> course(count);
     std::vector<bool> moving(count);
     for (std::size_t i = 0; i < count; ++i) {
-        auto [first, last] = window[i];
-        double ve = slope(times, first, last, [&](std::size_t j) { return east[j]; });
-        double vn = slope(times, first, last, [&](std::size_t j) { return north[j]; });
-        climb[i] = slope(times, first, last, [&](std::size_t j) { return poses[j].elevation; });
+        double ve = slope(times, window[i], [&](std::size_t j) { return east[j]; });
+        double vn = slope(times, window[i], [&](std::size_t j) { return north[j]; });
+        climb[i] = slope(times, window[i], [&](std::size_t j) { return poses[j].elevation; });
         speed[i] = std::hypot(ve, vn);
         moving[i] = speed[i] >= kHoldSpeed;
         course[i] = moving[i] ? compass(std::atan2(ve, vn) / kDegree) : 0;
@@ -147,8 +158,7 @@ void deriveAttitude(const std::vector<double>& times, std::vector<Pose>& poses,
         if (which.roll) {
             double turnRate = 0;  // degrees a second, positive to the right
             if (moving[i]) {
-                auto [first, last] = window[i];
-                turnRate = slope(times, first, last,
+                turnRate = slope(times, window[i],
                                  [&](std::size_t j) { return wrapped(course[j] - course[i]); });
             }
             pose.roll = std::atan(speed[i] * turnRate * kDegree / kStandardGravity) / kDegree;
