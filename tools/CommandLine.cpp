@@ -196,7 +196,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* sampleRateOption = app.add_option("--sample-rate", sampleRate);
     CLI::Option* loop = app.add_flag("--loop", options.loop);
     CLI::Option* exitAtEnd = app.add_flag("--exit-at-end", options.exitAtEnd);
-    CLI::Option* orbit = app.add_option("--orbit", orbitCentre)->expected(2);
+    CLI::Option* orbit =
+        app.add_option("--orbit", orbitCentre)->expected(2)->allow_extra_args(false);
     CLI::Option* radiusOption = app.add_option("--radius", radius);
     CLI::Option* altitudeOption = app.add_option("--altitude", altitude);
     CLI::Option* speedOption = app.add_option("--speed", speed);

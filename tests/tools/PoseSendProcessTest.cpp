@@ -642,6 +642,12 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
          "B1200024715600N01121020EA0010000100\r\n",
          {"--time-scale", "2"},
          igcPitch},
+        // Rows without times, recorded at 2 a second, with the attitude written in them.
+        {"six numbers at --sample-rate 2",
+         "rows.txt",
+         "0 73.2 90 47.26 11.35 0\n0 73.2 90 47.26 11.3502 50\n0 73.2 90 47.26 11.3504 100\n",
+         {"--sample-rate", "2"},
+         73.2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
