@@ -20,23 +20,13 @@ DatagramSocket::DatagramSocket() : PeerSocket(SOCK_DGRAM, IPPROTO_UDP) {
 }
 
 DatagramSocket::DatagramSocket(std::uint16_t port) : PeerSocket(SOCK_DGRAM, IPPROTO_UDP) {
-    try {
-        bindPort(port);
-    } catch (...) {
-        closeDescriptor();
-        throw;
-    }
+    bindPort(port);
     enableBroadcast();
 }
 
 DatagramSocket::DatagramSocket(const std::string& address, std::uint16_t port)
     : PeerSocket(SOCK_DGRAM, IPPROTO_UDP) {
-    try {
-        bindAddress(address, port);
-    } catch (...) {
-        closeDescriptor();
-        throw;
-    }
+    bindAddress(address, port);
     enableBroadcast();
 }
 
