@@ -1,6 +1,7 @@
 #include "DatagramSocket.h"
 
 #include "SocketCall.h"
+#include "SocketException.h"
 
 namespace {
 
@@ -53,9 +54,11 @@ void DatagramSocket::sendDatagram(const void* buffer, int length, const std::str
     makeIpv4Address(address, port, destination);
     const auto sent =
         ::sendto(descriptor, static_cast<const char*>(buffer), checkBufferLength(length, kFailure),
-                 0, asSocketAddress(destination), kIpv4AddressLength);
+                 socket_platform::kSendFlags, asSocketAddress(destination), kIpv4AddressLength);
+    checkCall(sent, kFailure);
     if (sent != length) {
-        throwFailedCall(kFailure);
+        // The call did not fail, so the error number is whatever an earlier call left.
+        throw SocketException(kFailure, ErrorNumber(socket_platform::kMessageTooLong));
     }
 }
 

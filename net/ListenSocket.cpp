@@ -19,7 +19,7 @@ void ListenSocket::listenQueue(int queueLength) {
 }
 
 std::unique_ptr<StreamSocket> ListenSocket::acceptPeer() {
-    const SocketHandle connection = ::accept(descriptor, nullptr, nullptr);
+    const SocketHandle connection = socket_platform::acceptConnection(descriptor);
     if (connection == socket_platform::kInvalidHandle) {
         throwFailedCall("Accept failed (accept())");
     }
