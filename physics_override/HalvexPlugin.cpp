@@ -1,4 +1,5 @@
-// Entry points of Halvex.xpl.
+// Entry points of Halvex.xpl. Nothing thrown inside them reaches the host: start, stop and the
+// key guard their host calls, and the others do nothing that can throw.
 #include "PhysicsOverride.h"
 #include "PluginText.h"
 #include "XplmApi.h"
@@ -9,8 +10,8 @@ PLUGIN_API int XPluginStart(char* name, char* signature, char* description) {
     CopyPluginText(description,
                    "A plugin that disables X-Planes internal physics engine (F9 to disable "
                    "physics engine).");
-    StartPhysicsOverride();
-    return 1;
+    // 0 has the host unload the plug-in at once.
+    return StartPhysicsOverride() ? 1 : 0;
 }
 
 PLUGIN_API void XPluginStop() {

@@ -1,4 +1,5 @@
-// Entry points of Corvial.xpl.
+// Entry points of Corvial.xpl. Nothing thrown inside them reaches the host: start, stop and the
+// callbacks guard their work, and the others do nothing that can throw.
 #include "PluginText.h"
 #include "PoseStream.h"
 #include "XplmApi.h"
@@ -9,8 +10,8 @@ PLUGIN_API int XPluginStart(char* name, char* signature, char* description) {
     CopyPluginText(description,
                    "A plugin that listens to UDP packets and position and orientation based on "
                    "this.");
-    StartPoseStream();
-    return 1;
+    // 0 has the host unload the plug-in at once.
+    return StartPoseStream() ? 1 : 0;
 }
 
 #if defined(__GLIBCXX__)

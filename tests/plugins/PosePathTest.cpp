@@ -209,6 +209,56 @@ TEST_F(PosePath, ADatagramLongerThanTheBufferIsCutToItsFirst4096Bytes) {
 }
 #endif
 
+// A host call that throws inside the cycle stops there, not in the host: the cycle still asks
+// to be called again, and the next datagram's pose is written whole.
+class PosePathWithAThrowingHostCall : public PosePath,
+                                      public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PosePathWithAThrowingHostCall, DoesNotLeaveTheCycleAndALaterPoseIsApplied) {
+    listen();
+    sim.throwFrom(GetParam());
+    cycleWith("5 1 90 37.6300 -122.3800 500");
+    EXPECT_EQ(callsBy("Corvial", GetParam()).size(), 1u) << "the call that threw";
+    EXPECT_LT(corvialWrites().size(), kPoseWrites.size()) << "the pose stopped there";
+
+    sim.clearJournal();
+    cycleWith("1 2 3 37.62 -122.37 100");
+    EXPECT_EQ(corvialWrites(), kPoseWrites);
+    EXPECT_NEAR(sim.aircraft().latitude, 37.62, 1e-9);
+    EXPECT_NEAR(sim.aircraft().longitude, -122.37, 1e-9);
+    EXPECT_EQ(sim.aircraft().psi, 3.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWrite, PosePathWithAThrowingHostCall,
+                         ::testing::Values("XPLMSetDataf", "XPLMSetDatad", "XPLMWorldToLocal"));
+
+// Unloading both plug-ins and loading them again in the same host process, as the simulator's
+// plug-in admin does: F9 and F5 work again and a pose is applied and holds.
+TEST_F(PosePath, BothPluginsReloadedInTheSameProcessApplyAPose) {
+    sim.load(HALVEX_XPL);
+    sim.pressKey(0x78);
+    listen();
+    cycleWith("5 1 90 37.6300 -122.3800 500");
+    ASSERT_EQ(corvialWrites(), kPoseWrites) << "before the reload";
+    sim.unloadAll();
+    sim.writeInts(standin::kOverridePlanePath, std::vector<int>(20, 0));
+
+    sim.load(HALVEX_XPL);
+    corvial = sim.load(CORVIAL_XPL);
+    sim.pressKey(0x78);
+    listen();
+    cycleWith("1 2 3 37.62 -122.37 100");
+    EXPECT_EQ(corvialWrites(), kPoseWrites);
+    sim.pressKey(0x74);  // stop listening, so the next frames do not wait for datagrams
+    const standin::AircraftState placed = sim.aircraft();
+    EXPECT_NEAR(placed.latitude, 37.62, 1e-9);
+    EXPECT_NEAR(placed.longitude, -122.37, 1e-9);
+    for (int i = 0; i < 10; ++i) {
+        sim.runFrame(kCycle);
+    }
+    EXPECT_EQ(sim.aircraft().localX, placed.localX) << "the new Halvex holds the pose";
+}
+
 TEST_F(PosePath, TenThousandCyclesLeaveTheOpenDescriptorsUnchanged) {
     listen();
     PoseSender sender("1 2 3 37.62 -122.37 100", kPort, std::chrono::microseconds(0));
