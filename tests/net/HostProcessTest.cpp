@@ -13,21 +13,19 @@
 #include "DatagramSocket.h"
 #include "ListenSocket.h"
 #include "NetTestSupport.h"
+#include "StartedProgram.h"
 #include "StreamSocket.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <thread>
-
-extern char** environ;
 #endif
 
 namespace {
@@ -184,43 +182,7 @@ INSTANTIATE_TEST_SUITE_P(BothEnds, GonePeer, testing::Values(Sender::Client, Sen
                              return info.param == Sender::Client ? "Client" : "Accepted";
                          });
 
-// A program the host starts while a port is held, here one that waits for the end of its
-// input. It ends when the pipe to its input is closed.
-class StartedProgram {
-  public:
-    StartedProgram() {
-        int input[2];
-        if (::pipe2(input, O_CLOEXEC) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        char program[] = "cat";
-        char* arguments[] = {program, nullptr};
-        if (::posix_spawnp(&child_, program, &actions, nullptr, arguments, environ) != 0) {
-            child_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        input_ = input[1];
-    }
-    ~StartedProgram() {
-        ::close(input_);
-        if (child_ > 0) {
-            WaitForChild(child_);
-        }
-    }
-    StartedProgram(const StartedProgram&) = delete;
-    StartedProgram& operator=(const StartedProgram&) = delete;
-
-    bool running() const { return child_ > 0; }
-
-  private:
-    pid_t child_ = -1;
-    int input_ = -1;
-};
+#endif
 
 struct HeldPortCase {
     const char* name;
@@ -254,7 +216,5 @@ INSTANTIATE_TEST_SUITE_P(
         HeldPortCase{"Listener", [](Sockets& s) { return s.listener.emplace(0, 1).localPort(); },
                      [](std::uint16_t port) { const ListenSocket again(port, 1); }}),
     [](const testing::TestParamInfo<HeldPortCase>& info) { return info.param.name; });
-
-#endif
 
 }  // namespace

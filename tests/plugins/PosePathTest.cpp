@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "PrivateNetwork.h"
 #include "RawSocket.h"
 #include "Simulator.h"
+#include "StartedProgram.h"
 
 namespace {
 
@@ -257,6 +259,41 @@ TEST_F(PosePath, BothPluginsReloadedInTheSameProcessApplyAPose) {
         sim.runFrame(kCycle);
     }
     EXPECT_EQ(sim.aircraft().localX, placed.localX) << "the new Halvex holds the pose";
+}
+
+// While the cycle waits on the pose port, another thread of the host starts a program. After
+// the plug-in is reloaded, the port is the new Corvial's: the program did not take the socket
+// along and keep the port bound, which left every later cycle without a datagram.
+TEST_F(PosePath, AProgramStartedWhileTheCycleWaitsLeavesThePortToTheReloadedPlugin) {
+    listen();
+    std::optional<StartedProgram> program;
+    std::optional<PoseSender> sender;
+    bool portHeld = false;
+    std::thread host([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!portHeld && std::chrono::steady_clock::now() < deadline) {
+            portHeld = !PortHolder(kPort).bound();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        program.emplace();
+        sender.emplace("5 1 90 37.6300 -122.3800 500", kPort);
+    });
+    // A cycle whose bind met the thread's probe of the port fails at once; the next binds.
+    for (int frame = 0; frame < 100 && corvialWrites().empty(); ++frame) {
+        sim.runFrame(kCycle);
+    }
+    host.join();
+    sender.reset();
+    ASSERT_TRUE(portHeld) << "the cycle bound the port within the wait";
+    ASSERT_TRUE(program->running());
+    ASSERT_EQ(corvialWrites(), kPoseWrites);
+
+    sim.unload(corvial);
+    corvial = sim.load(CORVIAL_XPL);
+    listen();
+    cycleWith("1 2 3 37.62 -122.37 100");
+    EXPECT_EQ(corvialWrites(), kPoseWrites);
+    EXPECT_NEAR(sim.aircraft().latitude, 37.62, 1e-9);
 }
 
 TEST_F(PosePath, TenThousandCyclesLeaveTheOpenDescriptorsUnchanged) {
