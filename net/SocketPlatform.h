@@ -41,9 +41,9 @@ inline constexpr int kSendFlags = 0;
 using AddressLength = int;
 using BufferLength = int;
 #else
+// Both are asked for in the call itself: a platform without them needs code of its own here.
 #if !defined(MSG_NOSIGNAL) || !defined(SOCK_CLOEXEC)
-#error \
-    "this platform needs its own way to keep sends from raising SIGPIPE and sockets from being inherited"
+#error "no MSG_NOSIGNAL or SOCK_CLOEXEC on this platform"
 #endif
 inline constexpr SocketHandle kInvalidHandle = -1;
 inline constexpr int kAddressFamilyNotSupported = EAFNOSUPPORT;
