@@ -222,12 +222,13 @@ TEST_F(CorvialFrame, BothPluginsLoadedTogetherLeaveNothingRegistered) {
 // test on any fault it did not expect.
 
 struct ThrowingStart {
+    const char* name;
     const char* file;
     const char* function;
 };
 
 void PrintTo(const ThrowingStart& entry, std::ostream* out) {
-    *out << entry.file << " with " << entry.function << " throwing";
+    *out << entry.name;
 }
 
 class StartWithAThrowingHostCall : public StandinTest,
@@ -253,13 +254,17 @@ TEST_P(StartWithAThrowingHostCall, IsRefusedCleanlyAndTheNextLoadWorks) {
     EXPECT_EQ(sim.flightLoopCount(), corvial ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachStartCall, StartWithAThrowingHostCall,
-                         ::testing::Values(ThrowingStart{HALVEX_XPL, "XPLMFindDataRef"},
-                                           ThrowingStart{HALVEX_XPL, "XPLMRegisterHotKey"},
-                                           ThrowingStart{CORVIAL_XPL, "XPLMFindDataRef"},
-                                           ThrowingStart{CORVIAL_XPL, "XPLMRegisterHotKey"},
-                                           ThrowingStart{CORVIAL_XPL,
-                                                         "XPLMRegisterFlightLoopCallback"}));
+INSTANTIATE_TEST_SUITE_P(
+    EachStartCall, StartWithAThrowingHostCall,
+    ::testing::Values(ThrowingStart{"HalvexFindDataRef", HALVEX_XPL, "XPLMFindDataRef"},
+                      ThrowingStart{"HalvexRegisterHotKey", HALVEX_XPL, "XPLMRegisterHotKey"},
+                      ThrowingStart{"CorvialFindDataRef", CORVIAL_XPL, "XPLMFindDataRef"},
+                      ThrowingStart{"CorvialRegisterHotKey", CORVIAL_XPL, "XPLMRegisterHotKey"},
+                      ThrowingStart{"CorvialRegisterFlightLoop", CORVIAL_XPL,
+                                    "XPLMRegisterFlightLoopCallback"}),
+    [](const ::testing::TestParamInfo<ThrowingStart>& info) {
+        return std::string(info.param.name);
+    });
 
 // The press that failed to write changes nothing; the next press makes the same switch.
 TEST_F(Halvex, F9WhoseWriteThrowsIsMadeAgainByTheNextPress) {
@@ -298,7 +303,10 @@ TEST_P(CorvialStopWithAThrowingHostCall, StillUnregistersTheOther) {
 INSTANTIATE_TEST_SUITE_P(EachStopCall, CorvialStopWithAThrowingHostCall,
                          ::testing::Values(ThrowingStop{"XPLMUnregisterFlightLoopCallback",
                                                         "flight-loop callback"},
-                                           ThrowingStop{"XPLMUnregisterHotKey", "hot key 0x74"}));
+                                           ThrowingStop{"XPLMUnregisterHotKey", "hot key 0x74"}),
+                         [](const ::testing::TestParamInfo<ThrowingStop>& info) {
+                             return std::string(info.param.function);
+                         });
 
 // Unloading and loading again in one host process, as the simulator's plug-in admin does:
 // each plug-in starts afresh and registers its key (and cycle) once more.

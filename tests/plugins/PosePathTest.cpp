@@ -232,7 +232,10 @@ TEST_P(PosePathWithAThrowingHostCall, DoesNotLeaveTheCycleAndALaterPoseIsApplied
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWrite, PosePathWithAThrowingHostCall,
-                         ::testing::Values("XPLMSetDataf", "XPLMSetDatad", "XPLMWorldToLocal"));
+                         ::testing::Values("XPLMSetDataf", "XPLMSetDatad", "XPLMWorldToLocal"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 // Unloading both plug-ins and loading them again in the same host process, as the simulator's
 // plug-in admin does: F9 and F5 work again and a pose is applied and holds.

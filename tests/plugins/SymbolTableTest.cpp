@@ -91,8 +91,7 @@ TEST_P(PluginFileSymbols, LeavesOnlyTheHostCallsTheCLibraryAndItsUnwinderUnresol
         if (symbol.name.rfind("XPLM", 0) == 0) {
             EXPECT_TRUE(symbol.version.empty()) << symbol.name;
             hostCalls.insert(symbol.name);
-        } else if (symbol.version.rfind("GLIBC_", 0) == 0 ||
-                   symbol.version.rfind("GCC_", 0) == 0) {
+        } else if (symbol.version.rfind("GLIBC_", 0) == 0 || symbol.version.rfind("GCC_", 0) == 0) {
             // The C library, and libgcc_s: the one unwinder of the process, shared with the
             // host, so that a host exception can be stopped in the plug-in's frames.
             continue;
