@@ -23,6 +23,7 @@
 #include "SendSchedule.h"
 #include "SocketException.h"
 #include "StatusText.h"
+#include "TimeText.h"
 
 using namespace posesend;
 
@@ -143,6 +144,18 @@ PoseSource makeSource(const Options& options) {
                 std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
             }
             bool timed = !flight.recording.times.empty();
+            const Recording& recording = flight.recording;
+            if (!timed && !options.sampleRate &&
+                !(recording.hasHeading && recording.hasPitch && recording.hasRoll)) {
+                // Derived from a track whose rows are 1/rate apart: a turn at 1000 rows a second
+                // banks far more steeply than the same rows at the rate they were logged.
+                std::fprintf(stderr,
+                             "pose-send: warning: %s has no time column: the attitude is derived "
+                             "with its rows %s apart, one a datagram; --sample-rate HZ tells "
+                             "the rows a second it was recorded at\n",
+                             options.filePath == "-" ? "stdin" : options.filePath.c_str(),
+                             formatSeconds(1 / options.rate).c_str());
+            }
             double rowRate = options.sampleRate.value_or(options.rate);
             auto timeline =
                 std::make_shared<const Timeline>(std::move(flight.recording), 1 / rowRate);

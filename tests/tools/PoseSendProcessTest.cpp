@@ -726,6 +726,18 @@ TEST(PoseSendReplay, ExitAtEndAndWarningsEvenWhenQuiet) {
     EXPECT_LT(std::count(datagrams.begin(), datagrams.end(), datagrams.back()), 3)
         << "held the last pose despite --exit-at-end";
 
+    // A track without times or attitude: the bank it implies depends on how fast rows come.
+    std::string untimed =
+        writeFile(directory, "untimed.csv", "lat,lon,alt\n47,11,1\n47.001,11,2\n");
+    Receiver told;
+    finished = runPoseSend({"--to", told.destination(), "--file", untimed, "--exit-at-end", "-q"});
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_EQ(finished.err, "pose-send: warning: " + untimed +
+                                " has no time column: the attitude is derived with its rows 0.001 "
+                                "s apart, one a datagram; --sample-rate HZ tells the rows a second "
+                                "it was recorded at\n");
+    EXPECT_EQ(told.receiveAll(2).size(), 2u);
+
     // Without it, a file without times holds its last row too, and the summary says so.
     std::string rows = writeFile(directory, "rows.csv", "0 0 90 47 11 1\n0 0 90 47 11 2\n");
     Receiver held;
