@@ -9,21 +9,19 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
 #include "DatagramSocket.h"
-#include "FlightReader.h"
 #include "NetSocket.h"
 #include "PoseSendError.h"
 #include "PoseSource.h"
 #include "SendSchedule.h"
 #include "SocketException.h"
+#include "SourceFromOptions.h"
 #include "StatusText.h"
-#include "TimeText.h"
 
 using namespace posesend;
 
@@ -135,53 +133,13 @@ std::string resolveHost(const std::string& host) {
     return dotted;
 }
 
-PoseSource makeSource(const Options& options) {
-    switch (options.mode) {
-        case Mode::file: {
-            LoadedFlight flight = readFlight(options.filePath);
-            // Warnings are not status: they go out even with --quiet.
-            for (const std::string& warning : flight.warnings) {
-                std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
-            }
-            bool timed = !flight.recording.times.empty();
-            const Recording& recording = flight.recording;
-            if (!timed && !options.sampleRate &&
-                !(recording.hasHeading && recording.hasPitch && recording.hasRoll)) {
-                // Derived from a track whose rows are 1/rate apart: a turn at 1000 rows a second
-                // banks far more steeply than the same rows at the rate they were logged.
-                std::fprintf(stderr,
-                             "pose-send: warning: %s has no time column: the attitude is derived "
-                             "with its rows %s apart, one a datagram; --sample-rate HZ tells "
-                             "the rows a second it was recorded at\n",
-                             options.filePath == "-" ? "stdin" : options.filePath.c_str(),
-                             formatSeconds(1 / options.rate).c_str());
-            }
-            double rowRate = options.sampleRate.value_or(options.rate);
-            auto timeline =
-                std::make_shared<const Timeline>(std::move(flight.recording), 1 / rowRate);
-            if (options.start > timeline->duration()) {
-                throw PoseSendError(PoseSendError::Kind::usage,
-                                    "--start: " + formatRecordingTime(options.start) +
-                                        " is past the end of the recording at " +
-                                        formatRecordingTime(timeline->duration()));
-            }
-            ReplaySettings settings;
-            settings.timeScale = options.timeScale;
-            settings.start = options.start;
-            settings.loop = options.loop;
-            settings.rowPerDatagram = !timed && !options.sampleRate && options.timeScale == 1;
-            return PoseSource::replay(std::move(timeline), settings);
-        }
-        case Mode::orbit:
-            return PoseSource::orbit(options.orbit);
-        case Mode::pose:
-            break;
-    }
-    return PoseSource::fixed(options.pose);
-}
-
 int sendPoses(const Options& options) {
-    PoseSource source = makeSource(options);
+    std::vector<std::string> warnings;
+    PoseSource source = makeSource(options, warnings);
+    // Warnings are not status: they go out even with --quiet.
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
+    }
     std::string address = resolveHost(options.destination.host);
     std::uint16_t port = options.destination.port;
 
