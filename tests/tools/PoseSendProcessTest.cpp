@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -304,13 +305,35 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
         Finished finished = runPoseSend({option});
         EXPECT_EQ(finished.exitStatus, 0);
         EXPECT_EQ(finished.err, "");
-        for (const char* part :
-             {"Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV", "--file FILE|-",
-              "--orbit LAT LON", "0 0 298 37.6188 -122.375 4", "roll pitch heading latitude",
-              "default 127.0.0.1:49003", "default 1000", "Why the default rate is high",
-              "pose-send -2.5 1 270 47.26 11.35 600", "clockwise", "Exit status"}) {
+        for (const char* part : {"Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV",
+                                 "--file FILE|-",
+                                 "--orbit LAT LON",
+                                 "0 0 298 37.6188 -122.375 4",
+                                 "roll pitch heading latitude",
+                                 "default 127.0.0.1:49003",
+                                 "default 1000",
+                                 "Why the default rate is high",
+                                 "pose-send -2.5 1 270 47.26 11.35 600",
+                                 "clockwise",
+                                 "Exit status",
+                                 "GPX",
+                                 "IGC",
+                                 "alt (ft)",
+                                 "--time-scale X",
+                                 "--start S",
+                                 "--exit-at-end",
+                                 "--sample-rate HZ",
+                                 "over 4 s centred",
+                                 "atan(w / v)",
+                                 "atan(v * turn rate / 9.80665)",
+                                 "Below 1 m/s"}) {
             EXPECT_NE(finished.out.find(part), std::string::npos) << part;
         }
+        // Figures measured on one machine belong in bench/RESULTS.md, not here.
+        std::smatch figure;
+        EXPECT_FALSE(std::regex_search(finished.out, figure, std::regex("[0-9.]+ ?(ms|µs)\\b")))
+            << figure.str();
+        EXPECT_EQ(finished.out.find("Measured"), std::string::npos);
     }
 }
 
