@@ -8,7 +8,7 @@ namespace posesend {
 
 namespace {
 
-constexpr int kBarWidth = 20;
+constexpr int kBarWidth = 10;
 
 // Fixed-point text with a "." in any locale, as in the datagrams.
 std::string fixed(double value, int decimals) {
@@ -51,28 +51,32 @@ std::string formatReplay(const ReplayPosition& position) {
         return "replay ended at " + formatRecordingTime(position.duration) +
                ", holding the last pose";
     }
-    std::string text = "replay " + formatRecordingTime(position.time) + " of " +
-                       formatRecordingTime(position.duration);
-    if (position.epoch) {
-        auto second = static_cast<long long>(std::floor(*position.epoch));
-        long long ofDay = ((second % 86400) + 86400) % 86400;
-        text += " (" + twoDigits(ofDay / 3600) + ":" + twoDigits(ofDay / 60 % 60) + ":" +
-                twoDigits(ofDay % 60) + " UTC)";
-    }
     double fraction =
         position.duration > 0 ? std::clamp(position.time / position.duration, 0.0, 1.0) : 1.0;
     int filled = static_cast<int>(fraction * kBarWidth);
-    text += " " + std::to_string(static_cast<int>(fraction * 100)) + "% [" +
-            std::string(static_cast<std::size_t>(filled), '#') +
-            std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "]";
+    std::string text = "replay " + formatRecordingTime(position.time) + "/" +
+                       formatRecordingTime(position.duration) + " " +
+                       std::to_string(static_cast<int>(fraction * 100)) + "% [" +
+                       std::string(static_cast<std::size_t>(filled), '#') +
+                       std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "]";
+    if (position.epoch) {
+        auto second = static_cast<long long>(std::floor(*position.epoch));
+        long long ofDay = ((second % 86400) + 86400) % 86400;
+        text += " " + twoDigits(ofDay / 3600) + ":" + twoDigits(ofDay / 60 % 60) + ":" +
+                twoDigits(ofDay % 60) + " UTC";
+    }
     return text;
 }
 
 std::string formatStatus(std::uint64_t sent, std::optional<double> rate, double elapsedSeconds,
                          const std::optional<ReplayPosition>& replay) {
-    std::string status = "sent " + poses(sent) + ", " + (rate ? fixed(*rate, 1) : "-") +
-                         " a second, " + fixed(elapsedSeconds, 1) + " s";
-    return replay ? formatReplay(*replay) + "; " + status : status;
+    std::string rateText = rate ? fixed(*rate, 1) : "-";
+    if (replay) {
+        // Short enough for an 80-column terminal: the replay's own clock shows the progress.
+        return formatReplay(*replay) + "; sent " + std::to_string(sent) + ", " + rateText + "/s";
+    }
+    return "sent " + poses(sent) + ", " + rateText + " a second, " + fixed(elapsedSeconds, 1) +
+           " s";
 }
 
 std::string formatSummary(std::uint64_t sent, const std::string& destination, double elapsedSeconds,

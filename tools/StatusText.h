@@ -16,11 +16,12 @@ std::optional<double> measuredRate(std::uint64_t sent, double firstSend, double 
 // "1:03.2", "1:02:03.0": a time into the recording.
 std::string formatRecordingTime(double seconds);
 
-// "replay 1:03.2 of 10:00.0 (12:01:03 UTC) 10% [##------------------]", or, once past the end,
-// "replay ended at 10:00.0, holding the last pose".
+// "replay 1:03.2/10:00.0 10% [#---------] 12:01:03 UTC" (the clock when the file tells it), or,
+// once past the end, "replay ended at 10:00.0, holding the last pose".
 std::string formatReplay(const ReplayPosition& position);
 
-// "sent 12345 poses, 1000.0 a second, 12.3 s", after the replay's position when there is one.
+// "sent 12345 poses, 1000.0 a second, 12.3 s"; in a replay, its position and
+// "; sent 12345, 1000.0/s".
 std::string formatStatus(std::uint64_t sent, std::optional<double> rate, double elapsedSeconds,
                          const std::optional<ReplayPosition>& replay = std::nullopt);
 

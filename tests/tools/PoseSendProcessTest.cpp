@@ -784,10 +784,11 @@ TEST(PoseSendReplay, StatusLineShowsWhereTheReplayIs) {
     launch.arguments = {"--to", receiver.destination(), "--file", path, "--duration", "1.2"};
     Finished finished = run(launch);
     EXPECT_EQ(finished.exitStatus, 0) << finished.out;
-    EXPECT_NE(finished.out.find("\rreplay 0:00."), std::string::npos) << finished.out;
-    EXPECT_NE(finished.out.find(" of 0:00.4 "), std::string::npos) << finished.out;
-    EXPECT_NE(finished.out.find("% [#"), std::string::npos) << finished.out;
-    EXPECT_NE(finished.out.find("replay ended at 0:00.4, holding the last pose; sent "),
+    EXPECT_TRUE(std::regex_search(finished.out,
+                                  std::regex("\rreplay 0:00\\.[0-3]/0:00\\.4 [0-9]+% \\[#*-*\\]; "
+                                             "sent [0-9]+, [0-9.]+/s")))
+        << finished.out;
+    EXPECT_NE(finished.out.find("\rreplay ended at 0:00.4, holding the last pose; sent "),
               std::string::npos)
         << finished.out;
     EXPECT_NE(finished.out.find("; replay ended at 0:00.4\r\n"), std::string::npos) << finished.out;
