@@ -104,6 +104,9 @@ TEST(TableReader, ReadsColumnsByTheirNamesInAnyOrder) {
          "2024-05-01T12:00:00Z,47.26,11.35,600\n"
          "2024-05-01T14:00:01.5+02:00,47.27,11.36,610\n"},
         {"times of day", "utc,lat,lon,alt\n12:00:00,47.26,11.35,600\n12:00:01.5,47.27,11.36,610\n"},
+        {"the zone and the reference beside the unit",
+         "Time (UTC);Lat;Lon;Altitude (m MSL)\n12:00:00;47.26;11.35;600\n"
+         "12:00:01.5;47.27;11.36;610\n"},
         {"unknown columns ignored, even empty ones",
          "time,speed,lat,lon,alt_agl,alt,time_local\n"
          "0,,47.26,11.35,1,600,x\n1.5,50,47.27,11.36,,610,y\n"},
@@ -177,6 +180,8 @@ TEST(TableReader, RefusesBadTablesNamingTheLine) {
          "f.csv:1: columns \"alt\" and \"altitude\" are both the elevation"},
         {"time,lat,lon,alt (furlongs)\n0,47,11,1\n",
          "f.csv:1: column \"alt (furlongs)\": unknown unit \"furlongs\""},
+        {"time,lat,lon,alt (ft AGL)\n0,47,11,1\n",
+         "f.csv:1: column \"alt (ft AGL)\": unknown unit \"ft agl\""},
         {"time,lat,lon,alt [deg]\n0,47,11,1\n",
          "f.csv:1: column \"alt [deg]\": the unit \"deg\" is not one for elevation"},
         {"time,lat,lon,alt\n0,47,11,600\n1,47,,600\n", "f.csv:3: column \"lon\" is empty"},

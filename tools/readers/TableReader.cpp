@@ -590,6 +590,15 @@ ColumnName parseColumnName(std::string_view written) {
     }
     result.field = *field;
     if (bracketed) {
+        // "Time (UTC)" says the zone, "Altitude (ft MSL)" the reference: neither is a unit.
+        if (*field == TableField::time && (unitText == "utc" || unitText == "gmt")) {
+            return result;
+        }
+        for (std::string_view reference : {" msl", " amsl"}) {
+            if (*field == TableField::elevation && unitText.ends_with(reference)) {
+                unitText.resize(unitText.size() - reference.size());
+            }
+        }
         const Unit* unit = findUnit(unitText);
         if (unit == nullptr) {
             result.error = "unknown unit " + quoted(unitText);
