@@ -47,10 +47,33 @@ void writeRows(std::ofstream& out, long rows, const char* format, bool timed) {
         double heading = std::fmod(270 + angle * 57.29577951308232, 360);
         int length = timed ? std::snprintf(line, sizeof line, format, t, latitude, longitude,
                                            elevation, heading, 1.5, -14.3)
-                           : std::snprintf(line, sizeof line, format, -14.3, 1.5, heading,
-                                           latitude, longitude, elevation);
+                           : std::snprintf(line, sizeof line, format, -14.3, 1.5, heading, latitude,
+                                           longitude, elevation);
         out.write(line, length);
     }
+}
+
+// One fix a second from 2024-05-01T00:00:00Z on, as a GPS logger writes them.
+void writeGpx(std::ofstream& out, long rows) {
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" "
+           "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+    char line[256];
+    for (long t = 0; t < rows; ++t) {
+        // Days after 1 May 2024 as a date: May has 31 days, June 30, and so on well enough
+        // for a benchmark, which only needs each time later than the one before.
+        long day = t / 86400;
+        long month = 5 + day / 28;
+        int length =
+            std::snprintf(line, sizeof line,
+                          "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele>"
+                          "<time>%04ld-%02ld-%02ldT%02ld:%02ld:%02ldZ</time></trkpt>\n",
+                          47.26 + 0.01 * std::sin(static_cast<double>(t) * 0.001),
+                          11.35 + 0.015 * std::cos(static_cast<double>(t) * 0.001),
+                          600 + 0.5 * static_cast<double>(t % 1000), 2024 + (month - 1) / 12,
+                          (month - 1) % 12 + 1, day % 28 + 1, t / 3600 % 24, t / 60 % 60, t % 60);
+        out.write(line, length);
+    }
+    out << "</trkseg></trk></gpx>\n";
 }
 
 const Layout kLayouts[] = {
@@ -68,6 +91,7 @@ const Layout kLayouts[] = {
          out << "time,lat,lon,alt\n";
          writeRows(out, rows, "%.2f,%.7f,%.7f,%.2f\n", true);
      }},
+    {"GPX track, attitude derived (for comparison)", "track.gpx", false, writeGpx},
 };
 
 struct Measured {
@@ -119,9 +143,10 @@ int main(int argc, char** argv) {
     long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
     std::string directory = argc > 2 ? argv[2] : "/tmp";
     std::printf("## Loading a recorded flight of %ld rows\n\n", rows);
-    std::printf("Read, checked and made a timeline, each in a fresh process (median of %d; "
-                "peak resident size, the largest of them).\n\n",
-                kRepetitions);
+    std::printf(
+        "Read, checked and made a timeline, each in a fresh process (median of %d; "
+        "peak resident size, the largest of them).\n\n",
+        kRepetitions);
     std::printf("| File | Size | Time | Peak memory | Goal (%.0f s, %.0f MB) |\n", kGoalSeconds,
                 kGoalMegabytes);
     std::printf("|---|---|---|---|---|\n");

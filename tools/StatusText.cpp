@@ -23,7 +23,11 @@ std::string poses(std::uint64_t sent) {
 }
 
 std::string twoDigits(long long value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
+    std::string text = std::to_string(value);
+    if (text.size() < 2) {
+        text.insert(0, 1, '0');
+    }
+    return text;
 }
 
 }  // namespace
@@ -62,8 +66,13 @@ std::string formatReplay(const ReplayPosition& position) {
     if (position.epoch) {
         auto second = static_cast<long long>(std::floor(*position.epoch));
         long long ofDay = ((second % 86400) + 86400) % 86400;
-        text += " " + twoDigits(ofDay / 3600) + ":" + twoDigits(ofDay / 60 % 60) + ":" +
-                twoDigits(ofDay % 60) + " UTC";
+        text += ' ';
+        text += twoDigits(ofDay / 3600);
+        text += ':';
+        text += twoDigits(ofDay / 60 % 60);
+        text += ':';
+        text += twoDigits(ofDay % 60);
+        text += " UTC";
     }
     return text;
 }

@@ -33,8 +33,14 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 }
 
 std::string where(const std::string& sourceName, const Problem& problem) {
-    return sourceName + (problem.line > 0 ? ":" + std::to_string(problem.line) : "") + ": " +
-           problem.message;
+    std::string text = sourceName;
+    if (problem.line > 0) {
+        text += ':';
+        text += std::to_string(problem.line);
+    }
+    text += ": ";
+    text += problem.message;
+    return text;
 }
 
 }  // namespace
