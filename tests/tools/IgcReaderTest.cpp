@@ -32,6 +32,9 @@ TEST(IgcReader, ReadsFixesWhateverTheQuirk) {
          ""},
         {"igc-no-gps-altitude.igc", everySecond, kMay1Noon, kMinuteDigit,
          "igc-no-gps-altitude.igc: no GPS altitudes in the file: playing the pressure altitude"},
+        {"igc-repeated-fixes.igc", everySecond, kMay1Noon, kMinuteDigit,
+         "igc-repeated-fixes.igc:5: skipped 2 rows with the same time as the row before (the "
+         "first here)"},
         // LAD and LOD add a digit to the minutes: ten times finer than a plain fix.
         {"igc-extensions.igc",
          {{-33.94612, 151.17734, 600, 0},

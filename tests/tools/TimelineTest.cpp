@@ -205,6 +205,10 @@ TEST(Attitude, DerivedFromStraightClimbsAndTurnsWithinADegree) {
     addNoise(noisyTurn, 0.5, 1);
     Track noisyFastTurn = constantTurn(10, 60);
     addNoise(noisyFastTurn, 0.3, 0.5);
+    // By hand: 5 m/s up at 50 m/s is a flight path of atan(0.1) = 5.711 degrees; 50 m/s on a
+    // 1000 m radius banks atan(50^2 / (9.80665 * 1000)) = 14.302 degrees to the right.
+    EXPECT_NEAR(straightClimb(1, 2).truth[1].pitch, 5.711, 1e-3);
+    EXPECT_NEAR(constantTurn(1, 2).truth[1].roll, 14.302, 1e-3);
     const Case cases[] = {
         {"straight climb, 1 Hz", straightClimb(1, 120), 0.05},
         {"straight climb, 25 Hz", straightClimb(25, 30), 0.05},
