@@ -137,10 +137,6 @@ std::optional<std::string_view> decimalCommaIn(std::string_view line) {
     return std::nullopt;
 }
 
-std::string decimalCommaMessage(std::string_view text) {
-    return describeNumberProblem(text, NumberStatus::notNumber);
-}
-
 // Splits at single-character separators; blanks around each cell and double quotes around it
 // are not part of it.
 void splitCells(std::string_view line, char separator, std::vector<std::string_view>& cells) {
@@ -252,13 +248,18 @@ class TableParser {
     std::size_t rows_ = 0;
 };
 
+// The separator a header line uses: a tab, else ";", else ",", else blanks.
+char separatorOf(std::string_view header) {
+    for (char separator : {'\t', ';', ','}) {
+        if (header.find(separator) != std::string_view::npos) {
+            return separator;
+        }
+    }
+    return ' ';
+}
+
 bool TableParser::isHeader(std::string_view line) {
-    splitCells(line,
-               line.find('\t') != std::string_view::npos  ? '\t'
-               : line.find(';') != std::string_view::npos ? ';'
-               : line.find(',') != std::string_view::npos ? ','
-                                                          : ' ',
-               cells_);
+    splitCells(line, separatorOf(line), cells_);
     for (std::string_view cell : cells_) {
         if (looksLikeNumber(cell) || hasDecimalComma(cell) || parseTimeOfDay(cell) ||
             parseIsoDateTime(cell)) {
@@ -271,10 +272,7 @@ bool TableParser::isHeader(std::string_view line) {
 void TableParser::readHeader(int line, std::string_view text) {
     headed_ = true;
     headerLine_ = line;
-    separator_ = text.find('\t') != std::string_view::npos  ? '\t'
-                 : text.find(';') != std::string_view::npos ? ';'
-                 : text.find(',') != std::string_view::npos ? ','
-                                                            : ' ';
+    separator_ = separatorOf(text);
     splitCells(text, separator_, cells_);
     std::vector<std::string> names;
     for (std::string_view cell : cells_) {
@@ -397,7 +395,7 @@ void TableParser::readPlainRow(int line, std::string_view text) {
     }
     if (cells_.size() != kPoseFieldCount) {
         if (std::optional<std::string_view> comma = decimalCommaIn(text)) {
-            error(line, decimalCommaMessage(*comma));
+            error(line, describeNumberProblem(*comma, NumberStatus::notNumber));
         } else {
             error(line,
                   "expected 6 fields (roll pitch heading latitude longitude elevation), found " +
