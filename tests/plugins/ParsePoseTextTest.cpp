@@ -119,6 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "123456789012345678901234567890 0.1000000000000000055511151231257827 "
                  "3 4 5 6",
                  true},
+        // Short numbers and long ones take different roads through the conversion; the
+        // change is at 20 bytes.
+        TextCase{"numbers around 20 bytes long",
+                 "1234567890123456789 12345678901234567890 123456789012345678901 "
+                 "0.12345678901234567 1234567890123456e+05 1.00000000000000e-300",
+                 true},
+        TextCase{"white space at the 20th byte",
+                 "1234567890123456789\t 1.0000000000000000\t 2 3 4 5", true},
+        TextCase{"text after a number of more than 20 bytes", "1 2 3 4 5 123456789012345678901x",
+                 false},
+        TextCase{"exponent of a long number cut by text", "1 2 3 4 12345678901234567890e+x 5",
+                 false},
         TextCase{"values that underflow", "1e-400 4.9e-324 1e-310 2.4e-324 0x1p-1080 -1e-999",
                  true},
         TextCase{"largest float fits", "3.4028234663852886e38 0 0 0 0 0", true},
