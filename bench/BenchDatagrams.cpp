@@ -235,6 +235,31 @@ void AddManyFields(std::vector<NamedText>& texts) {
     texts.push_back({"many-fields", "many-fields/lines", "six fields a line, ~340 lines", lines});
 }
 
+void AddTrailingText(std::vector<NamedText>& texts) {
+    // Six short fields, then the rest of the buffer: a parse that reads only what it needs
+    // never looks at the rest.
+    const std::string typical = "-10.5123 2.2543 270.5123 37.62901234 -122.39001234 350.75";
+    const std::string small = "1e-400 1e-400 1e-400 1e-400 1e-400 1e-400";
+    const struct {
+        const char* name;
+        const char* what;
+        std::string head;
+        std::string separator;
+        char fill;
+    } cases[] = {
+        {"seventh-field", "a typical pose, then a seventh field of ~4000 digits", typical, " ",
+         '7'},
+        {"second-line", "a typical pose, then a second line of ~4000 letters", typical, "\n", 'q'},
+        {"underflow", "six values too small for a double, then ~4000 letters", small, " ", 'q'},
+        {"spaces", "a typical pose, then ~4000 spaces", typical, " ", ' '},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.head + c.separator;
+        text += Run(kBuffer - text.size(), c.fill);
+        texts.push_back({"trailing-text", std::string("trailing-text/") + c.name, c.what, text});
+    }
+}
+
 }  // namespace
 
 NamedText TypicalDatagram() {
@@ -255,6 +280,7 @@ std::vector<NamedText> WorstCaseDatagrams() {
     AddSpaceRuns(texts);
     AddLongestFields(texts);
     AddManyFields(texts);
+    AddTrailingText(texts);
     return texts;
 }
 

@@ -20,7 +20,8 @@ NamedText TypicalDatagram();
 // Datagrams as costly to read as the format allows, generated class by class, each class over
 // the lengths that matter to it: values that underflow or overflow a double, with short and
 // very long exponents and mantissas; fields ending at the end of the buffer; long runs of
-// spaces; fields of the greatest length; many fields. Most fill the receive buffer.
+// spaces; fields of the greatest length; many fields; a short pose followed by long text. Most
+// fill the receive buffer.
 std::vector<NamedText> WorstCaseDatagrams();
 
 // The C library's reading of a zero-terminated text: strtok on the space and atof for each of
