@@ -37,7 +37,7 @@ bool IsDigit(char c) {
 }
 
 // The text is zero-terminated, and a zero byte is no white space: the skips below end there at
-// the latest. Runs of more than one character go to strspn, which reads many bytes at a time.
+// the latest. Runs of more than one character are skipped many bytes at a time.
 const char* SkipSpaceRun(const char* p, const char* textEnd) {
 #if defined(__SSE2__)
     // Sixteen bytes at a time, within the text: twice as fast as strspn on long runs.
