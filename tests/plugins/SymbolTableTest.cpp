@@ -75,7 +75,7 @@ TEST_P(PluginFileSymbols, ExportsExactlyTheFiveEntryPoints) {
                                                "XPluginDisable", "XPluginReceiveMessage"}));
 }
 
-TEST_P(PluginFileSymbols, LeavesOnlyTheHostCallsAndTheCLibraryUnresolved) {
+TEST_P(PluginFileSymbols, LeavesOnlyTheHostCallsTheCLibraryAndItsUnwinderUnresolved) {
     // Weak references made by the toolchain's start-up code and the static C++ runtime's
     // transactional-memory hooks: where the host lacks them they stay null, and nothing calls
     // them unless transactional code runs, which the plug-ins have none of.
@@ -91,7 +91,9 @@ TEST_P(PluginFileSymbols, LeavesOnlyTheHostCallsAndTheCLibraryUnresolved) {
         if (symbol.name.rfind("XPLM", 0) == 0) {
             EXPECT_TRUE(symbol.version.empty()) << symbol.name;
             hostCalls.insert(symbol.name);
-        } else if (symbol.version.rfind("GLIBC_", 0) == 0) {
+        } else if (symbol.version.rfind("GLIBC_", 0) == 0 || symbol.version.rfind("GCC_", 0) == 0) {
+            // The C library, and libgcc_s: the one unwinder of the process, shared with the
+            // host, so that a host exception can be stopped in the plug-in's frames.
             continue;
         } else {
             EXPECT_TRUE(toolchainWeak(symbol))
@@ -101,8 +103,9 @@ TEST_P(PluginFileSymbols, LeavesOnlyTheHostCallsAndTheCLibraryUnresolved) {
     EXPECT_EQ(hostCalls, GetParam().hostCalls);
 }
 
-TEST_P(PluginFileSymbols, NeedsNoLibraryButTheCLibrary) {
-    const std::set<std::string> allowed = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"};
+TEST_P(PluginFileSymbols, NeedsNoLibraryButTheCLibraryAndItsUnwinder) {
+    const std::set<std::string> allowed = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2",
+                                           "libgcc_s.so.1"};
     for (const std::string& line :
          OutputLines(std::string(OBJDUMP_PROGRAM) + " -p '" + GetParam().path + "'")) {
         std::istringstream fields(line);
