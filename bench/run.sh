@@ -6,11 +6,12 @@
 # BUILD_DIR is a build with the benchmarks in it; `./dev bench` makes a Release one
 # (build/release-bench) and runs this on it. The micro-benchmarks come first, then the
 # end-to-end program's table, which is also kept in BUILD_DIR/bench/results.md. Options after
-# BUILD_DIR go to the end-to-end program: --cost-cycles=N, --latency-cycles=N, --rate-seconds=S.
+# BUILD_DIR go to the end-to-end program: --cost-cycles=N, --latency-cycles=N, --rate-seconds=S,
+# --parser-only. Exits non-zero when a goal is missed or could not be measured.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
-    echo "usage: $0 BUILD_DIR [--cost-cycles=N] [--latency-cycles=N] [--rate-seconds=S]" >&2
+    echo "usage: $0 BUILD_DIR [--cost-cycles=N] [--latency-cycles=N] [--rate-seconds=S] [--parser-only]" >&2
     exit 2
 fi
 build=$1

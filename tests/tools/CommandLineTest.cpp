@@ -61,9 +61,9 @@ TEST(CommandLine, FileAndOrbitModes) {
     EXPECT_FALSE(file.sampleRate);
     EXPECT_FALSE(file.exitAtEnd);
 
-    Options replay = parse({"--file=flight.gpx", "--time-scale", "0.5", "--start=90",
-                            "--exit-at-end", "--sample-rate", "25", "--rate", "200", "--rate",
-                            "400"});
+    Options replay =
+        parse({"--file=flight.gpx", "--time-scale", "0.5", "--start=90", "--exit-at-end",
+               "--sample-rate", "25", "--rate", "200", "--rate", "400"});
     EXPECT_EQ(replay.filePath, "flight.gpx");
     EXPECT_EQ(replay.timeScale, 0.5);
     EXPECT_EQ(replay.start, 90);
