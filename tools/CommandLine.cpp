@@ -370,10 +370,10 @@ Recorded flights:
                     msl), heading (heading, hdg, true_heading, psi, yaw), pitch
                     (pitch, theta) and roll (roll, bank, phi); case does not
                     matter and other columns are ignored. Cells are separated by
-                    what the header uses: a tab, ";", "," or blanks. A unit may
-                    follow a name: "alt (ft)", "alt[ft]", "alt_ft", "roll (rad)",
-                    "time (ms)"; elevation is otherwise in metres, angles in
-                    degrees and time in seconds. A time is a number, a date and
+                    what the header uses: a tab, ";", "," or blanks. A unit
+                    may follow a name: "alt (ft)", "alt[ft]", "alt_ft",
+                    "roll (rad)", "time (ms)"; elevation is otherwise in
+                    metres, angles in degrees and time in seconds. A time is a number, a date and
                     time such as 2024-05-01T12:00:00.25Z or a time of day such
                     as 12:00:00.5 (past midnight is the next day). Without a
                     header a line is six numbers in datagram order, separated by
@@ -386,15 +386,17 @@ Recorded flights:
   interpolated at that instant of the recording (heading and longitude the short
   way round). A file without times plays one row per datagram, or --sample-rate
   rows a second. After the last pose pose-send goes on sending it, as the
-  simulator stands still whenever no datagram comes; --exit-at-end exits instead.
+  simulator stands still whenever no datagram comes; --exit-at-end exits
+  instead.
   A row with the same time as the row before is skipped, with a warning.
 
   Attitude a file does not give is derived from the track. Velocities are fitted
   over 4 s centred on each row, on the WGS-84 ellipsoid. With ground speed v,
-  climb rate w and turn rate (the change of the course):
+  climb rate w and turn rate (the change of the course, in radians a second):
     heading = the true course over ground
     pitch   = atan(w / v), the flight-path angle
-    roll    = atan(v * turn rate / 9.80665), the bank of a coordinated turn
+    roll    = atan(v * turn rate / 9.80665), the bank of a coordinated turn,
+              positive with the right wing down
   Below 1 m/s ground speed the heading holds, and pitch and roll are 0.
 
 Options:
@@ -416,8 +418,8 @@ Options:
 Options may also be written --rate=HZ; "--" ends the options.
 
 Without --count or --duration, pose-send sends until interrupted (Ctrl-C). On a
-terminal, a status line shows the replay's position, the poses sent and the rate;
-at the end one summary line is printed.
+terminal, a status line shows the replay's position, the poses sent and the
+rate; at the end one summary line is printed.
 
 Why the default rate is high: on each 0.05 s cycle the plug-in opens a new socket on
 port 49003, waits for the first datagram that arrives after that, and closes the
