@@ -94,6 +94,7 @@ TEST(IgcReader, RefusesBadFilesNamingTheLine) {
         {head + "B1300004715600N01121000EA0059000600\n" + fix,
          "f.igc:4: the time goes back 3600 s from the row before"},
         {"AXXXABC\nHFDTE320524\n" + fix, "f.igc:2: HFDTE: \"HFDTE320524\" has no date as DDMMYY"},
+        {"AXXXABC\nHFDTE01\n" + fix, "f.igc:2: HFDTE: \"HFDTE01\" has no date as DDMMYY"},
         {"AXXXABC\nI013638FX\n" + fix, "f.igc:2: I record: \"I013638FX\" is cut short"},
         {head, "f.igc: no fixes (B records) in the file"},
     };

@@ -76,11 +76,16 @@ void IgcParser::readDate(int line, std::string_view record) {
     if (date.starts_with("DATE:")) {
         date.remove_prefix(5);
     }
-    std::optional<long long> day = number(date.substr(0, 2));
-    std::optional<long long> month = number(date.substr(2, 2));
-    std::optional<long long> year = number(date.substr(4, 2));
+    std::optional<long long> day;
+    std::optional<long long> month;
+    std::optional<long long> year;
+    if (date.size() >= 6) {
+        day = number(date.substr(0, 2));
+        month = number(date.substr(2, 2));
+        year = number(date.substr(4, 2));
+    }
     std::optional<long long> days;
-    if (date.size() >= 6 && day && month && year) {
+    if (day && month && year) {
         int fullYear = static_cast<int>(*year < 80 ? 2000 + *year : 1900 + *year);
         days = daysSinceEpoch(fullYear, static_cast<int>(*month), static_cast<int>(*day));
     }
