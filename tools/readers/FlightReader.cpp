@@ -116,6 +116,14 @@ LoadedFlight readFlight(const std::string& path) {
     }
 
     std::string text;
+    // A file's size, when it has one, so that a big file is read without growing the text.
+    if (!fromStdin && std::fseek(file, 0, SEEK_END) == 0) {
+        long size = std::ftell(file);
+        std::rewind(file);
+        if (size > 0) {
+            text.reserve(static_cast<std::size_t>(size));
+        }
+    }
     char chunk[65536];
     std::size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {

@@ -1,5 +1,6 @@
 #include "TableReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -482,6 +483,10 @@ void TableParser::readNamedRow(int line, std::string_view text) {
 }
 
 void TableParser::run(std::string_view text) {
+    // One row a line at most: the rows are kept without growing their vectors.
+    std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    result_.recording.poses.reserve(lines);
+    result_.recording.times.reserve(lines);
     int lineNumber = 0;
     bool first = true;
     while (!text.empty() && !tooManyErrors()) {
