@@ -61,14 +61,15 @@ mkdir -p "$stage/plugins" "$stage/debug"
 # ship OBJCOPY BUILT PATH: BUILT, stripped, as plugins/PATH; its debug information as
 # debug/PATH.debug, which the stripped file names by a debug link.
 ship() {
-    local objcopy=$1 built=$2 path=$3
+    local objcopy=$1 built path=$3
+    built=$(realpath "$2")
     local shipped="$stage/plugins/$path" debug="$stage/debug/$path.debug"
     mkdir -p "$(dirname "$shipped")" "$(dirname "$debug")"
     "$objcopy" --only-keep-debug "$built" "$debug"
     # The link holds the debug file's name and checksum; gdb looks for it beside the binary.
     (cd "$(dirname "$debug")" &&
         "$objcopy" --strip-all --add-gnu-debuglink="$(basename "$debug")" \
-            "$OLDPWD/$built" "$OLDPWD/$shipped")
+            "$built" "$shipped")
     chmod 0755 "$shipped"
     chmod 0644 "$debug"
 }
