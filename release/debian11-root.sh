@@ -16,7 +16,7 @@ fi
 root=$1
 packages=g++,cmake,ninja-build,binutils
 stamp="$root/.made-for"
-wanted="bullseye minbase $packages libfast-float-dev"
+wanted="bullseye minbase $packages libfast-float-dev hosts"
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
     exit 0
@@ -36,10 +36,12 @@ fi
 
 # fast_float is header-only: the package built for Debian 12 installs as it is.
 download=$(mktemp -d)
-chmod 755 "$download" # apt fetches as its own user
+chown _apt "$download" 2>/dev/null || true # apt fetches as its own user
 trap 'rm -rf "$download"' EXIT
 (cd "$download" && apt-get download -qq libfast-float-dev)
 cp "$download"/libfast-float-dev_*.deb "$root/tmp/"
 chroot "$root" sh -c 'dpkg -i /tmp/libfast-float-dev_*.deb >/dev/null && rm /tmp/libfast-float-dev_*.deb'
+# debootstrap leaves out the hosts file that every installed system has.
+printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
 echo "$wanted" >"$stamp"
 echo "release: Debian 11 root made in $(($(date +%s) - started)) s" >&2

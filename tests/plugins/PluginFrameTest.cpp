@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "PluginFiles.h"
 #include "PluginFixture.h"
 #include "Simulator.h"
 
@@ -22,7 +23,7 @@ std::vector<int> OverrideSet() {
 }
 
 struct Identity {
-    const char* file;
+    std::string file;
     const char* name;
     const char* signature;
     const char* description;
@@ -45,16 +46,16 @@ TEST_P(Identification, TextsAsTheHostShowsThem) {
 INSTANTIATE_TEST_SUITE_P(
     BothPlugins, Identification,
     ::testing::Values(
-        Identity{HALVEX_XPL, "Halvex", "xplanesdk.examples.Halvex",
+        Identity{PluginPath("Halvex", HALVEX_XPL), "Halvex", "xplanesdk.examples.Halvex",
                  "A plugin that disables X-Planes internal physics engine (F9 to disable physics "
                  "engine)."},
-        Identity{CORVIAL_XPL, "Corvial", "xplanesdk.examples.Corvial",
+        Identity{PluginPath("Corvial", CORVIAL_XPL), "Corvial", "xplanesdk.examples.Corvial",
                  "A plugin that listens to UDP packets and position and orientation based on "
                  "this."}));
 
 class Halvex : public StandinTest {
   protected:
-    standin::PluginHandle plugin = sim.load(HALVEX_XPL);
+    standin::PluginHandle plugin = sim.load(PluginPath("Halvex", HALVEX_XPL));
 
     std::vector<int> overrideSlots() const { return sim.readInts(standin::kOverridePlanePath); }
 };
@@ -144,7 +145,7 @@ TEST_F(Halvex, OverrideHoldsThePoseAndReleasingItLetsTheAircraftMove) {
 
 class CorvialFrame : public StandinTest {
   protected:
-    standin::PluginHandle plugin = sim.load(CORVIAL_XPL);
+    standin::PluginHandle plugin = sim.load(PluginPath("Corvial", CORVIAL_XPL));
 };
 
 TEST_F(CorvialFrame, StartLooksUpTheNineDataRefsInTableOrder) {
@@ -210,7 +211,7 @@ TEST_F(CorvialFrame, StopUnregistersTheCycleAndTheKey) {
 }
 
 TEST_F(CorvialFrame, BothPluginsLoadedTogetherLeaveNothingRegistered) {
-    sim.load(HALVEX_XPL);
+    sim.load(PluginPath("Halvex", HALVEX_XPL));
     EXPECT_EQ(sim.hotKeyCount(), 2);
     sim.unloadAll();
     EXPECT_EQ(sim.hotKeyCount(), 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OpenDescriptors.h"
+#include "PluginFiles.h"
 #include "PluginFixture.h"
 #include "PoseSender.h"
 #include "PrivateNetwork.h"
@@ -45,7 +46,7 @@ class PortHolder {
 
 class PosePath : public StandinTest {
   protected:
-    standin::PluginHandle corvial = sim.load(CORVIAL_XPL);
+    standin::PluginHandle corvial = sim.load(PluginPath("Corvial", CORVIAL_XPL));
 
     void listen() {
         sim.pressKey(0x74);
@@ -104,7 +105,7 @@ TEST_F(PosePath, OneDatagramIsWrittenInOrderWithItsValues) {
 }
 
 TEST_F(PosePath, WithTheOverrideThePoseHoldsAndWithoutItTheAircraftMovesOn) {
-    sim.load(HALVEX_XPL);
+    sim.load(PluginPath("Halvex", HALVEX_XPL));
     sim.pressKey(0x78);
     listen();
     cycleWith("5 1 90 37.6300 -122.3800 500");
