@@ -7,6 +7,8 @@
 # (build/release-bench) and runs this on it. The micro-benchmarks come first, then the
 # end-to-end program's table, which is also kept in BUILD_DIR/bench/results.md. Options after
 # BUILD_DIR go to the end-to-end program: --cost-cycles=N, --latency-cycles=N, --rate-seconds=S.
+# When POSE_PLUGIN_DIR names an unpacked release, its Corvial.xpl's cycle is then measured
+# beside the build's.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -30,3 +32,10 @@ echo "== Micro-benchmarks"
 echo
 echo "== End to end (about a minute)"
 "$end_to_end" "$@" | tee "$build/bench/results.md"
+
+if [ -n "${POSE_PLUGIN_DIR:-}" ]; then
+    echo
+    echo "== The released Corvial.xpl beside the build's"
+    "$build/bench/shipped_cycle_bench" "$build/plugins/Corvial/lin_x64/Corvial.xpl" \
+        "$POSE_PLUGIN_DIR/Corvial/lin_x64/Corvial.xpl" | tee "$build/bench/shipped.md"
+fi
