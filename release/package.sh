@@ -8,7 +8,7 @@
 # with its C library and every later one; the Windows plug-ins with MinGW-w64 and pose-send,
 # static, on this machine. Everything is built Release with debug information, which is then
 # split into the debug zip (each binary names its file by a debug link) and stripped from the
-# shipped files. release/CheckShippedFiles.cmake checks the shipped files before they are
+# shipped files. Source paths in it are relative to the repository. release/CheckShippedFiles.cmake checks the shipped files before they are
 # zipped.
 set -euo pipefail
 if [ $# -ne 1 ]; then
@@ -37,7 +37,8 @@ in_root() {
         "$@"
 }
 in_root cmake -S /src/tree -B /src/build -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS=-g -DPOSE_PLUGINS_ONLY=ON -DPOSE_WERROR=ON >/dev/null
+    "-DCMAKE_CXX_FLAGS=-g -ffile-prefix-map=/src/tree/=" -DPOSE_PLUGINS_ONLY=ON \
+    -DPOSE_WERROR=ON >/dev/null
 in_root cmake --build /src/build -j "$jobs"
 linux_build="$root/src/build"
 

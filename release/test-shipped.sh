@@ -6,7 +6,8 @@
 #    symbol bound and takes it through its life, and pose-send runs;
 #  - on this machine, the stand-in's end-to-end pose tests, identification and symbol-table
 #    tests load the unpacked Linux files, and under Wine the unpacked Windows files.
-# Each file tested is compared with its member of the zip (SHA-256) before and after.
+# Each file tested is compared with its member of the zip (SHA-256) before and after, and gdb
+# reads each binary's source lines from the debug zip.
 #
 #   release/test-shipped.sh OUT_DIR LINUX_BUILD WINDOWS_BUILD
 #
@@ -63,8 +64,28 @@ same_as_zip() {
         echo "${unpacked%% *}  $member"
     done
 }
+top=$(cd "$fresh/plugins" && echo *)
+if [ "$top" != "Corvial Halvex" ]; then
+    echo "$0: the zip puts '$top' into Resources/plugins, not just Corvial and Halvex" >&2
+    exit 1
+fi
 echo "== the files tested, as in the zip"
 same_as_zip
+
+echo "== the debug zip, unpacked over a copy: gdb finds each binary's source lines"
+mkdir -p "$fresh/debugging"
+cp -a "$fresh/plugins/." "$fresh/debugging/"
+unzip -q "$out/$name-debug.zip" -d "$fresh/debugging"
+for binary in "${tested[@]}"; do
+    function=XPluginStart
+    [[ $binary == */pose-send ]] && function=main
+    line=$(gdb -nx -batch -ex "info line $function" "$fresh/debugging/$binary" 2>&1 | tail -n 1)
+    if [[ $line != Line\ * ]]; then
+        echo "$0: gdb finds no source line for $function in $binary: $line" >&2
+        exit 1
+    fi
+    echo "$binary: ${line%% starts at*}"
+done
 
 echo "== Debian 11 (glibc $(chroot "$root" ldd --version | head -n 1 | awk '{print $NF}'))"
 mkdir -p "$root/tmp/shipped"
