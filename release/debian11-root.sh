@@ -38,7 +38,10 @@ fi
 download=$(mktemp -d)
 chown _apt "$download" 2>/dev/null || true # apt fetches as its own user
 trap 'rm -rf "$download"' EXIT
-(cd "$download" && apt-get download -qq libfast-float-dev)
+if ! (cd "$download" && apt-get download -qq libfast-float-dev 2>/dev/null); then
+    apt-get update -qq
+    (cd "$download" && apt-get download -qq libfast-float-dev)
+fi
 cp "$download"/libfast-float-dev_*.deb "$root/tmp/"
 chroot "$root" sh -c 'dpkg -i /tmp/libfast-float-dev_*.deb >/dev/null && rm /tmp/libfast-float-dev_*.deb'
 # debootstrap leaves out the hosts file that every installed system has.
