@@ -83,7 +83,22 @@ done
 ship objcopy "$tools_build/tools/pose-send" Corvial/tools/pose-send
 install -m 0755 examples/send_poses.py "$stage/plugins/Corvial/tools/"
 
-# The notices of what each folder's binaries have linked in.
+# The notices of what each folder's binaries have linked in. Whether a library is in is read
+# from the binaries' debug files: its functions in the symbol table, or its headers among the
+# sources of the line tables (header-only code is inlined).
+links_in() {
+    local pattern=$1
+    shift
+    for debug in "$@"; do
+        local objdump=objdump
+        [[ $debug == */win_x64/* ]] && objdump=x86_64-w64-mingw32-objdump
+        if { "$objdump" -t -C "$debug" && "$objdump" --dwarf=rawline "$debug"; } 2>/dev/null |
+            grep -q -E "$pattern"; then
+            return 0
+        fi
+    done
+    return 1
+}
 notices() {
     local folder=$1
     shift
@@ -98,7 +113,16 @@ notices() {
     chmod 0644 "$stage/plugins/$folder/THIRD-PARTY-NOTICES.txt"
 }
 notices Halvex gcc-runtime mingw-w64
-notices Corvial gcc-runtime mingw-w64 fast_float glibc-static cli11 pugixml geographiclib
+corvial_notices=(gcc-runtime mingw-w64)
+corvial_debug=("$stage"/debug/Corvial/*_x64/Corvial.xpl.debug)
+pose_send_debug="$stage/debug/Corvial/tools/pose-send.debug"
+links_in fast_float "${corvial_debug[@]}" "$pose_send_debug" && corvial_notices+=(fast_float)
+corvial_notices+=(glibc-static)
+links_in 'CLI::|include/CLI' "$pose_send_debug" && corvial_notices+=(cli11)
+links_in 'pugi::|pugixml' "$pose_send_debug" && corvial_notices+=(pugixml)
+links_in GeographicLib "$pose_send_debug" && corvial_notices+=(geographiclib)
+notices Corvial "${corvial_notices[@]}"
+echo "release: notices in Corvial/ for ${corvial_notices[*]}"
 
 cmake -DSTAGE="$stage/plugins" -DDEBUG_STAGE="$stage/debug" \
     -P release/CheckShippedFiles.cmake
