@@ -20,9 +20,12 @@ function(add_xplane_plugin name)
             "-Wl,--exclude-all-symbols")
     else()
         set(platform_folder lin_x64)
+        # The unwinder is the process's own libgcc_s, which every glibc system has: an exception
+        # thrown by the host through the plug-in's frames is unwound by the host's unwinder, and
+        # a static copy of it in the plug-in cannot install the plug-in's handlers (it aborts).
         target_link_options(${name} PRIVATE
             "-Wl,--version-script=${POSE_PLUGIN_EXPORTS}"
-            -static-libstdc++ -static-libgcc
+            -static-libstdc++ -shared-libgcc
             "-Wl,--exclude-libs,ALL"
             "-Wl,--as-needed")
         set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${POSE_PLUGIN_EXPORTS}")

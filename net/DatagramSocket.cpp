@@ -1,6 +1,7 @@
 #include "DatagramSocket.h"
 
 #include "SocketCall.h"
+#include "SocketException.h"
 
 namespace {
 
@@ -20,23 +21,13 @@ DatagramSocket::DatagramSocket() : PeerSocket(SOCK_DGRAM, IPPROTO_UDP) {
 }
 
 DatagramSocket::DatagramSocket(std::uint16_t port) : PeerSocket(SOCK_DGRAM, IPPROTO_UDP) {
-    try {
-        bindPort(port);
-    } catch (...) {
-        closeDescriptor();
-        throw;
-    }
+    bindPort(port);
     enableBroadcast();
 }
 
 DatagramSocket::DatagramSocket(const std::string& address, std::uint16_t port)
     : PeerSocket(SOCK_DGRAM, IPPROTO_UDP) {
-    try {
-        bindAddress(address, port);
-    } catch (...) {
-        closeDescriptor();
-        throw;
-    }
+    bindAddress(address, port);
     enableBroadcast();
 }
 
@@ -63,9 +54,11 @@ void DatagramSocket::sendDatagram(const void* buffer, int length, const std::str
     makeIpv4Address(address, port, destination);
     const auto sent =
         ::sendto(descriptor, static_cast<const char*>(buffer), checkBufferLength(length, kFailure),
-                 0, asSocketAddress(destination), kIpv4AddressLength);
+                 socket_platform::kSendFlags, asSocketAddress(destination), kIpv4AddressLength);
+    checkCall(sent, kFailure);
     if (sent != length) {
-        throwFailedCall(kFailure);
+        // The call did not fail, so the error number is whatever an earlier call left.
+        throw SocketException(kFailure, ErrorNumber(socket_platform::kMessageTooLong));
     }
 }
 

@@ -4,24 +4,14 @@
 
 ListenSocket::ListenSocket(std::uint16_t port, int queueLength)
     : NetSocket(SOCK_STREAM, IPPROTO_TCP) {
-    try {
-        bindPort(port);
-        listenQueue(queueLength);
-    } catch (...) {
-        closeDescriptor();
-        throw;
-    }
+    bindPort(port);
+    listenQueue(queueLength);
 }
 
 ListenSocket::ListenSocket(const std::string& address, std::uint16_t port, int queueLength)
     : NetSocket(SOCK_STREAM, IPPROTO_TCP) {
-    try {
-        bindAddress(address, port);
-        listenQueue(queueLength);
-    } catch (...) {
-        closeDescriptor();
-        throw;
-    }
+    bindAddress(address, port);
+    listenQueue(queueLength);
 }
 
 void ListenSocket::listenQueue(int queueLength) {
@@ -29,7 +19,7 @@ void ListenSocket::listenQueue(int queueLength) {
 }
 
 std::unique_ptr<StreamSocket> ListenSocket::acceptPeer() {
-    const SocketHandle connection = ::accept(descriptor, nullptr, nullptr);
+    const SocketHandle connection = socket_platform::acceptConnection(descriptor);
     if (connection == socket_platform::kInvalidHandle) {
         throwFailedCall("Accept failed (accept())");
     }

@@ -65,7 +65,7 @@ NetSocket::NetSocket(int type, int protocol) : descriptor(socket_platform::kInva
         }
         networkingStarted = true;
     }
-    descriptor = ::socket(AF_INET, type, protocol);
+    descriptor = socket_platform::createSocket(type, protocol);
     if (descriptor == socket_platform::kInvalidHandle) {
         throwFailedCall("Socket creation failed (socket())");
     }
@@ -74,10 +74,6 @@ NetSocket::NetSocket(int type, int protocol) : descriptor(socket_platform::kInva
 NetSocket::NetSocket(SocketHandle existing) : descriptor(existing) {}
 
 NetSocket::~NetSocket() {
-    closeDescriptor();
-}
-
-void NetSocket::closeDescriptor() noexcept {
     if (descriptor != socket_platform::kInvalidHandle) {
         socket_platform::closeHandle(descriptor);
         descriptor = socket_platform::kInvalidHandle;

@@ -12,6 +12,10 @@ void makeIpv4Address(const std::string& address, std::uint16_t port, Ipv4Address
 // Owns one IPv4 socket descriptor and closes it when destroyed. The first socket created in the
 // process starts the platform's networking. A failed operation throws SocketException and leaves
 // the socket open and as it was.
+//
+// A derived constructor that throws after this part is built closes the descriptor through this
+// destructor, which the language runs for every base already constructed. That is the one way
+// the layer's constructors clean up: none of them catches to close.
 class NetSocket {
   public:
     NetSocket(const NetSocket&) = delete;
@@ -38,9 +42,6 @@ class NetSocket {
   protected:
     NetSocket(int type, int protocol);
     explicit NetSocket(SocketHandle descriptor);
-
-    // For derived constructors that fail after the descriptor exists.
-    void closeDescriptor() noexcept;
 
     SocketHandle descriptor;
 };

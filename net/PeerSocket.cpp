@@ -27,7 +27,7 @@ void PeerSocket::connectTo(const std::string& address, std::uint16_t port) {
 void PeerSocket::sendBytes(const void* buffer, int length) {
     constexpr const char* kFailure = "Send failed (send())";
     checkCall(::send(descriptor, static_cast<const char*>(buffer),
-                     checkBufferLength(length, kFailure), 0),
+                     checkBufferLength(length, kFailure), socket_platform::kSendFlags),
               kFailure);
 }
 

@@ -4,12 +4,12 @@
 
 void throwFailedCall(const char* failureText) {
     const int errorNumber = socket_platform::lastErrorNumber();
-    throw SocketException(failureText, errorNumber);
+    throw SocketException(failureText, ErrorNumber(errorNumber));
 }
 
 socket_platform::BufferLength checkBufferLength(int length, const char* failureText) {
     if (length < 0) [[unlikely]] {
-        throw SocketException(failureText, socket_platform::kInvalidArgument);
+        throw SocketException(failureText, ErrorNumber(socket_platform::kInvalidArgument));
     }
     return static_cast<socket_platform::BufferLength>(length);
 }

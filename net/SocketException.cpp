@@ -22,9 +22,9 @@ SocketException::SocketException(std::string userText, bool includeSystemText)
     }
 }
 
-SocketException::SocketException(std::string userText, int errorNumber)
+SocketException::SocketException(std::string userText, ErrorNumber errorNumber)
     : message(std::move(userText)) {
-    appendSystemText(message, errorNumber);
+    appendSystemText(message, errorNumber.value);
 }
 
 SocketException::~SocketException() = default;

@@ -3,6 +3,13 @@
 #include <exception>
 #include <string>
 
+// An error number read from the platform right after a call failed. A type of its own, so that
+// a plain int or bool can never be taken for it.
+struct ErrorNumber {
+    explicit ErrorNumber(int value) noexcept : value(value) {}
+    int value;
+};
+
 // The socket layer's one error type. The message is the user text, optionally followed by ": "
 // and the C library's text for an error number.
 class SocketException : public std::exception {
@@ -12,7 +19,10 @@ class SocketException : public std::exception {
     explicit SocketException(std::string userText, bool includeSystemText = false);
 
     // Appends the text of an error number captured earlier.
-    SocketException(std::string userText, int errorNumber);
+    SocketException(std::string userText, ErrorNumber errorNumber);
+
+    // An int would otherwise be taken as includeSystemText.
+    SocketException(std::string userText, int) = delete;
 
     ~SocketException() override;
 

@@ -35,12 +35,23 @@ namespace socket_platform {
 inline constexpr SocketHandle kInvalidHandle = INVALID_SOCKET;
 inline constexpr int kAddressFamilyNotSupported = WSAEAFNOSUPPORT;
 inline constexpr int kInvalidArgument = WSAEINVAL;
+inline constexpr int kMessageTooLong = WSAEMSGSIZE;
+// Winsock raises no signal for a stream whose peer has gone.
+inline constexpr int kSendFlags = 0;
 using AddressLength = int;
 using BufferLength = int;
 #else
+// Both are asked for in the call itself: a platform without them needs code of its own here.
+#if !defined(MSG_NOSIGNAL) || !defined(SOCK_CLOEXEC)
+#error "no MSG_NOSIGNAL or SOCK_CLOEXEC on this platform"
+#endif
 inline constexpr SocketHandle kInvalidHandle = -1;
 inline constexpr int kAddressFamilyNotSupported = EAFNOSUPPORT;
 inline constexpr int kInvalidArgument = EINVAL;
+inline constexpr int kMessageTooLong = EMSGSIZE;
+// A send on a stream whose peer has gone would raise SIGPIPE, whose default action ends the
+// host process; with this flag the send fails with EPIPE instead.
+inline constexpr int kSendFlags = MSG_NOSIGNAL;
 using AddressLength = socklen_t;
 using BufferLength = std::size_t;
 #endif
@@ -51,6 +62,17 @@ bool startNetworking() noexcept;
 
 // The platform's networking clean-up; 0 on success.
 int stopNetworking() noexcept;
+
+// A new IPv4 socket that programs started later by the process do not inherit: close-on-exec on
+// POSIX, not inheritable on Windows. That is asked for in the creating call itself, since the
+// host may start a program from another thread at any moment. kInvalidHandle on failure, with
+// the error number set.
+SocketHandle createSocket(int type, int protocol) noexcept;
+
+// Waits for a connection on a listening socket and returns it, as little inheritable as
+// createSocket's sockets and by the same call. kInvalidHandle on failure, with the error number
+// set.
+SocketHandle acceptConnection(SocketHandle listener) noexcept;
 
 // Closes a handle and ignores the result; a failed close is never retried.
 void closeHandle(SocketHandle handle) noexcept;

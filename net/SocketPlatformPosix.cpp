@@ -15,6 +15,14 @@ int stopNetworking() noexcept {
     return 0;
 }
 
+SocketHandle createSocket(int type, int protocol) noexcept {
+    return ::socket(AF_INET, type | SOCK_CLOEXEC, protocol);
+}
+
+SocketHandle acceptConnection(SocketHandle listener) noexcept {
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
 void closeHandle(SocketHandle handle) noexcept {
     static_cast<void>(::close(handle));
 }

@@ -3,6 +3,8 @@
 
 #include "SocketPlatform.h"
 
+#include <mswsock.h>
+
 namespace socket_platform {
 namespace {
 
@@ -18,6 +20,60 @@ bool startNetworking() noexcept {
 
 int stopNetworking() noexcept {
     return ::WSACleanup();
+}
+
+// As socket() makes them (overlapped, so that AcceptEx can take a connection into one), but
+// never inherited.
+SocketHandle createSocket(int type, int protocol) noexcept {
+    return ::WSASocketW(AF_INET, type, protocol, nullptr, 0,
+                        WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+}
+
+// accept() makes an inheritable socket, and clearing the flag afterwards leaves a moment in which
+// a program the host starts would inherit it. AcceptEx takes the connection into a socket made
+// uninheritable at its creation; the wait for it blocks as accept() does.
+SocketHandle acceptConnection(SocketHandle listener) noexcept {
+    GUID acceptExId = WSAID_ACCEPTEX;
+    LPFN_ACCEPTEX acceptEx = nullptr;
+    DWORD bytes = 0;
+    if (::WSAIoctl(listener, SIO_GET_EXTENSION_FUNCTION_POINTER, &acceptExId, sizeof acceptExId,
+                   &acceptEx, sizeof acceptEx, &bytes, nullptr, nullptr) != 0) {
+        return kInvalidHandle;
+    }
+    const SOCKET connection = createSocket(SOCK_STREAM, IPPROTO_TCP);
+    if (connection == kInvalidHandle) {
+        return kInvalidHandle;
+    }
+    // AcceptEx writes both addresses here, each with 16 bytes to spare, even when unread.
+    constexpr DWORD kAddressSpace = sizeof(sockaddr_in) + 16;
+    char addresses[2 * kAddressSpace];
+    WSAOVERLAPPED pending{};
+    pending.hEvent = ::WSACreateEvent();
+    int error = 0;
+    if (pending.hEvent == WSA_INVALID_EVENT) {
+        error = ::WSAGetLastError();
+    } else {
+        BOOL accepted = acceptEx(listener, connection, addresses, 0, kAddressSpace, kAddressSpace,
+                                 &bytes, &pending);
+        if (accepted == FALSE && ::WSAGetLastError() == WSA_IO_PENDING) {
+            DWORD flags = 0;
+            accepted = ::WSAGetOverlappedResult(listener, &pending, &bytes, TRUE, &flags);
+        }
+        if (accepted == FALSE) {
+            error = ::WSAGetLastError();
+        } else if (::setsockopt(connection, SOL_SOCKET, SO_UPDATE_ACCEPT_CONTEXT,
+                                reinterpret_cast<const char*>(&listener), sizeof listener) != 0) {
+            // Without it the connection knows neither its peer nor its own address.
+            error = ::WSAGetLastError();
+        }
+        ::WSACloseEvent(pending.hEvent);
+    }
+    if (error != 0) {
+        closeHandle(connection);
+        ::WSASetLastError(error);
+        return kInvalidHandle;
+    }
+    return connection;
 }
 
 void closeHandle(SocketHandle handle) noexcept {

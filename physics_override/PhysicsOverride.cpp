@@ -1,5 +1,6 @@
 #include "PhysicsOverride.h"
 
+#include "HostBoundary.h"
 #include "XplmApi.h"
 
 namespace {
@@ -10,24 +11,25 @@ HotKeyId physicsHotKey = nullptr;
 
 }  // namespace
 
-void StartPhysicsOverride() {
+bool StartPhysicsOverride() noexcept {
     physicsDisabled = false;
-    overrideDataRef = XPLMFindDataRef(kOverrideDataRefName);
-    physicsHotKey = XPLMRegisterHotKey(kVirtualKeyF9, kKeyDownFlag, kPhysicsHotKeyDescription,
-                                       TogglePhysics, nullptr);
+    // The key is the last step, so a throw leaves nothing registered.
+    return GuardHostCall([] {
+        overrideDataRef = XPLMFindDataRef(kOverrideDataRefName);
+        physicsHotKey = XPLMRegisterHotKey(kVirtualKeyF9, kKeyDownFlag, kPhysicsHotKeyDescription,
+                                           TogglePhysics, nullptr);
+    });
 }
 
-void StopPhysicsOverride() {
-    XPLMUnregisterHotKey(physicsHotKey);
+void StopPhysicsOverride() noexcept {
+    GuardHostCall([] { XPLMUnregisterHotKey(physicsHotKey); });
 }
 
-void TogglePhysics(void* /*reference*/) {
+void TogglePhysics(void* /*reference*/) noexcept {
+    const bool disable = !physicsDisabled;
     int slots[kOverrideSlotCount] = {};
-    if (physicsDisabled) {
-        physicsDisabled = false;
-    } else {
-        slots[0] = 1;
-        physicsDisabled = true;
+    slots[0] = disable ? 1 : 0;
+    if (GuardHostCall([&] { XPLMSetDatavi(overrideDataRef, slots, 0, kOverrideSlotCount); })) {
+        physicsDisabled = disable;
     }
-    XPLMSetDatavi(overrideDataRef, slots, 0, kOverrideSlotCount);
 }

@@ -8,10 +8,12 @@ inline constexpr int kOverrideSlotCount = 20;
 inline constexpr const char* kPhysicsHotKeyDescription = "Disable Physics Engine";
 
 // Looks up the override dataref and registers F9. Writes nothing: the simulator's override
-// stays as it was until the first key press.
-void StartPhysicsOverride();
+// stays as it was until the first key press. False, with nothing registered, when a host call
+// threw.
+bool StartPhysicsOverride() noexcept;
 // Unregisters F9. The override array is left as it is, so an override stays in place.
-void StopPhysicsOverride();
+void StopPhysicsOverride() noexcept;
 // The F9 callback: flips the state and writes all slots, the user's to the new state and
-// every other slot to 0.
-void TogglePhysics(void* reference);
+// every other slot to 0. When the write throws, the state stays as it was last written, so
+// the next press asks for the same switch again.
+void TogglePhysics(void* reference) noexcept;

@@ -1,4 +1,6 @@
-// Entry points of Corvial.xpl.
+// Entry points of Corvial.xpl. Nothing thrown inside them reaches the host: start, stop and the
+// callbacks guard their work, and the others do nothing that can throw.
+#include "PluginRuntime.h"
 #include "PluginText.h"
 #include "PoseStream.h"
 #include "XplmApi.h"
@@ -9,23 +11,17 @@ PLUGIN_API int XPluginStart(char* name, char* signature, char* description) {
     CopyPluginText(description,
                    "A plugin that listens to UDP packets and position and orientation based on "
                    "this.");
-    StartPoseStream();
+    if (!StartPoseStream()) {
+        // 0 has the host unload the plug-in at once, without XPluginStop.
+        ReleaseRuntimeBuffers();
+        return 0;
+    }
     return 1;
 }
 
-#if defined(__GLIBCXX__)
-// The C++ runtime linked into this file keeps a buffer for exceptions thrown when memory is
-// short; this releases it, since the simulator may unload and load the plug-in again.
-namespace __gnu_cxx {
-void __freeres() noexcept;
-}
-#endif
-
 PLUGIN_API void XPluginStop() {
     StopPoseStream();
-#if defined(__GLIBCXX__)
-    __gnu_cxx::__freeres();
-#endif
+    ReleaseRuntimeBuffers();
 }
 
 PLUGIN_API int XPluginEnable() {

@@ -1,5 +1,6 @@
 #include "PoseStream.h"
 
+#include "HostBoundary.h"
 #include "PoseDataRefs.h"
 #include "ReceiveCycle.h"
 #include "XplmApi.h"
@@ -10,15 +11,24 @@ HotKeyId listenHotKey = nullptr;
 
 }  // namespace
 
-void StartPoseStream() {
+bool StartPoseStream() noexcept {
     ResetListening();
-    LookUpPoseDataRefs();
-    listenHotKey = XPLMRegisterHotKey(kVirtualKeyF5, kKeyDownFlag, kListenHotKeyDescription,
-                                      ToggleListening, nullptr);
-    XPLMRegisterFlightLoopCallback(ReceiveCycle, kCycleInterval, nullptr);
+    bool keyRegistered = false;
+    const bool started = GuardHostCall([&] {
+        LookUpPoseDataRefs();
+        listenHotKey = XPLMRegisterHotKey(kVirtualKeyF5, kKeyDownFlag, kListenHotKeyDescription,
+                                          ToggleListening, nullptr);
+        keyRegistered = true;
+        XPLMRegisterFlightLoopCallback(ReceiveCycle, kCycleInterval, nullptr);
+    });
+    if (!started && keyRegistered) {
+        // The host unloads a plug-in that fails to start without stopping it.
+        GuardHostCall([] { XPLMUnregisterHotKey(listenHotKey); });
+    }
+    return started;
 }
 
-void StopPoseStream() {
-    XPLMUnregisterFlightLoopCallback(ReceiveCycle, nullptr);
-    XPLMUnregisterHotKey(listenHotKey);
+void StopPoseStream() noexcept {
+    GuardHostCall([] { XPLMUnregisterFlightLoopCallback(ReceiveCycle, nullptr); });
+    GuardHostCall([] { XPLMUnregisterHotKey(listenHotKey); });
 }

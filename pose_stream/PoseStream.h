@@ -4,8 +4,9 @@
 inline constexpr const char* kListenHotKeyDescription =
     "Toggle listening/stop listening for UDP packets";
 
-// Listening off, datarefs looked up, F5 and the receive cycle registered.
-void StartPoseStream();
-// Unregisters the receive cycle and F5. F5 must go too: once the plug-in is unloaded, a press
-// would call into code that is no longer there.
-void StopPoseStream();
+// Listening off, datarefs looked up, F5 and the receive cycle registered. False, with nothing
+// left registered, when a host call threw.
+bool StartPoseStream() noexcept;
+// Unregisters the receive cycle and F5, each even when the other's call throws. F5 must go too:
+// once the plug-in is unloaded, a press would call into code that is no longer there.
+void StopPoseStream() noexcept;

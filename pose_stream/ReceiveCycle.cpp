@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DatagramSocket.h"
+#include "HostBoundary.h"
 #include "PoseDatagram.h"
 #include "PoseWriter.h"
 #include "SocketException.h"
@@ -34,7 +35,7 @@ void ResetListening() {
     listening = false;
 }
 
-void ToggleListening(void* /*reference*/) {
+void ToggleListening(void* /*reference*/) noexcept {
     listening = !listening;
 }
 
@@ -43,14 +44,18 @@ bool IsListening() {
 }
 
 float ReceiveCycle(float /*sinceLastCall*/, float /*sinceLastLoop*/, int /*counter*/,
-                   void* /*reference*/) {
+                   void* /*reference*/) noexcept {
     if (!listening) {
         return kCycleInterval;
     }
-    if (const std::optional<PoseValues> pose = ReceivePose()) {
-        // The datagram's first field is roll and goes to phi; its second, pitch, to theta.
-        SetOrientation(pose->pitch, pose->roll, pose->heading);
-        SetPosition(pose->latitude, pose->longitude, pose->elevation);
-    }
+    // A write that throws leaves the pose part written; the next cycle writes a whole one. The
+    // socket is closed by then, and listening stays on.
+    GuardHostCall([] {
+        if (const std::optional<PoseValues> pose = ReceivePose()) {
+            // The datagram's first field is roll and goes to phi; its second, pitch, to theta.
+            SetOrientation(pose->pitch, pose->roll, pose->heading);
+            SetPosition(pose->latitude, pose->longitude, pose->elevation);
+        }
+    });
     return kCycleInterval;
 }

@@ -5,15 +5,18 @@ cmake_minimum_required(VERSION 3.18)
 #    Corvial/tools/;
 #  - every binary stripped (no symbol table, no debug sections) and naming its debug file,
 #    which holds the debug information, by a debug link;
-#  - the Linux files ask for nothing beyond glibc's own libraries and no symbol version newer
-#    than GLIBC_${GLIBC_FLOOR}; pose-send is static;
+#  - the Linux files ask for nothing beyond glibc's own libraries and the process's unwinder
+#    (libgcc_s), and for no symbol version newer than GLIBC_2.31 and GCC_10.0 (Debian 11 and
+#    Ubuntu 20.04 have both); pose-send is static;
 #  - the Windows files keep the import and export tables the plug-in tests allow.
 #
 #   cmake -DSTAGE=<plugins folder> -DDEBUG_STAGE=<debug folder> -P CheckShippedFiles.cmake
 get_filename_component(STAGE "${STAGE}" ABSOLUTE)
 get_filename_component(DEBUG_STAGE "${DEBUG_STAGE}" ABSOLUTE)
 set(GLIBC_FLOOR 2.31)
-set(glibc_libraries libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 ld-linux-x86-64.so.2)
+set(GCC_FLOOR 10.0)
+set(allowed_libraries libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 ld-linux-x86-64.so.2
+    libgcc_s.so.1)
 set(pe_objdump x86_64-w64-mingw32-objdump)
 include("${CMAKE_CURRENT_LIST_DIR}/../tests/plugins/PluginCalls.cmake")
 
@@ -91,8 +94,8 @@ foreach(path IN LISTS linux_binaries)
     string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
     foreach(entry IN LISTS needed)
         string(REGEX REPLACE "Shared library: \\[(.+)\\]" "\\1" library "${entry}")
-        if(NOT library IN_LIST glibc_libraries)
-            fail("${path}: needs ${library}, which is not part of glibc")
+        if(NOT library IN_LIST allowed_libraries)
+            fail("${path}: needs ${library}, which is neither glibc's nor the unwinder")
         endif()
     endforeach()
     # The versions the loader checks are those in the version-needs section.
@@ -100,11 +103,12 @@ foreach(path IN LISTS linux_binaries)
     string(REGEX MATCHALL "Name: [A-Za-z_]+[0-9.]*" names "${versions}")
     foreach(entry IN LISTS names)
         string(REGEX REPLACE "Name: " "" name "${entry}")
-        if(name MATCHES "^GLIBC_([0-9.]+)$")
-            if(CMAKE_MATCH_1 VERSION_GREATER GLIBC_FLOOR)
-                fail("${path}: asks for ${name}, newer than GLIBC_${GLIBC_FLOOR}")
+        if(name MATCHES "^(GLIBC|GCC)_([0-9.]+)$")
+            set(floor "${${CMAKE_MATCH_1}_FLOOR}")
+            if(CMAKE_MATCH_2 VERSION_GREATER floor)
+                fail("${path}: asks for ${name}, newer than ${CMAKE_MATCH_1}_${floor}")
             endif()
-        elseif(NOT name MATCHES "^(libc|libm|libpthread|libdl|ld-linux-x86-64)\\.so")
+        elseif(NOT name MATCHES "^(libc|libm|libpthread|libdl|ld-linux-x86-64|libgcc_s)\\.so")
             fail("${path}: asks for the symbol version ${name}")
         endif()
     endforeach()
@@ -148,4 +152,4 @@ if(failures)
     message(FATAL_ERROR "the release's files fail their checks:${failures}")
 endif()
 message(STATUS "release files checked: stripped, debug-linked, Linux ones need at most "
-    "GLIBC_${GLIBC_FLOOR}, Windows tables as allowed")
+    "GLIBC_${GLIBC_FLOOR} and GCC_${GCC_FLOOR}, Windows tables as allowed")

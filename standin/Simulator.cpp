@@ -72,6 +72,7 @@ void Simulator::State::restart() {
     cycles = 0;
     journal.clear();
     faults.clear();
+    throwing.clear();
     plugins.clear();
     current = kNoPlugin;
     hotKeys.clear();
@@ -157,6 +158,12 @@ Call& Simulator::State::record(const char* function) {
     Call& call = journal.emplace_back();
     call.function = function;
     call.plugin = currentName();
+    if (auto failing = throwing.find(function); failing != throwing.end()) {
+        if (--failing->second == 0) {
+            throwing.erase(failing);
+        }
+        throw HostCallFailure(std::string(function) + " failed inside the host");
+    }
     return call;
 }
 
@@ -589,6 +596,12 @@ const std::vector<std::string>& Simulator::faults() const {
 }
 void Simulator::clearFaults() {
     state_->faults.clear();
+}
+
+void Simulator::throwFrom(const std::string& function, int count) {
+    if (count > 0) {
+        state_->throwing[function] += count;
+    }
 }
 
 }  // namespace standin

@@ -31,6 +31,12 @@ class StandinError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What a call made to fail with throwFrom throws.
+class HostCallFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 enum class DataType { Float, Double, IntArray };
 
 // One XPLM call made by a plug-in, in the order the calls were made.
@@ -156,6 +162,12 @@ class STANDIN_API Simulator {
     // A faulty call changes nothing but the journal.
     const std::vector<std::string>& faults() const;
     void clearFaults();
+
+    // --- Failures of the host itself -------------------------------------------------------
+    // The next `count` calls to the XPLM function of that name ("XPLMSetDatad", ...) are
+    // journalled, then throw a HostCallFailure into the plug-in instead of doing anything, as a
+    // host call that fails inside would. Later calls work as usual. reset() forgets them.
+    void throwFrom(const std::string& function, int count = 1);
 
     // Ground speed of the built-in flight model while the override is off.
     static constexpr double kGroundSpeed = 60.0;  // metres per second

@@ -87,6 +87,7 @@ struct Simulator::State {
 
     std::vector<Call> journal;
     std::vector<std::string> faults;
+    std::map<std::string, int> throwing;  // calls still to throw, by function
 
     std::map<PluginHandle, Plugin> plugins;
     PluginHandle nextPlugin = 1;
@@ -115,6 +116,7 @@ struct Simulator::State {
     std::string label(PluginHandle plugin) const;  // for fault texts
     std::string currentName() const;               // for the journal
 
+    // Journals a call, then throws HostCallFailure if the call is to fail.
     Call& record(const char* function);
     void fault(const std::string& what);  // misuse by the running plug-in
 

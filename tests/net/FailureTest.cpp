@@ -151,6 +151,20 @@ TEST(NegativeLength, IsRefusedAsAnInvalidArgumentOfTheCall) {
     EXPECT_STREQ(received, "ok");
 }
 
+// A sendto that sends less than the whole datagram without failing outright sets no error
+// number of its own: the message carries the text of EMSGSIZE, not whatever was left before.
+TEST(ShortSendto, ReportsTheTextOfAMessageTooLong) {
+    const DatagramSocket receiver(kLoopback, 0);
+    DatagramSocket sender;
+    for (const int keep : {6, 0}) {
+        const SendtoCutsShort cut(keep);
+        EXPECT_EQ(
+            ThrownMessage([&] { sender.sendDatagram(buffer, 7, kLoopback, receiver.localPort()); }),
+            WithSystemText("Send failed (sendto())", EMSGSIZE))
+            << keep << " of 7 bytes sent";
+    }
+}
+
 // What holds the port a failing constructor is given.
 enum class PortHolder { UdpSocket, Listener, ClosedTcpPort, Nothing };
 

@@ -14,6 +14,11 @@ bool IsDescriptorOpen(SocketHandle descriptor) {
     return ::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF;
 }
 
+bool IsInheritable(SocketHandle descriptor) {
+    const int flags = ::fcntl(descriptor, F_GETFD);
+    return flags != -1 && (flags & FD_CLOEXEC) == 0;
+}
+
 bool WaitReadable(SocketHandle descriptor) {
     pollfd entry{};
     entry.fd = descriptor;

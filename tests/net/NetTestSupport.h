@@ -20,6 +20,10 @@ inline constexpr const char* kUnresolvableNames[] = {"256.1.1.1", "bad name!"};
 
 bool IsDescriptorOpen(SocketHandle descriptor);
 
+// True when a program the process starts would get the descriptor too: it is not close-on-exec
+// (on Windows, its handle is inheritable).
+bool IsInheritable(SocketHandle descriptor);
+
 // Waits until the descriptor has something to read (a datagram, data, a connection or an end of
 // stream). False when nothing came within kWaitMilliseconds.
 bool WaitReadable(SocketHandle descriptor);

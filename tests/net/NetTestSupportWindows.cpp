@@ -14,6 +14,12 @@ bool IsDescriptorOpen(SocketHandle descriptor) {
     return ::GetHandleInformation(reinterpret_cast<HANDLE>(descriptor), &flags) != 0;
 }
 
+bool IsInheritable(SocketHandle descriptor) {
+    DWORD flags = 0;
+    return ::GetHandleInformation(reinterpret_cast<HANDLE>(descriptor), &flags) != 0 &&
+           (flags & HANDLE_FLAG_INHERIT) != 0;
+}
+
 bool WaitReadable(SocketHandle descriptor) {
     fd_set readable;
     FD_ZERO(&readable);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,20 @@ TEST(SocketException, SystemTextOfTheCurrentErrorFollowsAColonAndASpace) {
 
 TEST(SocketException, CapturedErrorNumberWinsOverTheCurrentOne) {
     errno = EACCES;
-    const SocketException error("Connect failed (connect())", ECONNREFUSED);
+    const SocketException error("Connect failed (connect())", ErrorNumber(ECONNREFUSED));
     EXPECT_EQ(std::string(error.what()), "Connect failed (connect()): " + SystemText(ECONNREFUSED));
 }
 
+// A plain number is neither form: SocketException("text", 0) would read as "no system text"
+// to one reader and as error number 0 ("text: Success") to another.
+static_assert(!std::is_constructible_v<SocketException, const char*, int>);
+static_assert(!std::is_constructible_v<SocketException, std::string, int>);
+static_assert(!std::is_convertible_v<int, ErrorNumber>);
+static_assert(std::is_constructible_v<SocketException, const char*, bool>);
+static_assert(std::is_constructible_v<SocketException, const char*, ErrorNumber>);
+
 TEST(SocketException, WhatIsReachedThroughTheStandardExceptionType) {
-    const SocketException error("Accept failed (accept())", EINVAL);
+    const SocketException error("Accept failed (accept())", ErrorNumber(EINVAL));
     const std::exception& standard = error;
     EXPECT_EQ(std::string(standard.what()), "Accept failed (accept()): " + SystemText(EINVAL));
 }

@@ -129,7 +129,7 @@ TEST(WinsockError, AFailedCallReportsWinsocksNumberThoughErrnoSaysNothing) {
 }
 
 TEST(WinsockError, ANumberWithoutASystemMessageGivesTheNumberAlone) {
-    EXPECT_STREQ(SocketException("Send failed (send())", 123456789).what(),
+    EXPECT_STREQ(SocketException("Send failed (send())", ErrorNumber(123456789)).what(),
                  "Send failed (send()): Winsock error 123456789");
 }
 
@@ -138,7 +138,8 @@ TEST(WinsockError, ANumberWithoutASystemMessageGivesTheNumberAlone) {
 TEST(WinsockError, TheTextIsTheNumberAndAtMostOneLineOfMessage) {
     for (const int number : {WSAEACCES, WSAEINVAL, WSAEADDRINUSE, WSAECONNREFUSED, WSAENOTSOCK,
                              WSAENOTCONN, WSAEMSGSIZE, WSANOTINITIALISED}) {
-        const std::string message = SocketException("Accept failed (accept())", number).what();
+        const std::string message =
+            SocketException("Accept failed (accept())", ErrorNumber(number)).what();
         const std::string prefix =
             "Accept failed (accept()): Winsock error " + std::to_string(number);
         ASSERT_EQ(message.substr(0, prefix.size()), prefix);

@@ -218,4 +218,110 @@ TEST_F(CorvialFrame, BothPluginsLoadedTogetherLeaveNothingRegistered) {
     EXPECT_EQ(sim.flightLoopCount(), 0);
 }
 
+// --- A host call that throws --------------------------------------------------------------
+// The stand-in records any exception that leaves plug-in code as a fault; the fixture fails the
+// test on any fault it did not expect.
+
+struct ThrowingStart {
+    const char* name;
+    const char* file;
+    const char* function;
+};
+
+void PrintTo(const ThrowingStart& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class StartWithAThrowingHostCall : public StandinTest,
+                                   public ::testing::WithParamInterface<ThrowingStart> {};
+
+// The plug-in declines to start, with nothing left registered, and starts fine the next time.
+TEST_P(StartWithAThrowingHostCall, IsRefusedCleanlyAndTheNextLoadWorks) {
+    sim.throwFrom(GetParam().function);
+    try {
+        sim.load(GetParam().file);
+        ADD_FAILURE() << "the plug-in started";
+    } catch (const standin::StandinError& error) {
+        EXPECT_NE(std::string(error.what()).find("XPluginStart returned 0"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(sim.faults().empty()) << FaultList(sim.faults());
+    EXPECT_EQ(sim.hotKeyCount(), 0);
+    EXPECT_EQ(sim.flightLoopCount(), 0);
+
+    const bool corvial = std::string(GetParam().file) == CORVIAL_XPL;
+    sim.load(GetParam().file);
+    EXPECT_EQ(sim.hotKeyCount(), 1);
+    EXPECT_EQ(sim.flightLoopCount(), corvial ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStartCall, StartWithAThrowingHostCall,
+    ::testing::Values(ThrowingStart{"HalvexFindDataRef", HALVEX_XPL, "XPLMFindDataRef"},
+                      ThrowingStart{"HalvexRegisterHotKey", HALVEX_XPL, "XPLMRegisterHotKey"},
+                      ThrowingStart{"CorvialFindDataRef", CORVIAL_XPL, "XPLMFindDataRef"},
+                      ThrowingStart{"CorvialRegisterHotKey", CORVIAL_XPL, "XPLMRegisterHotKey"},
+                      ThrowingStart{"CorvialRegisterFlightLoop", CORVIAL_XPL,
+                                    "XPLMRegisterFlightLoopCallback"}),
+    [](const ::testing::TestParamInfo<ThrowingStart>& info) {
+        return std::string(info.param.name);
+    });
+
+// The press that failed to write changes nothing; the next press makes the same switch.
+TEST_F(Halvex, F9WhoseWriteThrowsIsMadeAgainByTheNextPress) {
+    sim.throwFrom("XPLMSetDatavi");
+    sim.pressKey(0x78);
+    EXPECT_EQ(overrideSlots(), kAllClear);
+    sim.pressKey(0x78);
+    EXPECT_EQ(overrideSlots(), OverrideSet());
+    sim.pressKey(0x78);
+    EXPECT_EQ(overrideSlots(), kAllClear);
+}
+
+struct ThrowingStop {
+    const char* function;
+    const char* leftBehind;  // the fault the host reports for the registration it still holds
+};
+
+void PrintTo(const ThrowingStop& entry, std::ostream* out) {
+    *out << entry.function << " throwing";
+}
+
+class CorvialStopWithAThrowingHostCall : public CorvialFrame,
+                                         public ::testing::WithParamInterface<ThrowingStop> {};
+
+// Only the registration whose own call failed stays with the host; the other is still undone.
+TEST_P(CorvialStopWithAThrowingHostCall, StillUnregistersTheOther) {
+    sim.throwFrom(GetParam().function);
+    sim.unload(plugin);
+    ASSERT_EQ(sim.faults().size(), 1u) << FaultList(sim.faults());
+    EXPECT_NE(sim.faults()[0].find(GetParam().leftBehind), std::string::npos) << sim.faults()[0];
+    EXPECT_EQ(sim.callsTo("XPLMUnregisterFlightLoopCallback").size(), 1u);
+    EXPECT_EQ(sim.callsTo("XPLMUnregisterHotKey").size(), 1u);
+    sim.clearFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStopCall, CorvialStopWithAThrowingHostCall,
+                         ::testing::Values(ThrowingStop{"XPLMUnregisterFlightLoopCallback",
+                                                        "flight-loop callback"},
+                                           ThrowingStop{"XPLMUnregisterHotKey", "hot key 0x74"}),
+                         [](const ::testing::TestParamInfo<ThrowingStop>& info) {
+                             return std::string(info.param.function);
+                         });
+
+// Unloading and loading again in one host process, as the simulator's plug-in admin does:
+// each plug-in starts afresh and registers its key (and cycle) once more.
+TEST_F(CorvialFrame, BothPluginsReloadedInTheSameProcessRegisterAgain) {
+    const standin::PluginHandle halvex = sim.load(HALVEX_XPL);
+    sim.unload(halvex);
+    sim.unload(plugin);
+    EXPECT_EQ(sim.hotKeyCount(), 0);
+    sim.load(HALVEX_XPL);
+    sim.load(CORVIAL_XPL);
+    EXPECT_EQ(sim.hotKeyCount(), 2);
+    EXPECT_EQ(sim.flightLoopCount(), 1);
+    sim.pressKey(0x78);
+    EXPECT_EQ(sim.readInts(standin::kOverridePlanePath), OverrideSet());
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "PrivateNetwork.h"
 #include "RawSocket.h"
 #include "Simulator.h"
+#include "StartedProgram.h"
 
 namespace {
 
@@ -209,6 +211,94 @@ TEST_F(PosePath, ADatagramLongerThanTheBufferIsCutToItsFirst4096Bytes) {
     EXPECT_EQ(elevation[2].numbers, std::vector<double>{6.0});
 }
 #endif
+
+// A host call that throws inside the cycle stops there, not in the host: the cycle still asks
+// to be called again, and the next datagram's pose is written whole.
+class PosePathWithAThrowingHostCall : public PosePath,
+                                      public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PosePathWithAThrowingHostCall, DoesNotLeaveTheCycleAndALaterPoseIsApplied) {
+    listen();
+    sim.throwFrom(GetParam());
+    cycleWith("5 1 90 37.6300 -122.3800 500");
+    EXPECT_EQ(callsBy("Corvial", GetParam()).size(), 1u) << "the call that threw";
+    EXPECT_LT(corvialWrites().size(), kPoseWrites.size()) << "the pose stopped there";
+
+    sim.clearJournal();
+    cycleWith("1 2 3 37.62 -122.37 100");
+    EXPECT_EQ(corvialWrites(), kPoseWrites);
+    EXPECT_NEAR(sim.aircraft().latitude, 37.62, 1e-9);
+    EXPECT_NEAR(sim.aircraft().longitude, -122.37, 1e-9);
+    EXPECT_EQ(sim.aircraft().psi, 3.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWrite, PosePathWithAThrowingHostCall,
+                         ::testing::Values("XPLMSetDataf", "XPLMSetDatad", "XPLMWorldToLocal"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+// Unloading both plug-ins and loading them again in the same host process, as the simulator's
+// plug-in admin does: F9 and F5 work again and a pose is applied and holds.
+TEST_F(PosePath, BothPluginsReloadedInTheSameProcessApplyAPose) {
+    sim.load(HALVEX_XPL);
+    sim.pressKey(0x78);
+    listen();
+    cycleWith("5 1 90 37.6300 -122.3800 500");
+    ASSERT_EQ(corvialWrites(), kPoseWrites) << "before the reload";
+    sim.unloadAll();
+    sim.writeInts(standin::kOverridePlanePath, std::vector<int>(20, 0));
+
+    sim.load(HALVEX_XPL);
+    corvial = sim.load(CORVIAL_XPL);
+    sim.pressKey(0x78);
+    listen();
+    cycleWith("1 2 3 37.62 -122.37 100");
+    EXPECT_EQ(corvialWrites(), kPoseWrites);
+    sim.pressKey(0x74);  // stop listening, so the next frames do not wait for datagrams
+    const standin::AircraftState placed = sim.aircraft();
+    EXPECT_NEAR(placed.latitude, 37.62, 1e-9);
+    EXPECT_NEAR(placed.longitude, -122.37, 1e-9);
+    for (int i = 0; i < 10; ++i) {
+        sim.runFrame(kCycle);
+    }
+    EXPECT_EQ(sim.aircraft().localX, placed.localX) << "the new Halvex holds the pose";
+}
+
+// While the cycle waits on the pose port, another thread of the host starts a program. After
+// the plug-in is reloaded, the port is the new Corvial's: the program did not take the socket
+// along and keep the port bound, which left every later cycle without a datagram.
+TEST_F(PosePath, AProgramStartedWhileTheCycleWaitsLeavesThePortToTheReloadedPlugin) {
+    listen();
+    std::optional<StartedProgram> program;
+    std::optional<PoseSender> sender;
+    bool portHeld = false;
+    std::thread host([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!portHeld && std::chrono::steady_clock::now() < deadline) {
+            portHeld = !PortHolder(kPort).bound();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        program.emplace();
+        sender.emplace("5 1 90 37.6300 -122.3800 500", kPort);
+    });
+    // A cycle whose bind met the thread's probe of the port fails at once; the next binds.
+    for (int frame = 0; frame < 100 && corvialWrites().empty(); ++frame) {
+        sim.runFrame(kCycle);
+    }
+    host.join();
+    sender.reset();
+    ASSERT_TRUE(portHeld) << "the cycle bound the port within the wait";
+    ASSERT_TRUE(program->running());
+    ASSERT_EQ(corvialWrites(), kPoseWrites);
+
+    sim.unload(corvial);
+    corvial = sim.load(CORVIAL_XPL);
+    listen();
+    cycleWith("1 2 3 37.62 -122.37 100");
+    EXPECT_EQ(corvialWrites(), kPoseWrites);
+    EXPECT_NEAR(sim.aircraft().latitude, 37.62, 1e-9);
+}
 
 TEST_F(PosePath, TenThousandCyclesLeaveTheOpenDescriptorsUnchanged) {
     listen();

@@ -77,7 +77,7 @@ TEST_P(PluginFileSymbols, ExportsExactlyTheFiveEntryPoints) {
                                                "XPluginDisable", "XPluginReceiveMessage"}));
 }
 
-TEST_P(PluginFileSymbols, LeavesOnlyTheHostCallsAndTheCLibraryUnresolved) {
+TEST_P(PluginFileSymbols, LeavesOnlyTheHostCallsTheCLibraryAndItsUnwinderUnresolved) {
     // Weak references made by the toolchain's start-up code and the static C++ runtime's
     // transactional-memory hooks: where the host lacks them they stay null, and nothing calls
     // them unless transactional code runs, which the plug-ins have none of. Built against a C
@@ -97,7 +97,9 @@ TEST_P(PluginFileSymbols, LeavesOnlyTheHostCallsAndTheCLibraryUnresolved) {
         if (symbol.name.rfind("XPLM", 0) == 0) {
             EXPECT_TRUE(symbol.version.empty()) << symbol.name;
             hostCalls.insert(symbol.name);
-        } else if (symbol.version.rfind("GLIBC_", 0) == 0) {
+        } else if (symbol.version.rfind("GLIBC_", 0) == 0 || symbol.version.rfind("GCC_", 0) == 0) {
+            // The C library, and libgcc_s: the one unwinder of the process, shared with the
+            // host, so that a host exception can be stopped in the plug-in's frames.
             continue;
         } else {
             EXPECT_TRUE(toolchainWeak(symbol))
@@ -107,10 +109,11 @@ TEST_P(PluginFileSymbols, LeavesOnlyTheHostCallsAndTheCLibraryUnresolved) {
     EXPECT_EQ(hostCalls, GetParam().hostCalls);
 }
 
-TEST_P(PluginFileSymbols, NeedsNoLibraryButTheCLibrary) {
-    // The C library's own: libpthread and libdl are separate before glibc 2.34.
-    const std::set<std::string> allowed = {"libc.so.6", "libm.so.6", "libpthread.so.0",
-                                           "libdl.so.2", "ld-linux-x86-64.so.2"};
+TEST_P(PluginFileSymbols, NeedsNoLibraryButTheCLibraryAndItsUnwinder) {
+    // libpthread and libdl are the C library's own, separate before glibc 2.34.
+    const std::set<std::string> allowed = {
+        "libc.so.6",    "libm.so.6", "libpthread.so.0", "libdl.so.2", "ld-linux-x86-64.so.2",
+        "libgcc_s.so.1"};
     for (const std::string& line :
          OutputLines(std::string(OBJDUMP_PROGRAM) + " -p '" + GetParam().path + "'")) {
         std::istringstream fields(line);

@@ -207,6 +207,35 @@ TEST_F(FaultTest, LeftoverRegistrationsAtUnloadAreTheUnloadedPluginsFaults) {
     EXPECT_TRUE(sim.faults().empty());
 }
 
+// A call made to fail is journalled, changes nothing and throws into the plug-in, as many times
+// as asked; the exception that the probe lets out is the probe's fault.
+TEST_F(FaultTest, AHostCallMadeToFailThrowsIntoThePlugInAndChangesNothing) {
+    const standin::PluginHandle probe = sim.load(PROBE_XPL);
+    sim.throwFrom("XPLMSetDatad", 2);
+    int thrown = 0;
+    inside(probe, [&] {
+        DataRefHandle localX = XPLMFindDataRef(standin::kLocalX);
+        for (int i = 0; i < 3; ++i) {
+            try {
+                XPLMSetDatad(localX, 100.0 + i);
+            } catch (const standin::HostCallFailure& failure) {
+                EXPECT_STREQ(failure.what(), "XPLMSetDatad failed inside the host");
+                ++thrown;
+            }
+        }
+    });
+    EXPECT_EQ(thrown, 2);
+    EXPECT_EQ(sim.callsTo("XPLMSetDatad").size(), 3u);
+    EXPECT_EQ(sim.readDouble(standin::kLocalX), 102.0) << "only the call that did not throw";
+    EXPECT_TRUE(sim.faults().empty()) << joined(sim.faults());
+
+    sim.throwFrom("XPLMSetDatad");
+    inside(probe, [&] { XPLMSetDatad(XPLMFindDataRef(standin::kLocalX), 1.0); });
+    ASSERT_EQ(sim.faults().size(), 1u) << joined(sim.faults());
+    EXPECT_EQ(sim.faults()[0], "Probe: an exception escaped from XPluginReceiveMessage");
+    sim.clearFaults();
+}
+
 TEST_F(FaultTest, ResetClearsFaultsAndJournal) {
     sim.unload(sim.load(LEAKY_XPL));
     ASSERT_FALSE(sim.faults().empty());
