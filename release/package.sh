@@ -92,8 +92,9 @@ links_in() {
     for debug in "$@"; do
         local objdump=objdump
         [[ $debug == */win_x64/* ]] && objdump=x86_64-w64-mingw32-objdump
+        # grep reads to the end: stopping at the first match would fail the pipe.
         if { "$objdump" -t -C "$debug" && "$objdump" --dwarf=rawline "$debug"; } 2>/dev/null |
-            grep -q -E "$pattern"; then
+            grep -E "$pattern" >/dev/null; then
             return 0
         fi
     done

@@ -17,3 +17,7 @@ inline std::string PluginPath(const std::string& name, const std::string& built)
     return std::string(folder) + "/" + name + "/lin_x64/" + name + ".xpl";
 #endif
 }
+
+// The files every test here loads; the build gives BUILT_HALVEX_XPL and BUILT_CORVIAL_XPL.
+#define HALVEX_XPL PluginPath("Halvex", BUILT_HALVEX_XPL)
+#define CORVIAL_XPL PluginPath("Corvial", BUILT_CORVIAL_XPL)

@@ -46,16 +46,16 @@ TEST_P(Identification, TextsAsTheHostShowsThem) {
 INSTANTIATE_TEST_SUITE_P(
     BothPlugins, Identification,
     ::testing::Values(
-        Identity{PluginPath("Halvex", HALVEX_XPL), "Halvex", "xplanesdk.examples.Halvex",
+        Identity{HALVEX_XPL, "Halvex", "xplanesdk.examples.Halvex",
                  "A plugin that disables X-Planes internal physics engine (F9 to disable physics "
                  "engine)."},
-        Identity{PluginPath("Corvial", CORVIAL_XPL), "Corvial", "xplanesdk.examples.Corvial",
+        Identity{CORVIAL_XPL, "Corvial", "xplanesdk.examples.Corvial",
                  "A plugin that listens to UDP packets and position and orientation based on "
                  "this."}));
 
 class Halvex : public StandinTest {
   protected:
-    standin::PluginHandle plugin = sim.load(PluginPath("Halvex", HALVEX_XPL));
+    standin::PluginHandle plugin = sim.load(HALVEX_XPL);
 
     std::vector<int> overrideSlots() const { return sim.readInts(standin::kOverridePlanePath); }
 };
@@ -145,7 +145,7 @@ TEST_F(Halvex, OverrideHoldsThePoseAndReleasingItLetsTheAircraftMove) {
 
 class CorvialFrame : public StandinTest {
   protected:
-    standin::PluginHandle plugin = sim.load(PluginPath("Corvial", CORVIAL_XPL));
+    standin::PluginHandle plugin = sim.load(CORVIAL_XPL);
 };
 
 TEST_F(CorvialFrame, StartLooksUpTheNineDataRefsInTableOrder) {
@@ -211,7 +211,7 @@ TEST_F(CorvialFrame, StopUnregistersTheCycleAndTheKey) {
 }
 
 TEST_F(CorvialFrame, BothPluginsLoadedTogetherLeaveNothingRegistered) {
-    sim.load(PluginPath("Halvex", HALVEX_XPL));
+    sim.load(HALVEX_XPL);
     EXPECT_EQ(sim.hotKeyCount(), 2);
     sim.unloadAll();
     EXPECT_EQ(sim.hotKeyCount(), 0);
@@ -224,7 +224,7 @@ TEST_F(CorvialFrame, BothPluginsLoadedTogetherLeaveNothingRegistered) {
 
 struct ThrowingStart {
     const char* name;
-    const char* file;
+    std::string file;
     const char* function;
 };
 
@@ -249,7 +249,7 @@ TEST_P(StartWithAThrowingHostCall, IsRefusedCleanlyAndTheNextLoadWorks) {
     EXPECT_EQ(sim.hotKeyCount(), 0);
     EXPECT_EQ(sim.flightLoopCount(), 0);
 
-    const bool corvial = std::string(GetParam().file) == CORVIAL_XPL;
+    const bool corvial = GetParam().file == CORVIAL_XPL;
     sim.load(GetParam().file);
     EXPECT_EQ(sim.hotKeyCount(), 1);
     EXPECT_EQ(sim.flightLoopCount(), corvial ? 1 : 0);

@@ -48,7 +48,7 @@ class PortHolder {
 
 class PosePath : public StandinTest {
   protected:
-    standin::PluginHandle corvial = sim.load(PluginPath("Corvial", CORVIAL_XPL));
+    standin::PluginHandle corvial = sim.load(CORVIAL_XPL);
 
     void listen() {
         sim.pressKey(0x74);
@@ -107,7 +107,7 @@ TEST_F(PosePath, OneDatagramIsWrittenInOrderWithItsValues) {
 }
 
 TEST_F(PosePath, WithTheOverrideThePoseHoldsAndWithoutItTheAircraftMovesOn) {
-    sim.load(PluginPath("Halvex", HALVEX_XPL));
+    sim.load(HALVEX_XPL);
     sim.pressKey(0x78);
     listen();
     cycleWith("5 1 90 37.6300 -122.3800 500");

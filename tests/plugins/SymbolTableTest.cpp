@@ -128,11 +128,11 @@ TEST_P(PluginFileSymbols, NeedsNoLibraryButTheCLibraryAndItsUnwinder) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothPlugins, PluginFileSymbols,
-    ::testing::Values(PluginFile{PluginPath("Halvex", HALVEX_XPL),
+    ::testing::Values(PluginFile{HALVEX_XPL,
                                  {"XPLMFindDataRef", "XPLMRegisterHotKey", "XPLMUnregisterHotKey",
                                   "XPLMSetDatavi"}},
                       PluginFile{
-                          PluginPath("Corvial", CORVIAL_XPL),
+                          CORVIAL_XPL,
                           {"XPLMFindDataRef", "XPLMRegisterHotKey", "XPLMUnregisterHotKey",
                            "XPLMRegisterFlightLoopCallback", "XPLMUnregisterFlightLoopCallback",
                            "XPLMSetDataf", "XPLMSetDatad", "XPLMWorldToLocal"}}),
