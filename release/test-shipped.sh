@@ -4,8 +4,9 @@
 # trees are moved out of reach meanwhile, so that nothing is loaded from them. Then:
 #  - in the Debian 11 root, the load check built there opens each Linux plug-in with every
 #    symbol bound and takes it through its life, and pose-send runs;
-#  - on this machine, the stand-in's end-to-end pose tests, identification and symbol-table
-#    tests load the unpacked Linux files, and under Wine the unpacked Windows files.
+#  - on this machine, the tests of the plug-in files (ctest label plugin_files: the stand-in's
+#    end-to-end pose tests, lifecycle, identification and symbol-table tests) load the unpacked
+#    Linux files, and under Wine the unpacked Windows files.
 # Each file tested is compared with its member of the zip (SHA-256) before and after, and gdb
 # reads each binary's source lines from the debug zip.
 #
@@ -99,11 +100,11 @@ chroot "$root" /tmp/shipped/Corvial/tools/pose-send --quiet --count 3 --to local
 
 echo "== stand-in, Linux files"
 POSE_PLUGIN_DIR="$fresh/plugins" ctest --test-dir "$linux_build" --output-on-failure \
-    --no-tests=error --timeout 300 -R '^(PosePath\.|BothPlugins/)'
+    --no-tests=error --timeout 300 -L plugin_files
 
 echo "== stand-in under Wine, Windows files"
 POSE_PLUGIN_DIR="Z:${fresh//\//\\}\\plugins" tests/wine/run.sh "$windows_build" \
-    -R '^(PosePath\.|BothPlugins/)'
+    -L plugin_files
 
 echo "== the files tested are still those of the zip"
 same_as_zip >/dev/null
