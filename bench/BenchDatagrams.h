@@ -8,7 +8,8 @@
 namespace bench {
 
 struct NamedText {
-    std::string name;   // short, for benchmark and table names
+    std::string kind;   // the class of datagram it belongs to
+    std::string name;   // short, for benchmark and table names; unique
     std::string what;   // what makes it costly
     std::string bytes;  // at most kReceiveBufferSize bytes
 };
@@ -16,8 +17,10 @@ struct NamedText {
 // A pose as a sender writes it: six numbers, about 60 bytes.
 NamedText TypicalDatagram();
 
-// Datagrams as costly to read as the format allows, each in its own way: numbers with more
-// significant digits than a double holds, runs of separators, white space. All but the first
+// Datagrams as costly to read as the format allows, generated class by class, each class over
+// the lengths that matter to it: values that underflow or overflow a double, with short and
+// very long exponents and mantissas; fields ending at the end of the buffer; long runs of
+// spaces; fields of the greatest length; many fields; a short pose followed by long text. Most
 // fill the receive buffer.
 std::vector<NamedText> WorstCaseDatagrams();
 

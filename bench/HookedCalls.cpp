@@ -117,18 +117,24 @@ ssize_t __wrap_recvfrom(int descriptor, void* buffer, size_t length, int flags, 
 
 void __wrap_XPLMSetDataf(DataRefHandle dataRef, float value) {
     hooks::HostCall host;
-    __real_XPLMSetDataf(dataRef, value);
+    if (!probe.stubHost) {
+        __real_XPLMSetDataf(dataRef, value);
+    }
 }
 
 void __wrap_XPLMSetDatad(DataRefHandle dataRef, double value) {
     {
         hooks::HostCall host;
-        __real_XPLMSetDatad(dataRef, value);
+        if (!probe.stubHost) {
+            __real_XPLMSetDatad(dataRef, value);
+        }
     }
     if (dataRef == poseDataRefs[kElevationRow].handle) {
         probe.lastElevation = value;
     } else if (dataRef == poseDataRefs[kLocalZRow].handle) {
-        probe.lastWriteNs = hooks::NowNs();
+        if (!probe.stubHost) {
+            probe.lastWriteNs = hooks::NowNs();
+        }
         ++probe.poseWrites;
     }
 }
@@ -136,6 +142,12 @@ void __wrap_XPLMSetDatad(DataRefHandle dataRef, double value) {
 void __wrap_XPLMWorldToLocal(double latitude, double longitude, double altitude, double* x,
                              double* y, double* z) {
     hooks::HostCall host;
+    if (probe.stubHost) {
+        *x = longitude;
+        *y = altitude;
+        *z = latitude;
+        return;
+    }
     __real_XPLMWorldToLocal(latitude, longitude, altitude, x, y, z);
 }
 

@@ -29,6 +29,9 @@ struct Probe {
     const char* injectPayload = nullptr;
     std::size_t injectLength = 0;
     std::uint16_t injectPort = 0;
+    // When set, the XPLM write calls and the world-to-local conversion return at once without
+    // reaching the stand-in, as near-free stubs: what remains of a cycle is its own work.
+    bool stubHost = false;
 
     // --- Gathered ------------------------------------------------------------------------------
     long pluginAllocations = 0;

@@ -3,6 +3,7 @@
 // stand-in simulator.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,8 +90,13 @@ void Register(const bench::NamedText& text) {
 
 int main(int argc, char** argv) {
     Register(bench::TypicalDatagram());
+    // The first datagram of each class; pose_path_bench reads them all.
+    std::vector<std::string> kinds;
     for (const bench::NamedText& text : bench::WorstCaseDatagrams()) {
-        Register(text);
+        if (std::find(kinds.begin(), kinds.end(), text.kind) == kinds.end()) {
+            kinds.push_back(text.kind);
+            Register(text);
+        }
     }
     benchmark::RegisterBenchmark("ReceiveCycle/idle", IdleCycle);
     benchmark::RegisterBenchmark("PoseWriter/standin", PoseWriter);

@@ -3,7 +3,10 @@
 // datagrams on loopback, and the stand-in's frames. Prints one markdown table with each goal,
 // its measured figure and MET or MISSED.
 //
-//   pose_path_bench [--cost-cycles=N] [--latency-cycles=N] [--rate-seconds=S]
+//   pose_path_bench [--cost-cycles=N] [--latency-cycles=N] [--rate-seconds=S] [--parser-only]
+//
+// Exits with 1 when a goal is missed or could not be measured, so that a run can gate a build.
+// --parser-only measures the parser alone and judges its goals only.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -51,7 +54,11 @@ struct Options {
     int costCycles = 20000;
     int latencyCycles = 2000;
     double rateSeconds = 5;
+    bool parserOnly = false;
 };
+
+constexpr double kTypicalParseGoal = 0.30;  // of strtok + atof
+constexpr double kCycleCostGoal = 1.10;     // of the bare system calls
 
 // --- Statistics ----------------------------------------------------------------------------
 
@@ -362,9 +369,9 @@ class StandinPlugin {
 
 struct ParseFigure {
     bench::NamedText text;
-    double parserNs = 0;
-    double cLibraryNs = 0;
-    double ratio() const { return parserNs / cLibraryNs; }
+    double parserNs = 0;    // median of the blocks, the copy of the bytes taken out
+    double cLibraryNs = 0;  // the same
+    double ratio = 0;       // median of the blocks' ratios
 };
 
 struct StepFigures {
@@ -373,6 +380,7 @@ struct StepFigures {
 
 struct CostFigures {
     std::vector<double> cycle, bare, persistent, writes;
+    std::vector<double> blockRatios;  // each block's median cycle over its median bare calls
     StepFigures steps;
     long cycles = 0;
     long pluginAllocations = 0;
@@ -401,31 +409,49 @@ double IdleCycleNs() {
                      10'000'000, 25);
 }
 
+// Interleaved blocks, parser and C library by turns, each block also timing the copy of the
+// bytes that both need (the C library takes the text apart in place) and taking it out: a
+// disturbance of the machine falls on both alike, and the medians leave the disturbed blocks out.
 ParseFigure MeasureParse(const bench::NamedText& text) {
     char buffer[kReceiveBufferSize + 1];
     const std::string& bytes = text.bytes;
     const int length = static_cast<int>(bytes.size());
-    const long calls = bytes.size() > 200 ? 2000 : 200000;
-    ParseFigure figure{text, INFINITY, INFINITY};
-    // Interleaved, so that a disturbance of the machine falls on both alike.
-    for (int round = 0; round < 5; ++round) {
-        figure.parserNs = std::min(figure.parserNs,
-                                   NsPerCall(
-                                       [&] {
-                                           std::memcpy(buffer, bytes.data(), bytes.size());
-                                           benchmark::DoNotOptimize(ParsePoseText(buffer, length));
-                                       },
-                                       calls, 3));
-        figure.cLibraryNs = std::min(
-            figure.cLibraryNs, NsPerCall(
-                                   [&] {
-                                       std::memcpy(buffer, bytes.data(), bytes.size());
-                                       buffer[bytes.size()] = '\0';
-                                       benchmark::DoNotOptimize(bench::ReadWithCLibrary(buffer));
-                                   },
-                                   calls, 3));
+    const long calls = bytes.size() > 200 ? 300 : 30000;
+    constexpr int kBlocks = 15;
+    const auto copy = [&] {
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        buffer[bytes.size()] = '\0';
+        benchmark::DoNotOptimize(buffer);
+        benchmark::ClobberMemory();
+    };
+    const auto parser = [&] {
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(ParsePoseText(buffer, length));
+    };
+    const auto cLibrary = [&] {
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        buffer[bytes.size()] = '\0';
+        benchmark::DoNotOptimize(bench::ReadWithCLibrary(buffer));
+    };
+    std::vector<double> parserNs, cLibraryNs, ratios;
+    for (int block = -1; block < kBlocks; ++block) {  // block -1 warms up
+        const double copyNs = NsPerCall(copy, calls, 1);
+        double p = 0;
+        double c = 0;
+        if (block % 2 == 0) {
+            p = NsPerCall(parser, calls, 1);
+            c = NsPerCall(cLibrary, calls, 1);
+        } else {
+            c = NsPerCall(cLibrary, calls, 1);
+            p = NsPerCall(parser, calls, 1);
+        }
+        if (block >= 0) {
+            parserNs.push_back(p - copyNs);
+            cLibraryNs.push_back(c - copyNs);
+            ratios.push_back((p - copyNs) / (c - copyNs));
+        }
     }
-    return figure;
+    return {text, Median(parserNs), Median(cLibraryNs), Median(ratios)};
 }
 
 // The cycle's floor: the same steps as bare system calls, written here.
@@ -440,10 +466,8 @@ std::int64_t BareCycle(char* buffer) {
     ::bind(descriptor, reinterpret_cast<const sockaddr*>(&any), sizeof any);
     const int enabled = 1;
     ::setsockopt(descriptor, SOL_SOCKET, SO_BROADCAST, &enabled, sizeof enabled);
-    sockaddr_in source{};
-    socklen_t sourceLength = sizeof source;
-    ::recvfrom(descriptor, buffer, kReceiveBufferSize, 0, reinterpret_cast<sockaddr*>(&source),
-               &sourceLength);
+    // The cycle asks for no sender address, and neither does its floor.
+    ::recvfrom(descriptor, buffer, kReceiveBufferSize, 0, nullptr, nullptr);
     ::close(descriptor);
     return NowNs() - start - (probe.injectNs - injectedBefore);
 }
@@ -467,10 +491,7 @@ StepFigures MeasureSteps(char* buffer, int samples) {
         const int enabled = 1;
         ::setsockopt(descriptor, SOL_SOCKET, SO_BROADCAST, &enabled, sizeof enabled);
         const std::int64_t t3 = NowNs();
-        sockaddr_in source{};
-        socklen_t sourceLength = sizeof source;
-        ::recvfrom(descriptor, buffer, kReceiveBufferSize, 0, reinterpret_cast<sockaddr*>(&source),
-                   &sourceLength);
+        ::recvfrom(descriptor, buffer, kReceiveBufferSize, 0, nullptr, nullptr);
         const std::int64_t t4 = NowNs();
         ::close(descriptor);
         const std::int64_t t5 = NowNs();
@@ -499,10 +520,8 @@ CostFigures MeasureCosts(StandinPlugin& plugin, int samples) {
     auto persistentSample = [&](int descriptor) {
         hooks::Inject(descriptor);
         const std::int64_t start = NowNs();
-        sockaddr_in source{};
-        socklen_t sourceLength = sizeof source;
-        const auto received = ::recvfrom(descriptor, buffer, kReceiveBufferSize, 0,
-                                         reinterpret_cast<sockaddr*>(&source), &sourceLength);
+        const auto received =
+            ::recvfrom(descriptor, buffer, kReceiveBufferSize, 0, nullptr, nullptr);
         benchmark::DoNotOptimize(ParsePoseText(buffer, static_cast<int>(received)));
         return NowNs() - start;
     };
@@ -528,17 +547,27 @@ CostFigures MeasureCosts(StandinPlugin& plugin, int samples) {
             probe.hostAllocations = hostBefore;
             probe.operatorNewCalls = newBefore;
         }
+        // The host's calls are stubs here: the cycle's own work is measured, not the
+        // stand-in's journal.
+        std::vector<double> blockCycle, blockBare;
+        probe.stubHost = true;
         for (int i = 0; i < kBlock; ++i) {
             if (plugin.frame() && keep) {
-                figures.cycle.push_back(static_cast<double>(lastCycle.costNs));
+                blockCycle.push_back(static_cast<double>(lastCycle.costNs));
                 ++figures.cycles;
             }
         }
+        probe.stubHost = false;
         for (int i = 0; i < kBlock; ++i) {
             const std::int64_t ns = BareCycle(buffer);
             if (keep) {
-                figures.bare.push_back(static_cast<double>(ns));
+                blockBare.push_back(static_cast<double>(ns));
             }
+        }
+        if (keep && !blockCycle.empty()) {
+            figures.blockRatios.push_back(Median(blockCycle) / Median(blockBare));
+            figures.cycle.insert(figures.cycle.end(), blockCycle.begin(), blockCycle.end());
+            figures.bare.insert(figures.bare.end(), blockBare.begin(), blockBare.end());
         }
         {
             const int descriptor = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -659,9 +688,113 @@ RateFigure MeasureRate(StandinPlugin& plugin, int rate, double seconds) {
 
 // --- Output --------------------------------------------------------------------------------
 
-std::string Goal(bool met) {
-    return met ? "**MET**" : "**MISSED**";
+enum class Verdict { Met, Missed, Unmeasured };
+
+// A figure whose instrument did not work is never judged met.
+Verdict Judge(bool measured, bool met) {
+    if (!measured) {
+        return Verdict::Unmeasured;
+    }
+    return met ? Verdict::Met : Verdict::Missed;
 }
+
+struct GoalRow {
+    std::string goal;
+    std::string measured;
+    Verdict verdict;
+};
+
+const char* VerdictText(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::Met:
+            return "**MET**";
+        case Verdict::Missed:
+            return "**MISSED**";
+        case Verdict::Unmeasured:
+            return "**UNMEASURED**";
+    }
+    return "";
+}
+
+// Prints the goals; returns the exit status: 0 only when every goal is met.
+int PrintGoals(const std::vector<GoalRow>& goals) {
+    std::printf("### Goals\n\n| Goal | Measured | |\n|---|---|---|\n");
+    bool allMet = true;
+    for (const GoalRow& row : goals) {
+        std::printf("| %s | %s | %s |\n", row.goal.c_str(), row.measured.c_str(),
+                    VerdictText(row.verdict));
+        allMet = allMet && row.verdict == Verdict::Met;
+    }
+    std::printf("\n%s\n\n", allMet ? "All goals met." : "**Not every goal is met.**");
+    return allMet ? 0 : 1;
+}
+
+struct ParseSummary {
+    const ParseFigure* typical = nullptr;
+    const ParseFigure* slowest = nullptr;
+};
+
+// The slowest case of each class, then every case.
+ParseSummary PrintParses(const std::vector<ParseFigure>& parses) {
+    ParseSummary summary;
+    summary.typical = &parses.front();
+    std::vector<std::string> kinds;
+    for (const ParseFigure& parse : parses) {
+        if (std::find(kinds.begin(), kinds.end(), parse.text.kind) == kinds.end()) {
+            kinds.push_back(parse.text.kind);
+        }
+        if (&parse != summary.typical &&
+            (summary.slowest == nullptr || parse.ratio > summary.slowest->ratio)) {
+            summary.slowest = &parse;
+        }
+    }
+    std::printf(
+        "### The parser against strtok + atof, slowest case of each class\n\n"
+        "| Class | Cases | Slowest case | Bytes | ParsePoseText | strtok + atof | Ratio |\n"
+        "|---|---|---|---|---|---|---|\n");
+    for (const std::string& kind : kinds) {
+        const ParseFigure* slowest = nullptr;
+        int count = 0;
+        for (const ParseFigure& parse : parses) {
+            if (parse.text.kind == kind) {
+                ++count;
+                if (slowest == nullptr || parse.ratio > slowest->ratio) {
+                    slowest = &parse;
+                }
+            }
+        }
+        std::printf("| %s | %d | %s (%s) | %zu | %.0f ns | %.0f ns | %.2f× |\n", kind.c_str(),
+                    count, slowest->text.name.c_str(), slowest->text.what.c_str(),
+                    slowest->text.bytes.size(), slowest->parserNs, slowest->cLibraryNs,
+                    slowest->ratio);
+    }
+    std::printf(
+        "\n<details><summary>Every case</summary>\n\n"
+        "| Case | Bytes | ParsePoseText | strtok + atof | Ratio |\n|---|---|---|---|---|\n");
+    for (const ParseFigure& parse : parses) {
+        std::printf("| %s | %zu | %.0f ns | %.0f ns | %.2f× |\n", parse.text.name.c_str(),
+                    parse.text.bytes.size(), parse.parserNs, parse.cLibraryNs, parse.ratio);
+    }
+    std::printf("\n</details>\n\n");
+    return summary;
+}
+
+void AddParseGoals(std::vector<GoalRow>& goals, const ParseSummary& summary) {
+    goals.push_back(
+        {"Every datagram of up to 4096 bytes parses no slower than strtok + atof",
+         Format("slowest %.2f× (%s)", summary.slowest->ratio, summary.slowest->text.name.c_str()),
+         Judge(true, summary.slowest->ratio <= 1.0)});
+    goals.push_back({Format("Typical datagram at %.2f× strtok + atof or better", kTypicalParseGoal),
+                     Format("%.2f× (%.0f ns against %.0f ns)", summary.typical->ratio,
+                            summary.typical->parserNs, summary.typical->cLibraryNs),
+                     Judge(true, summary.typical->ratio <= kTypicalParseGoal)});
+}
+
+constexpr const char* kParseMethod =
+    "Parser figures: each datagram is read in 15 interleaved blocks (after one for warm-up), "
+    "the parser and strtok + atof taking turns at going first; each block also times the copy "
+    "of the bytes into the buffer, which both readers need, and takes it out of both. A figure "
+    "is the median of its blocks, a ratio the median of the blocks' ratios.";
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
@@ -677,9 +810,12 @@ Options ParseOptions(int argc, char** argv) {
             options.latencyCycles = std::max(100, std::atoi(v));
         } else if (const char* v = value("--rate-seconds")) {
             options.rateSeconds = std::clamp(std::atof(v), 1.0, 60.0);
+        } else if (argument == "--parser-only") {
+            options.parserOnly = true;
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--cost-cycles=N] [--latency-cycles=N] [--rate-seconds=S]\n",
+                         "usage: %s [--cost-cycles=N] [--latency-cycles=N] [--rate-seconds=S] "
+                         "[--parser-only]\n",
                          argv[0]);
             std::exit(2);
         }
@@ -701,6 +837,16 @@ int main(int argc, char** argv) {
     parses.push_back(MeasureParse(bench::TypicalDatagram()));
     for (const bench::NamedText& text : bench::WorstCaseDatagrams()) {
         parses.push_back(MeasureParse(text));
+    }
+
+    if (options.parserOnly) {
+        std::printf("## Pose parser benchmark\n\nMachine: %s.\n\n", Machine().c_str());
+        const ParseSummary summary = PrintParses(parses);
+        std::vector<GoalRow> goals;
+        AddParseGoals(goals, summary);
+        const int status = PrintGoals(goals);
+        std::printf("%s\n", kParseMethod);
+        return status;
     }
 
     // The counter must see an allocation made inside a cycle, or a zero below would mean
@@ -726,6 +872,8 @@ int main(int argc, char** argv) {
     const CostFigures costs = MeasureCosts(plugin, options.costCycles);
     std::fprintf(stderr, "pose_path_bench: latency (%d cycles at %d Hz)...\n",
                  options.latencyCycles, kDefaultRate);
+    const long hostAllocationsBefore = probe.hostAllocations;
+    const long cyclesBefore = cyclesRun;
     const LatencyFigure latency = MeasureLatency(plugin, options.latencyCycles);
     std::vector<RateFigure> rates;
     for (int rate : kRates) {
@@ -733,6 +881,10 @@ int main(int argc, char** argv) {
                      options.rateSeconds);
         rates.push_back(MeasureRate(plugin, rate, options.rateSeconds));
     }
+    // The stand-in's own allocations, in cycles that reached it (the cost cycles used stubs).
+    const double hostAllocationsPerCycle =
+        static_cast<double>(probe.hostAllocations - hostAllocationsBefore) /
+        static_cast<double>(std::max(1L, cyclesRun - cyclesBefore));
     const long pluginAllocations = probe.pluginAllocations;
     const long operatorNew = probe.operatorNewCalls;
     const long allCycles = cyclesRun - countedSince;
@@ -743,13 +895,7 @@ int main(int argc, char** argv) {
     const double bareNs = Median(costs.bare);
     const double persistentNs = Median(costs.persistent);
     const double writesNs = Median(costs.writes);
-    const ParseFigure& typical = parses.front();
-    const ParseFigure* slowest = &parses.front();
-    for (const ParseFigure& parse : parses) {
-        if (parse.ratio() > slowest->ratio()) {
-            slowest = &parse;
-        }
-    }
+    const double cycleRatio = Median(costs.blockRatios);
     const RateFigure* defaultRate = nullptr;
     for (const RateFigure& figure : rates) {
         if (figure.rate == kDefaultRate) {
@@ -764,30 +910,24 @@ int main(int argc, char** argv) {
 
     std::printf("| Measure | Figure | Beside |\n|---|---|---|\n");
     std::printf("| Receive cycle while not listening | %.2f ns | |\n", idleNs);
-    for (const ParseFigure& parse : parses) {
-        std::printf(
-            "| ParsePoseText, %s (%zu bytes: %s) | %s | strtok + atof: %s (parser %.2f×) |\n",
-            parse.text.name.c_str(), parse.text.bytes.size(), parse.text.what.c_str(),
-            Format("%.0f ns", parse.parserNs).c_str(), Format("%.0f ns", parse.cLibraryNs).c_str(),
-            parse.ratio());
-    }
     std::printf(
-        "| Listening cycle beyond its wait: socket, bind, option, receive, parse, close, "
-        "nine writes (median; p99) | %s; %s | |\n",
+        "| Listening cycle beyond its wait, the host's calls as stubs: socket, bind, option, "
+        "receive, parse, close, nine writes (median; p99) | %s; %s | |\n",
         Micros(cycleNs).c_str(), Micros(Percentile(costs.cycle, 0.99)).c_str());
     std::printf(
         "| The same steps as bare system calls: socket, bind, option, receive, close "
-        "(median; p99) | %s; %s | cycle / bare: %.2f× |\n",
-        Micros(bareNs).c_str(), Micros(Percentile(costs.bare, 0.99)).c_str(), cycleNs / bareNs);
+        "(median; p99) | %s; %s | cycle / bare: %.2f× (median of %zu blocks' ratios) |\n",
+        Micros(bareNs).c_str(), Micros(Percentile(costs.bare, 0.99)).c_str(), cycleRatio,
+        costs.blockRatios.size());
     std::printf(
         "| Receive and parse on one persistent socket (median; p99) | %s; %s | cycle / "
         "persistent: %.1f× |\n",
         Micros(persistentNs).c_str(), Micros(Percentile(costs.persistent, 0.99)).c_str(),
         cycleNs / persistentNs);
     std::printf(
-        "| Of the cycle: the nine writes into the stand-in, its journal included (median) "
-        "| %s | cycle without them / bare: %.2f× |\n",
-        Micros(writesNs).c_str(), (cycleNs - writesNs) / bareNs);
+        "| The nine writes into the stand-in itself, its journal included (median) | %s | "
+        "|\n",
+        Micros(writesNs).c_str());
     std::printf(
         "| Latency from send to the last dataref write, sender at %d Hz (median; p99; "
         "%zu cycles) | %s; %s | |\n",
@@ -798,9 +938,9 @@ int main(int argc, char** argv) {
         "in %ld cycles; %ld through operator new) | the stand-in's own, in its XPLM "
         "calls: %.1f per cycle |\n",
         static_cast<double>(pluginAllocations) / static_cast<double>(allCycles), pluginAllocations,
-        allCycles, operatorNew,
-        static_cast<double>(costs.hostAllocations) / static_cast<double>(costs.cycles));
+        allCycles, operatorNew, hostAllocationsPerCycle);
     std::printf("\n");
+    const ParseSummary parseSummary = PrintParses(parses);
 
     std::printf("### Sending rate against the 0.05 s cycle (%.0f s each)\n\n", options.rateSeconds);
     std::printf(
@@ -846,33 +986,30 @@ int main(int argc, char** argv) {
             countingWorks ? "working" : "NOT counting", hooksLive ? "working" : "NOT reached");
     }
 
-    std::printf("### Goals\n\n| Goal | Measured | |\n|---|---|---|\n");
-    std::printf("| Idle cycle under 5 ns | %.2f ns | %s |\n", idleNs, Goal(idleNs < 5).c_str());
-    std::printf(
-        "| Listening cycle's own cost within 1.25× the bare system calls | %.2f× (%s "
-        "against %s; a persistent socket's receive and parse: %s, the cycle %.1f× that) "
-        "| %s |\n",
-        cycleNs / bareNs, Micros(cycleNs).c_str(), Micros(bareNs).c_str(),
-        Micros(persistentNs).c_str(), cycleNs / persistentNs,
-        Goal(cycleNs / bareNs <= 1.25).c_str());
-    std::printf(
-        "| Parsing no slower than strtok + atof on the same bytes | typical %.2f×; "
-        "slowest %.2f× (%s) | %s |\n",
-        typical.ratio(), slowest->ratio(), slowest->text.name.c_str(),
-        Goal(slowest->ratio() <= 1.0).c_str());
-    std::printf("| Zero heap allocations per cycle | %ld in %ld cycles | %s |\n", pluginAllocations,
-                allCycles, Goal(countingWorks && pluginAllocations == 0).c_str());
+    std::vector<GoalRow> goals;
+    goals.push_back({"Idle cycle under 5 ns", Format("%.2f ns", idleNs), Judge(true, idleNs < 5)});
+    goals.push_back(
+        {Format("Listening cycle's own cost, the host's calls as stubs, within %.2f× the bare "
+                "system calls (median of interleaved blocks)",
+                kCycleCostGoal),
+         Format("%.2f× (%s against %s; a persistent socket's receive and parse: %s)", cycleRatio,
+                Micros(cycleNs).c_str(), Micros(bareNs).c_str(), Micros(persistentNs).c_str()),
+         Judge(hooksLive && !costs.blockRatios.empty(), cycleRatio <= kCycleCostGoal)});
+    AddParseGoals(goals, parseSummary);
+    goals.push_back({"Zero heap allocations per cycle, plug-in code",
+                     Format("%ld in %ld cycles", pluginAllocations, allCycles),
+                     Judge(countingWorks, pluginAllocations == 0)});
     if (defaultRate != nullptr) {
         const double meanWait = Mean(defaultRate->waitNs);
-        std::printf("| At %d Hz the thread waits under 1 ms per cycle | %s mean (p99 %s) | %s |\n",
-                    kDefaultRate, Millis(meanWait).c_str(),
-                    Millis(Percentile(defaultRate->waitNs, 0.99)).c_str(),
-                    Goal(meanWait < 1e6).c_str());
-        std::printf("| At %d Hz at least 19 poses a second are applied | %.2f | %s |\n",
-                    kDefaultRate, defaultRate->appliedPerSecond,
-                    Goal(defaultRate->appliedPerSecond >= 19).c_str());
+        goals.push_back({Format("At %d Hz the thread waits under 1 ms per cycle", kDefaultRate),
+                         Format("%s mean (p99 %s)", Millis(meanWait).c_str(),
+                                Millis(Percentile(defaultRate->waitNs, 0.99)).c_str()),
+                         Judge(hooksLive && !defaultRate->waitNs.empty(), meanWait < 1e6)});
+        goals.push_back({Format("At %d Hz at least 19 poses a second are applied", kDefaultRate),
+                         Format("%.2f", defaultRate->appliedPerSecond),
+                         Judge(hooksLive, defaultRate->appliedPerSecond >= 19)});
     }
-    std::printf("\n");
+    const int status = PrintGoals(goals);
 
     std::printf(
         "How it is measured. The receive cycle is the plug-in's own code, linked from its "
@@ -881,9 +1018,12 @@ int main(int argc, char** argv) {
         "it. Cost beyond the wait: right after each bind succeeds, the hook sends one datagram "
         "to the port from a loopback socket of the benchmark and waits until it is queued; that "
         "send and wait are timed and subtracted, so the receive finds its datagram waiting and "
-        "what remains is the cycle's own work. The bare system calls and the persistent socket "
+        "what remains is the cycle's own work; meanwhile the XPLM calls are stubs that return at "
+        "once, so the stand-in's journal is not counted. The bare system calls and the persistent "
+        "socket "
         "go through the same hooks and are measured the same way, in interleaved blocks of "
-        "500, %d samples each. Parser and idle figures are the fastest of several repetitions. "
+        "500, %d samples each; the cost goal is the median of the blocks' ratios of medians. The "
+        "idle figure is the fastest of several repetitions. %s "
         "Latency and rates use a real sender thread on loopback whose datagrams carry a "
         "sequence number as their elevation, so each applied pose names its datagram and its "
         "send time; the sender's clock is set one send interval fast over each rate's run, so "
@@ -892,12 +1032,12 @@ int main(int argc, char** argv) {
         "the aligned allocators and operator new in this program, on the cycle's thread while "
         "inside the cycle but outside the host's XPLM calls; the counter is checked first to "
         "see an allocation made there.\n",
-        static_cast<int>(costs.cycle.size()));
+        static_cast<int>(costs.cycle.size()), kParseMethod);
     if (probe.lateInjections > 0 || probe.failedInjections > 0 || rescues > 0) {
         std::printf(
             "\nWarnings: %ld injected datagrams were queued late and %ld not at all; "
             "%ld stuck cycles were freed by the watchdog.\n",
             probe.lateInjections, probe.failedInjections, rescues);
     }
-    return 0;
+    return status;
 }

@@ -6,13 +6,14 @@
 # BUILD_DIR is a build with the benchmarks in it; `./dev bench` makes a Release one
 # (build/release-bench) and runs this on it. The micro-benchmarks come first, then the
 # end-to-end program's table, which is also kept in BUILD_DIR/bench/results.md. Options after
-# BUILD_DIR go to the end-to-end program: --cost-cycles=N, --latency-cycles=N, --rate-seconds=S.
-# When POSE_PLUGIN_DIR names an unpacked release, its Corvial.xpl's cycle is then measured
-# beside the build's.
+# BUILD_DIR go to the end-to-end program: --cost-cycles=N, --latency-cycles=N, --rate-seconds=S,
+# --parser-only. Exits non-zero when a goal is missed or could not be measured. When
+# POSE_PLUGIN_DIR names an unpacked release, its Corvial.xpl's cycle is then measured beside the
+# build's.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
-    echo "usage: $0 BUILD_DIR [--cost-cycles=N] [--latency-cycles=N] [--rate-seconds=S]" >&2
+    echo "usage: $0 BUILD_DIR [--cost-cycles=N] [--latency-cycles=N] [--rate-seconds=S] [--parser-only]" >&2
     exit 2
 fi
 build=$1
@@ -31,7 +32,8 @@ echo "== Micro-benchmarks"
 
 echo
 echo "== End to end (about a minute)"
-"$end_to_end" "$@" | tee "$build/bench/results.md"
+status=0
+"$end_to_end" "$@" | tee "$build/bench/results.md" || status=$?
 
 if [ -n "${POSE_PLUGIN_DIR:-}" ]; then
     echo
@@ -39,3 +41,4 @@ if [ -n "${POSE_PLUGIN_DIR:-}" ]; then
     "$build/bench/shipped_cycle_bench" "$build/plugins/Corvial/lin_x64/Corvial.xpl" \
         "$POSE_PLUGIN_DIR/Corvial/lin_x64/Corvial.xpl" | tee "$build/bench/shipped.md"
 fi
+exit "$status"

@@ -78,6 +78,14 @@ int DatagramSocket::receiveDatagram(void* buffer, int length, std::string& sourc
     return static_cast<int>(received);
 }
 
+int DatagramSocket::receiveDatagram(void* buffer, int length) {
+    constexpr const char* kFailure = "Receive failed (recvfrom())";
+    return static_cast<int>(
+        checkCall(::recvfrom(descriptor, static_cast<char*>(buffer),
+                             checkBufferLength(length, kFailure), 0, nullptr, nullptr),
+                  kFailure));
+}
+
 void DatagramSocket::setMulticastHops(std::uint8_t ttl) {
     const unsigned char hops = ttl;
     checkCall(::setsockopt(descriptor, IPPROTO_IP, IP_MULTICAST_TTL,

@@ -28,6 +28,10 @@ class DatagramSocket : public PeerSocket {
     int receiveDatagram(void* buffer, int length, std::string& sourceAddress,
                         std::uint16_t& sourcePort);
 
+    // Waits for one datagram and takes at most length bytes of it, whoever sent it. Asks the
+    // platform for no sender address, so nothing is formatted for a caller that needs none.
+    int receiveDatagram(void* buffer, int length);
+
     void setMulticastHops(std::uint8_t ttl);
 
     // The group is dotted IPv4 text; the any-interface address picks the interface.

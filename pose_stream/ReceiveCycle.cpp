@@ -1,7 +1,6 @@
 #include "ReceiveCycle.h"
 
 #include <optional>
-#include <string>
 
 #include "DatagramSocket.h"
 #include "HostBoundary.h"
@@ -16,12 +15,10 @@ bool listening = false;
 // The socket lives only for the receive: it is closed before the pose is written.
 std::optional<PoseValues> ReceivePose() {
     char buffer[kReceiveBufferSize + 1];
-    std::string sourceAddress;
-    std::uint16_t sourcePort = 0;
     try {
         DatagramSocket socket(kPosePort);
-        const int received =
-            socket.receiveDatagram(buffer, kReceiveBufferSize, sourceAddress, sourcePort);
+        // Datagrams from any sender are taken alike, so the sender's address is not asked for.
+        const int received = socket.receiveDatagram(buffer, kReceiveBufferSize);
         return ParsePoseText(buffer, received);
     } catch (const SocketException&) {
         // The port may be held by another program, or the receive failed: try again next cycle.

@@ -55,6 +55,28 @@ TEST_F(DatagramPair, ReceiveReplacesTheSourceAddressText) {
     EXPECT_EQ(sourcePort, sender.localPort());
 }
 
+TEST_F(DatagramPair, ReceiveWithoutTheSenderTakesTheSameBytesAndCutsAlike) {
+    std::memset(received, '#', sizeof received);
+    sender.sendDatagram("0.5 -1.25 270", 13, kLoopback, receiver.localPort());
+    sender.sendDatagram("0123456789", 10, kLoopback, receiver.localPort());
+    sender.sendDatagram("", 0, kLoopback, receiver.localPort());
+
+    ASSERT_TRUE(WaitReadable(receiver.nativeHandle())) << "the first datagram";
+    ASSERT_EQ(receiver.receiveDatagram(received, sizeof received), 13);
+    EXPECT_EQ(std::string(received, 14), std::string("0.5 -1.25 270#"));
+    std::memset(received, '#', sizeof received);
+    ASSERT_TRUE(WaitReadable(receiver.nativeHandle())) << "the second datagram";
+#if defined(_WIN32)
+    EXPECT_EQ(ThrownMessage([&] { receiver.receiveDatagram(received, 4); }),
+              WithSystemText("Receive failed (recvfrom())", EMSGSIZE));
+#else
+    ASSERT_EQ(receiver.receiveDatagram(received, 4), 4);
+#endif
+    EXPECT_EQ(std::string(received, 5), "0123#");
+    ASSERT_TRUE(WaitReadable(receiver.nativeHandle())) << "the empty datagram";
+    EXPECT_EQ(receiver.receiveDatagram(received, sizeof received), 0);
+}
+
 TEST_F(DatagramPair, ZeroLengthDatagramIsSentAndReceived) {
     ASSERT_NO_THROW(sender.sendDatagram("", 0, kLoopback, receiver.localPort()));
 
@@ -266,8 +288,9 @@ TEST(DatagramSocket, JoinWithAGroupTextThatIsNoAddressFailsAndTheSocketStaysUsab
     EXPECT_EQ(socket.receiveDatagram(received, sizeof received, source, sourcePort), 1);
 }
 
-// The receive cycle's path: a socket bound to a port, one receive into a string the caller
-// reuses, then destruction, every 0.05 s on the simulator's thread.
+// The receive cycle's path: a socket bound to a port, one receive (with the sender's address
+// into a string the caller reuses, or without it), then destruction, every 0.05 s on the
+// simulator's thread.
 TEST(DatagramSocket, ReceiveCyclePathAllocatesNothing) {
     DatagramSocket sender(kLoopback, 0);
     const std::uint16_t port = FreeUdpPort();
@@ -275,6 +298,7 @@ TEST(DatagramSocket, ReceiveCyclePathAllocatesNothing) {
     std::string source;
     std::uint16_t sourcePort = 0;
     long allocations = -1;
+    bool withSender = true;
     const auto cycle = [&](AllocationCount* count) {
         DatagramSocket socket(port);
         if (count != nullptr) {
@@ -285,7 +309,10 @@ TEST(DatagramSocket, ReceiveCyclePathAllocatesNothing) {
         if (count != nullptr) {
             count->resume();
         }
-        return arrived && socket.receiveDatagram(buffer, sizeof buffer, source, sourcePort) == 11;
+        const int length = withSender
+                               ? socket.receiveDatagram(buffer, sizeof buffer, source, sourcePort)
+                               : socket.receiveDatagram(buffer, sizeof buffer);
+        return arrived && length == 11;
     };
 
     ASSERT_TRUE(cycle(nullptr));
@@ -293,8 +320,10 @@ TEST(DatagramSocket, ReceiveCyclePathAllocatesNothing) {
         AllocationCount count;
         const bool first = cycle(&count);
         const bool second = cycle(&count);
+        withSender = false;  // the receive the plug-in's cycle uses
+        const bool third = cycle(&count);
         allocations = count.allocations();
-        ASSERT_TRUE(first && second);
+        ASSERT_TRUE(first && second && third);
     }
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(source, kLoopback);

@@ -102,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
             "ReceiveDatagram",
             [](auto& s) { s.receiveDatagram(buffer, 7, sourceAddress, sourcePort); },
             "Receive failed (recvfrom())"},
+        OperationCase<DatagramSocket>{"ReceiveDatagramWithoutSender",
+                                      [](auto& s) { s.receiveDatagram(buffer, 7); },
+                                      "Receive failed (recvfrom())"},
         OperationCase<DatagramSocket>{"SetMulticastHops", [](auto& s) { s.setMulticastHops(1); },
                                       "Multicast TTL set failed (setsockopt())"},
         OperationCase<DatagramSocket>{"JoinMulticast",
@@ -141,6 +144,8 @@ TEST(NegativeLength, IsRefusedAsAnInvalidArgumentOfTheCall) {
     EXPECT_EQ(ThrownMessage([&] { socket.sendDatagram(buffer, -1, kLoopback, 9); }),
               WithSystemText("Send failed (sendto())", EINVAL));
     EXPECT_EQ(ThrownMessage([&] { socket.receiveDatagram(buffer, -1, sourceAddress, sourcePort); }),
+              WithSystemText("Receive failed (recvfrom())", EINVAL));
+    EXPECT_EQ(ThrownMessage([&] { socket.receiveDatagram(buffer, -1); }),
               WithSystemText("Receive failed (recvfrom())", EINVAL));
 
     // Nothing went out, and the socket still works: the first datagram to arrive is this one.

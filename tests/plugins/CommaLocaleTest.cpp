@@ -40,13 +40,10 @@ TEST(ParsePoseTextInCommaLocale, PointIsTheDecimalPoint) {
     EXPECT_EQ(rare->roll, 3.0f);
     EXPECT_EQ(rare->latitude, 0.0);
 
-    // The comma stays what it is in the "C" locale: the end of the number.
+    // The comma stays what it is in the "C" locale: text after a number, which drops the pose.
     text = "1,5 0 0 0 0 2,5";
     std::memcpy(buffer, text.data(), text.size());
-    const std::optional<PoseValues> comma = ParsePoseText(buffer, static_cast<int>(text.size()));
-    ASSERT_TRUE(comma.has_value());
-    EXPECT_EQ(comma->roll, 1.0f);
-    EXPECT_EQ(comma->elevation, 2.0);
+    EXPECT_FALSE(ParsePoseText(buffer, static_cast<int>(text.size())).has_value());
 }
 
 }  // namespace

@@ -158,13 +158,31 @@ TEST_F(PosePath, APortHeldByAnotherProgramWritesNothingAndTheNextCycleReceives) 
 
 TEST_F(PosePath, DatagramsWithoutAValidPoseWriteNothing) {
     listen();
-    for (const char* datagram : {"", "      ", "1\t2\t3\t4\t5\t6", "1 2 3 4 5", "nan 0 0 0 0 0",
-                                 "0 0 0 inf 0 0", "1e39 0 0 0 0 0", "0 0 0 0 0 1e999"}) {
+    for (const char* datagram :
+         {"", "      ", "1\t2\t3\t4\t5\t6", "1 2 3 4 5", "nan 0 0 0 0 0", "0 0 0 inf 0 0",
+          "1e39 0 0 0 0 0", "0 0 0 0 0 1e999",
+          // Fields that hold no number, or more than one, and a latitude off the globe.
+          "a b c d e f", "- - - - - -", "Gr\xc3\xbc\xc3\x9f Gott, sch\xc3\xb6ne Welt!",
+          "1,5 2,5 3,5 44,5 45,5 6,5", "81x 82y 83z 84 85 86", "1\t2 3 4 5 6 7",
+          "1 2 3 37.62 -122.37 100m", "0 0 0 1000 0 0"}) {
         cycleWith(datagram);
         EXPECT_TRUE(corvialWrites().empty()) << '"' << datagram << '"';
     }
     cycleWith("1 2 3 37.62 -122.37 100");
     EXPECT_EQ(corvialWrites(), kPoseWrites) << "the cycle goes on after refused datagrams";
+}
+
+TEST_F(PosePath, LineEndsAndTextAfterTheSixthNumberAreHarmless) {
+    listen();
+    for (const char* datagram :
+         {"1 2 3 37.62 -122.37 100\n", "1 2 3 37.62 -122.37 100\r\n",
+          "1 2 3 37.62 -122.37 100\nsecond line", "1 2 3 37.62 -122.37 100 7"}) {
+        cycleWith(datagram);
+        const std::vector<Call> calls = callsBy("Corvial");
+        ASSERT_EQ(corvialWrites(), kPoseWrites) << '"' << datagram << '"';
+        EXPECT_EQ(calls[5].numbers, std::vector<double>{100.0}) << '"' << datagram << '"';
+        sim.clearJournal();
+    }
 }
 
 TEST_F(PosePath, F5OffStopsReceivingFromTheNextCycle) {
