@@ -43,7 +43,8 @@ if ! (cd "$download" && apt-get download -qq libfast-float-dev 2>/dev/null); the
     (cd "$download" && apt-get download -qq libfast-float-dev)
 fi
 cp "$download"/libfast-float-dev_*.deb "$root/tmp/"
-chroot "$root" sh -c 'dpkg -i /tmp/libfast-float-dev_*.deb >/dev/null && rm /tmp/libfast-float-dev_*.deb'
+chroot "$root" sh -c 'dpkg -i /tmp/libfast-float-dev_*.deb >/dev/null &&
+    rm /tmp/libfast-float-dev_*.deb'
 # debootstrap leaves out the hosts file that every installed system has.
 printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
 echo "$wanted" >"$stamp"

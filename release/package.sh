@@ -8,8 +8,8 @@
 # with its C library and every later one; the Windows plug-ins with MinGW-w64 and pose-send,
 # static, on this machine. Everything is built Release with debug information, which is then
 # split into the debug zip (each binary names its file by a debug link) and stripped from the
-# shipped files. Source paths in it are relative to the repository. release/CheckShippedFiles.cmake checks the shipped files before they are
-# zipped.
+# shipped files; source paths in it are relative to the repository.
+# release/CheckShippedFiles.cmake checks the shipped files before they are zipped.
 set -euo pipefail
 if [ $# -ne 1 ]; then
     echo "usage: $0 OUT_DIR" >&2
