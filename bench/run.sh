@@ -41,4 +41,11 @@ if [ -n "${POSE_PLUGIN_DIR:-}" ]; then
     "$build/bench/shipped_cycle_bench" "$build/plugins/Corvial/lin_x64/Corvial.xpl" \
         "$POSE_PLUGIN_DIR/Corvial/lin_x64/Corvial.xpl" | tee "$build/bench/shipped.md"
 fi
+
+flights="$build/bench/flight_file_bench"
+if [ -x "$flights" ]; then
+    echo
+    echo "== Loading big recorded flights into pose-send"
+    "$flights"
+fi
 exit "$status"
