@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OpenDescriptors.h"
+#include "PluginFiles.h"
 #include "PluginFixture.h"
 #include "PoseSender.h"
 #include "PrivateNetwork.h"
