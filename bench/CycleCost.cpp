@@ -19,16 +19,22 @@ using hooks::probe;
 
 namespace {
 
+// The pose port on every address, as the cycle binds it. Unchecked, as the bare calls are:
+// what is measured is the calls alone.
+void BindPosePort(int descriptor) {
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(kPosePort);
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    static_cast<void>(::bind(descriptor, reinterpret_cast<const sockaddr*>(&any), sizeof any));
+}
+
 // The cycle's floor: the same steps as bare system calls, written here.
 std::int64_t BareCycle(char* buffer) {
     const std::int64_t injectedBefore = probe.injectNs;
     const std::int64_t start = NowNs();
     const int descriptor = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_port = htons(kPosePort);
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    ::bind(descriptor, reinterpret_cast<const sockaddr*>(&any), sizeof any);
+    BindPosePort(descriptor);
     const int enabled = 1;
     ::setsockopt(descriptor, SOL_SOCKET, SO_BROADCAST, &enabled, sizeof enabled);
     // The cycle asks for no sender address, and neither does its floor.
@@ -45,12 +51,8 @@ StepFigures MeasureSteps(char* buffer, int samples) {
         const std::int64_t t0 = NowNs();
         const int descriptor = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
         const std::int64_t t1 = NowNs();
-        sockaddr_in any{};
-        any.sin_family = AF_INET;
-        any.sin_port = htons(kPosePort);
-        any.sin_addr.s_addr = htonl(INADDR_ANY);
         const std::int64_t injectedBefore = probe.injectNs;
-        ::bind(descriptor, reinterpret_cast<const sockaddr*>(&any), sizeof any);
+        BindPosePort(descriptor);
         const std::int64_t t2 = NowNs() - (probe.injectNs - injectedBefore);
         const std::int64_t t2b = NowNs();
         const int enabled = 1;
@@ -144,12 +146,8 @@ CostFigures MeasureCosts(StandinPlugin& plugin, int samples) {
         }
         {
             const int descriptor = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-            sockaddr_in any{};
-            any.sin_family = AF_INET;
-            any.sin_port = htons(kPosePort);
-            any.sin_addr.s_addr = htonl(INADDR_ANY);
             probe.injectOnBind = false;
-            ::bind(descriptor, reinterpret_cast<const sockaddr*>(&any), sizeof any);
+            BindPosePort(descriptor);
             probe.injectOnBind = true;
             const int enabled = 1;
             ::setsockopt(descriptor, SOL_SOCKET, SO_BROADCAST, &enabled, sizeof enabled);
