@@ -1,5 +1,5 @@
-// Poses numbered in their elevation, sent to the pose port at a fixed rate, with the time each
-// one left; and the watchdog that frees a cycle no datagram comes to.
+// Poses numbered in their elevation, for a sender at a fixed rate, with the time each one left;
+// and the watchdog that frees a cycle no datagram comes to.
 #pragma once
 
 #include <netinet/in.h>
@@ -12,10 +12,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "HookedCalls.h"
+#include "PoseSender.h"
 #include "ReceiveCycle.h"
 
 namespace posepath {
@@ -58,73 +60,30 @@ class SendLog {
     std::vector<std::atomic<std::int64_t>> times_;
 };
 
-// Sends numbered poses to the pose port at a fixed rate from a thread of its own, on its own
-// schedule, as an outside sender does. Stops by itself after `maxSeconds` or when the log is
-// full.
-class RateSender {
-  public:
-    RateSender(double rate, double maxSeconds, SendLog& log, long firstSequence)
-        : log_(log),
-          periodNs_(static_cast<std::int64_t>(1e9 / rate)),
-          maxNs_(static_cast<std::int64_t>(maxSeconds * 1e9)),
-          next_(firstSequence),
-          thread_([this] { run(); }) {}
-    ~RateSender() { stop(); }
-    RateSender(const RateSender&) = delete;
-    RateSender& operator=(const RateSender&) = delete;
-
-    void stop() {
-        stopping_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
+// Numbered poses from 1 on, each send noted in `log` as it leaves; the sending ends when the
+// log is full. For PoseSender, which sends them to the pose port.
+inline PoseSender::Payload NumberedPoses(SendLog& log) {
+    return [&log](std::uint64_t sequence, std::string& text) {
+        const auto number = static_cast<long>(sequence) + 1;
+        if (static_cast<std::size_t>(number) >= log.capacity()) {
+            return false;
         }
-    }
-    long sent() const { return sent_.load(); }
-    std::int64_t firstNs() const { return first_.load(); }
-    std::int64_t lastNs() const { return last_.load(); }
+        char pose[128];
+        text.assign(pose, static_cast<std::size_t>(PoseText(pose, sizeof pose, number)));
+        log.record(number, NowNs());
+        return true;
+    };
+}
 
-  private:
-    void run() {
-        const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
-        if (descriptor < 0) {
-            return;
-        }
-        const sockaddr_in target = PosePortOnLoopback();
-        char text[128];
-        const std::int64_t start = NowNs();
-        std::int64_t due = start;
-        while (!stopping_ && due - start < maxNs_ &&
-               static_cast<std::size_t>(next_) < log_.capacity()) {
-            timespec wake{static_cast<time_t>(due / 1000000000),
-                          static_cast<long>(due % 1000000000)};
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-            }
-            const int length = PoseText(text, sizeof text, next_);
-            const std::int64_t now = NowNs();
-            log_.record(next_, now);
-            ::sendto(descriptor, text, static_cast<std::size_t>(length), 0,
-                     reinterpret_cast<const sockaddr*>(&target), sizeof target);
-            if (sent_ == 0) {
-                first_ = now;
-            }
-            last_ = now;
-            ++sent_;
-            ++next_;
-            due += periodNs_;
-        }
-        ::close(descriptor);
-    }
-
-    SendLog& log_;
-    const std::int64_t periodNs_;
-    const std::int64_t maxNs_;
-    long next_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<long> sent_{0};
-    std::atomic<std::int64_t> first_{0};
-    std::atomic<std::int64_t> last_{0};
-    std::thread thread_;
-};
+// At a fixed rate, on the sender's own schedule as an outside sender's, for at most
+// `maxSeconds`.
+inline PoseSender::Pace AtRate(double rate, double maxSeconds) {
+    PoseSender::Pace pace;
+    pace.interval = std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / rate));
+    pace.steady = true;
+    pace.limit = std::chrono::nanoseconds(static_cast<std::int64_t>(maxSeconds * 1e9));
+    return pace;
+}
 
 // A cycle blocks until a datagram comes. Should one not come (a fault in the benchmark), this
 // sends one that carries no pose, so that the run goes on and the fault shows in the table.

@@ -15,7 +15,8 @@ LatencyFigure MeasureLatency(StandinPlugin& plugin, int cycles) {
     LatencyFigure figure;
     SendLog log(static_cast<std::size_t>(cycles) * 3 + 10000);
     plugin.listen();
-    RateSender sender(kDefaultRate, 3.0 * cycles / kDefaultRate + 5, log, 1);
+    PoseSender sender(NumberedPoses(log), kPosePort,
+                      AtRate(kDefaultRate, 3.0 * cycles / kDefaultRate + 5));
     for (int i = 0; i < cycles; ++i) {
         if (!plugin.frame()) {
             continue;
@@ -42,7 +43,7 @@ RateFigure MeasureRate(StandinPlugin& plugin, int rate, double seconds) {
     // that the phase between sends and cycles sweeps once through all its values instead of
     // staying wherever it happened to start.
     const double senderRate = rate * (1.0 + 1.0 / (rate * seconds));
-    RateSender sender(senderRate, seconds + 2, log, 1);
+    PoseSender sender(NumberedPoses(log), kPosePort, AtRate(senderRate, seconds + 2));
     while (sender.sent() == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -83,8 +84,9 @@ RateFigure MeasureRate(StandinPlugin& plugin, int rate, double seconds) {
                                   (static_cast<double>(lastApplied - firstApplied) / 1e9);
     }
     if (sender.sent() > 1) {
-        figure.sentPerSecond = static_cast<double>(sender.sent() - 1) /
-                               (static_cast<double>(sender.lastNs() - sender.firstNs()) / 1e9);
+        figure.sentPerSecond =
+            static_cast<double>(sender.sent() - 1) /
+            std::chrono::duration<double>(sender.lastSend() - sender.firstSend()).count();
     }
     return figure;
 }

@@ -1,29 +1,47 @@
 #include "PoseSender.h"
 
 #include <stdexcept>
-
-#include "RawSocket.h"
+#include <utility>
 
 namespace {
 
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
+RawSocket OpenSenderSocket() {
+    const RawSocket descriptor = OpenRawSocket(SOCK_DGRAM);
+    if (descriptor == kNoRawSocket) {
+        throw std::runtime_error("pose sender: no socket to send from (socket(): error " +
+                                 std::to_string(RawSocketError()) + ")");
+    }
+    return descriptor;
+}
+
+PoseSender::Payload Fixed(std::string payload) {
+    return [payload = std::move(payload)](std::uint64_t, std::string& text) {
+        if (text.empty()) {
+            text = payload;
+        }
+        return true;
+    };
 }
 
 }  // namespace
 
 PoseSender::PoseSender(std::string payload, std::uint16_t port, std::chrono::microseconds pause,
                        std::chrono::milliseconds delay)
-    : payload_(std::move(payload)),
-      port_(port),
-      thread_([this, pause, delay] { run(pause, delay); }) {}
+    : PoseSender(Fixed(std::move(payload)), port, Pace{pause, false, delay, std::nullopt}) {}
+
+PoseSender::PoseSender(Payload payload, std::uint16_t port, const Pace& pace)
+    : payload_(std::move(payload)), port_(port), pace_(pace), descriptor_(OpenSenderSocket()) {
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (...) {
+        CloseRawSocket(descriptor_);  // the destructor does not run for a failed constructor
+        throw;
+    }
+}
 
 PoseSender::~PoseSender() {
     stop();
+    CloseRawSocket(descriptor_);
 }
 
 void PoseSender::stop() {
@@ -33,37 +51,48 @@ void PoseSender::stop() {
     }
 }
 
-void PoseSender::run(std::chrono::microseconds pause, std::chrono::milliseconds delay) {
-    const RawSocket descriptor = OpenRawSocket(SOCK_DGRAM);
-    if (descriptor == kNoRawSocket) {
-        return;
-    }
-    const sockaddr_in target = Loopback(port_);
-    const auto start = std::chrono::steady_clock::now() + delay;
-    while (!stopping_ && std::chrono::steady_clock::now() < start) {
+void PoseSender::run() {
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port_);
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const Clock::time_point start = Clock::now() + pace_.delay;
+    while (!stopping_ && Clock::now() < start) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!stopping_) {
         started_ = true;
     }
-    while (!stopping_) {
-        ::sendto(descriptor, payload_.data(), static_cast<int>(payload_.size()), 0,
-                 reinterpret_cast<const sockaddr*>(&target), sizeof target);
-        ++sent_;
-        if (pause.count() > 0) {
-            std::this_thread::sleep_for(pause);
+    std::string text;
+    Clock::time_point due = start;
+    for (std::uint64_t sequence = 0; !stopping_; ++sequence) {
+        if (pace_.limit && (pace_.steady ? due : Clock::now()) - start >= *pace_.limit) {
+            break;
+        }
+        if (pace_.steady) {
+            std::this_thread::sleep_until(due);
+            due += pace_.interval;
+        }
+        if (!payload_(sequence, text)) {
+            break;
+        }
+        // A failed send is tried again: one that fails for good leaves the cycle to the
+        // watchdog, and sendError() tells why.
+        const auto length = static_cast<int>(text.size());
+        if (::sendto(descriptor_, text.data(), length, 0,
+                     reinterpret_cast<const sockaddr*>(&target), sizeof target) < 0) {
+            int none = 0;
+            sendError_.compare_exchange_strong(none, RawSocketError());
+        } else {
+            const Clock::rep now = Clock::now().time_since_epoch().count();
+            if (sent_ == 0) {
+                first_ = now;
+            }
+            last_ = now;
+            ++sent_;
+        }
+        if (!pace_.steady && pace_.interval.count() > 0) {
+            std::this_thread::sleep_for(pace_.interval);
         }
     }
-    CloseRawSocket(descriptor);
-}
-
-void SendDatagramOnce(const std::string& payload, std::uint16_t port) {
-    const RawSocket descriptor = OpenRawSocket(SOCK_DGRAM);
-    if (descriptor == kNoRawSocket) {
-        throw std::runtime_error("socket() failed");
-    }
-    const sockaddr_in target = Loopback(port);
-    ::sendto(descriptor, payload.data(), static_cast<int>(payload.size()), 0,
-             reinterpret_cast<const sockaddr*>(&target), sizeof target);
-    CloseRawSocket(descriptor);
 }
