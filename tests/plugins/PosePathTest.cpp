@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,7 +12,7 @@
 #include "OpenDescriptors.h"
 #include "PluginFixture.h"
 #include "PoseSender.h"
-#include "PrivateNetwork.h"
+#include "PrivateNetworkForTests.h"
 #include "RawSocket.h"
 #include "Simulator.h"
 #include "StartedProgram.h"
@@ -332,7 +331,7 @@ TEST_F(PosePath, TenThousandCyclesLeaveTheOpenDescriptorsUnchanged) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::cerr << EnterPrivateNetwork() << '\n';
     ::testing::InitGoogleTest(&argc, argv);
+    EnterPrivateNetworkForTests();
     return RUN_ALL_TESTS();
 }

@@ -29,7 +29,7 @@
 
 #include "CLibraryPose.h"
 #include "OpenDescriptors.h"
-#include "PrivateNetwork.h"
+#include "PrivateNetworkForTests.h"
 #include "Simulator.h"
 
 namespace {
@@ -508,8 +508,8 @@ TEST(PoseSoak, EveryAppliedPoseIsTheCLibrarysReadingAndNothingGrows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::cerr << EnterPrivateNetwork() << '\n';
     ::testing::InitGoogleTest(&argc, argv);
+    EnterPrivateNetworkForTests();
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--cycles=", 9) == 0) {
             cycleCount = std::max(100L, std::atol(argv[i] + 9));
