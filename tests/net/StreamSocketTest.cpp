@@ -118,9 +118,9 @@ TEST_F(StreamConnection, RefusedConnectionLeavesTheSocketUsable) {
               "Failed to resolve name (gethostbyname())");
     ASSERT_TRUE(IsDescriptorOpen(client.nativeHandle()));
 #if defined(_WIN32)
-    // Winsock does not connect a stream socket again once an attempt has failed: the socket
-    // stays open, but only a new one connects.
-    return;
+    // What went before still counts: a failure there fails the test, skipped or not.
+    GTEST_SKIP() << "Winsock does not connect a stream socket again once an attempt has failed: "
+                    "the socket stays open, but only a new one connects";
 #endif
 
     client.connectTo(kLoopback, listener->localPort());
