@@ -90,7 +90,7 @@ TEST_F(StreamConnection, DestroyingTheAcceptedSocketClosesTheConnection) {
 
     server.reset();
     EXPECT_FALSE(IsDescriptorOpen(descriptor));
-    ASSERT_TRUE(WaitReadable(client.nativeHandle()));
+    ASSERT_TRUE(WaitReadable(client.nativeHandle())) << "the end of the stream";
     char byte = 0;
     EXPECT_EQ(client.receiveBytes(&byte, 1), 0);
 }
@@ -135,7 +135,7 @@ TEST(ListenSocket, PortConstructorListensOnAnyAddress) {
     EXPECT_EQ(listener.localAddress(), "0.0.0.0");
 
     const StreamSocket client(kLoopback, listener.localPort());
-    ASSERT_TRUE(WaitReadable(listener.nativeHandle()));
+    ASSERT_TRUE(WaitReadable(listener.nativeHandle())) << "the connection";
     const std::unique_ptr<StreamSocket> server = listener.acceptPeer();
     EXPECT_EQ(server->peerPort(), client.localPort());
 }
@@ -144,7 +144,7 @@ TEST(ListenSocket, ListenQueueCanBeSetAgain) {
     ListenSocket listener(kLoopback, 0, 1);
     EXPECT_NO_THROW(listener.listenQueue(16));
     const StreamSocket client(kLoopback, listener.localPort());
-    ASSERT_TRUE(WaitReadable(listener.nativeHandle()));
+    ASSERT_TRUE(WaitReadable(listener.nativeHandle())) << "the connection";
     EXPECT_NE(listener.acceptPeer(), nullptr);
 }
 
