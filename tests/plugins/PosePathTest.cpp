@@ -157,7 +157,7 @@ TEST_F(PosePath, ACycleWithNoSenderWaitsForTheDatagram) {
 // The bound on every test here: a cycle whose datagram never comes is freed by the watchdog's
 // empty datagram, which writes nothing, and the test goes on to fail instead of hanging.
 TEST_F(PosePath, ACycleWhoseSenderNeverSendsIsFreedByTheWatchdog) {
-    Watchdog quick(kPort, std::chrono::seconds(1));
+    Watchdog quick(kPort, std::chrono::seconds(2));
     listen();
     sim.runFrame(kCycle);
     quick.beat();

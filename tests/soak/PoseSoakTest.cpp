@@ -51,7 +51,12 @@ class SoakSender {
             throw std::runtime_error("soak sender: no socket to send from (socket(): " +
                                      std::string(std::strerror(RawSocketError())) + ")");
         }
-        thread_ = std::thread([this] { run(); });
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (...) {
+            CloseRawSocket(descriptor_);
+            throw;
+        }
     }
     ~SoakSender() {
         stop();

@@ -19,7 +19,12 @@ RawSocket OpenSenderSocket() {
 PoseSender::PoseSender(std::string payload, std::uint16_t port, std::chrono::microseconds pause,
                        std::chrono::milliseconds delay)
     : payload_(std::move(payload)), port_(port), descriptor_(OpenSenderSocket()) {
-    thread_ = std::thread([this, pause, delay] { run(pause, delay); });
+    try {
+        thread_ = std::thread([this, pause, delay] { run(pause, delay); });
+    } catch (...) {
+        CloseRawSocket(descriptor_);  // the destructor does not run for a failed constructor
+        throw;
+    }
 }
 
 PoseSender::~PoseSender() {
