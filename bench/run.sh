@@ -31,3 +31,10 @@ echo "== Micro-benchmarks"
 echo
 echo "== End to end (about a minute)"
 "$end_to_end" "$@" | tee "$build/bench/results.md"
+
+flights="$build/bench/flight_file_bench"
+if [ -x "$flights" ]; then
+    echo
+    echo "== Loading big recorded flights into pose-send"
+    "$flights"
+fi

@@ -1,8 +1,11 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+
+#include <CLI/CLI.hpp>
 
 #include "PoseSendError.h"
 
@@ -45,7 +48,7 @@ std::uint64_t parseCount(const std::string& option, const std::string& text) {
     std::uint64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        usageError(option + ": " + quoted(text) + " is not a whole number of datagrams");
+        usageError(option + ": " + posesend::quoted(text) + " is not a whole number of datagrams");
     }
     if (value == 0) {
         usageError(option + ": must be at least 1");
@@ -53,38 +56,51 @@ std::uint64_t parseCount(const std::string& option, const std::string& text) {
     return value;
 }
 
-struct KnownOption {
-    std::string_view name;
-    int values;
-};
+// CLI11 takes "-.5" or "-nan" for short options; an argument written as a number is marked
+// so that it reaches the positional list or its option as a value, and unmarked after.
+constexpr char kNumberMark = '\x01';
 
-constexpr KnownOption kKnownOptions[] = {
-    {"--to", 1},    {"--rate", 1},  {"--count", 1},  {"--duration", 1}, {"--file", 1},
-    {"--loop", 0},  {"--orbit", 2}, {"--radius", 1}, {"--altitude", 1}, {"--speed", 1},
-    {"--quiet", 0}, {"-q", 0},      {"--help", 0},   {"-h", 0},         {"--version", 0},
-};
-
-const KnownOption* findOption(std::string_view name) {
-    for (const KnownOption& known : kKnownOptions) {
-        if (known.name == name) {
-            return &known;
-        }
-    }
-    return nullptr;
+bool looksLikeValue(const std::string& argument) {
+    return argument.size() > 1 && argument.front() == '-' &&
+           (looksLikeNumber(argument) || hasDecimalComma(argument));
 }
 
-bool isOption(std::string_view argument) {
-    return argument.size() > 1 && argument.front() == '-' && !looksLikeNumber(argument);
+std::string unmarked(std::string text) {
+    if (!text.empty() && text.front() == kNumberMark) {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+constexpr std::string_view kFlags[] = {"--loop", "--exit-at-end", "--quiet", "-q"};
+constexpr std::string_view kValueOptions[] = {
+    "--to",    "--rate",        "--count", "--duration", "--file",     "--time-scale",
+    "--start", "--sample-rate", "--orbit", "--radius",   "--altitude", "--speed"};
+
+// The option a CLI11 message is about: the longest of ours it names.
+std::string optionNamedIn(const std::string& message) {
+    std::string found;
+    for (std::string_view option : kValueOptions) {
+        if (message.find(option) != std::string::npos && option.size() > found.size()) {
+            found = option;
+        }
+    }
+    return found;
 }
 
 }  // namespace
 
 Destination parseDestination(const std::string& text) {
     Destination destination;
+    if (text.starts_with("[") || std::count(text.begin(), text.end(), ':') > 1) {
+        usageError("--to: " + posesend::quoted(text) +
+                   " is an IPv6 address; the simulator side listens on IPv4 only (such as "
+                   "127.0.0.1:49003)");
+    }
     std::size_t colon = text.rfind(':');
     destination.host = text.substr(0, colon);
     if (destination.host.empty()) {
-        usageError("--to: " + quoted(text) + " has no host name");
+        usageError("--to: " + posesend::quoted(text) + " has no host name");
     }
     if (colon != std::string::npos) {
         std::string portText = text.substr(colon + 1);
@@ -93,7 +109,7 @@ Destination parseDestination(const std::string& text) {
             std::from_chars(portText.data(), portText.data() + portText.size(), port);
         if (portText.empty() || error != std::errc() || end != portText.data() + portText.size() ||
             port == 0 || port > 65535) {
-            usageError("--to: " + quoted(portText) + " is not a port (1 to 65535)");
+            usageError("--to: " + posesend::quoted(portText) + " is not a port (1 to 65535)");
         }
         destination.port = static_cast<std::uint16_t>(port);
     }
@@ -119,113 +135,179 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
 
-    std::vector<std::string> positional;
-    std::optional<std::string> filePath;
-    std::optional<std::pair<std::string, std::string>> orbitCentre;
-    std::vector<std::string> orbitOptions;
+    std::vector<std::string> marked;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (optionsEnded || !isOption(argument)) {
-            positional.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-
-        std::string name = argument;
-        std::optional<std::string> attached;
-        if (std::size_t equals = argument.find('=');
-            argument.starts_with("--") && equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            attached = argument.substr(equals + 1);
-        }
-        const KnownOption* known = findOption(name);
-        if (known == nullptr) {
-            usageError("unknown option " + quoted(name));
-        }
-        std::vector<std::string> values;
-        if (attached) {
-            if (known->values == 0) {
-                usageError("option " + name + " takes no value");
+        optionsEnded = optionsEnded || argument == "--";
+        // A value may start with "-" (a negative number, or "-" for standard input), but not
+        // with "--": that is the next option, and this one was left without its value.
+        for (std::string_view option : kValueOptions) {
+            if (optionsEnded || argument != option) {
+                continue;
             }
-            if (known->values == 2) {
-                usageError("option " + name + " takes two values, written apart: " + name +
-                           " LAT LON");
+            std::size_t values = option == "--orbit" ? 2 : 1;
+            for (std::size_t k = 1; k <= values; ++k) {
+                if (i + k >= arguments.size() || arguments[i + k].starts_with("--")) {
+                    usageError("option " + argument + " needs " +
+                               (values == 1 ? std::string("a value") : "two values"));
+                }
             }
-            values.push_back(*attached);
         }
-        while (static_cast<int>(values.size()) < known->values) {
-            // A value may start with "-" (a negative number, or "-" for standard input), but
-            // not with "--": that is the next option, and this one was left without its value.
-            if (i + 1 >= arguments.size() || arguments[i + 1].starts_with("--")) {
-                usageError("option " + name + " needs " +
-                           (known->values == 1 ? std::string("a value") : "two values"));
+        if (!optionsEnded && argument.starts_with("--") &&
+            argument.find('=') != std::string::npos) {
+            std::string name = argument.substr(0, argument.find('='));
+            for (std::string_view flag : kFlags) {
+                if (name == flag) {
+                    usageError("option " + name + " takes no value");
+                }
             }
-            values.push_back(arguments[++i]);
+            if (name == "--orbit") {
+                usageError("option --orbit takes two values, written apart: --orbit LAT LON");
+            }
         }
-
-        if (name == "--to") {
-            options.destination = parseDestination(values[0]);
-        } else if (name == "--rate") {
-            options.rate = parsePositive(name, values[0], " Hz", kMaxRate);
-        } else if (name == "--count") {
-            options.count = parseCount(name, values[0]);
-        } else if (name == "--duration") {
-            options.duration = parsePositive(name, values[0], " s", 1e9);
-        } else if (name == "--file") {
-            filePath = values[0];
-        } else if (name == "--loop") {
-            options.loop = true;
-        } else if (name == "--orbit") {
-            orbitCentre = {values[0], values[1]};
-        } else if (name == "--radius") {
-            options.orbit.radius = parsePositive(name, values[0], " m", kMaxOrbitRadius);
-            orbitOptions.push_back(name);
-        } else if (name == "--altitude") {
-            options.orbit.altitude = parseOptionNumber(name, values[0]);
-            orbitOptions.push_back(name);
-        } else if (name == "--speed") {
-            options.orbit.speed = parsePositive(name, values[0], " m/s", kMaxOrbitSpeed);
-            orbitOptions.push_back(name);
-        } else if (name == "--quiet" || name == "-q") {
-            options.quiet = true;
-        }
+        marked.push_back(looksLikeValue(argument) ? kNumberMark + argument : argument);
     }
 
-    int modes = (positional.empty() ? 0 : 1) + (filePath ? 1 : 0) + (orbitCentre ? 1 : 0);
+    CLI::App app("pose-send");
+    app.set_help_flag();
+    app.allow_extras();
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    std::string to;
+    std::string rate;
+    std::string count;
+    std::string duration;
+    std::string filePath;
+    std::string timeScale;
+    std::string start;
+    std::string sampleRate;
+    std::vector<std::string> orbitCentre;
+    std::string radius;
+    std::string altitude;
+    std::string speed;
+    std::vector<std::string> positional;
+    app.add_option("--to", to);
+    app.add_option("--rate", rate);
+    app.add_option("--count", count);
+    app.add_option("--duration", duration);
+    CLI::Option* file = app.add_option("--file", filePath);
+    CLI::Option* scale = app.add_option("--time-scale", timeScale);
+    CLI::Option* startOption = app.add_option("--start", start);
+    CLI::Option* sampleRateOption = app.add_option("--sample-rate", sampleRate);
+    CLI::Option* loop = app.add_flag("--loop", options.loop);
+    CLI::Option* exitAtEnd = app.add_flag("--exit-at-end", options.exitAtEnd);
+    CLI::Option* orbit =
+        app.add_option("--orbit", orbitCentre)->expected(2)->allow_extra_args(false);
+    CLI::Option* radiusOption = app.add_option("--radius", radius);
+    CLI::Option* altitudeOption = app.add_option("--altitude", altitude);
+    CLI::Option* speedOption = app.add_option("--speed", speed);
+    app.add_flag("-q,--quiet", options.quiet);
+    app.add_option("pose", positional);
+    file->excludes(orbit);
+    for (CLI::Option* fileOnly : {loop, exitAtEnd, scale, startOption, sampleRateOption}) {
+        fileOnly->needs(file);
+    }
+    for (CLI::Option* orbitOnly : {radiusOption, altitudeOption, speedOption}) {
+        orbitOnly->needs(orbit);
+    }
+
+    // CLI11 takes its arguments last to first.
+    std::vector<std::string> reversed(marked.rbegin(), marked.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ExcludesError&) {
+        usageError("give only one of --file and --orbit");
+    } catch (const CLI::RequiresError& error) {
+        std::string message = error.what();
+        std::size_t verb = message.find(" requires ");
+        usageError(message.substr(0, verb) + " needs" + message.substr(verb + 9));
+    } catch (const CLI::ArgumentMismatch& error) {
+        std::string name = optionNamedIn(error.what());
+        if (name == "--orbit") {
+            usageError("option --orbit needs two values");
+        }
+        if (!name.empty()) {
+            usageError("option " + name + " needs a value");
+        }
+        usageError(error.what());
+    } catch (const CLI::ParseError& error) {
+        usageError(error.what());
+    }
+    for (std::string& value : positional) {
+        value = unmarked(value);
+    }
+    for (const std::string& extra : app.remaining()) {
+        std::string argument = unmarked(extra);
+        if (argument == "--") {
+            continue;
+        }
+        if (argument.starts_with("-") && argument.size() > 1) {
+            std::string name = argument.substr(0, argument.find('='));
+            usageError("unknown option " + posesend::quoted(name));
+        }
+        positional.push_back(argument);
+    }
+
+    if (!to.empty()) {
+        options.destination = parseDestination(unmarked(to));
+    }
+    if (!rate.empty()) {
+        options.rate = parsePositive("--rate", unmarked(rate), " Hz", kMaxRate);
+    }
+    if (!count.empty()) {
+        options.count = parseCount("--count", unmarked(count));
+    }
+    if (!duration.empty()) {
+        options.duration = parsePositive("--duration", unmarked(duration), " s", 1e9);
+    }
+    if (!timeScale.empty()) {
+        options.timeScale = parsePositive("--time-scale", unmarked(timeScale), "", kMaxTimeScale);
+    }
+    if (!start.empty()) {
+        options.start = parseOptionNumber("--start", unmarked(start));
+        if (options.start < 0) {
+            usageError("--start: must be 0 or more seconds, got " + unmarked(start));
+        }
+    }
+    if (!sampleRate.empty()) {
+        options.sampleRate = parsePositive("--sample-rate", unmarked(sampleRate), " Hz", kMaxRate);
+    }
+    if (!radius.empty()) {
+        options.orbit.radius = parsePositive("--radius", unmarked(radius), " m", kMaxOrbitRadius);
+    }
+    if (!altitude.empty()) {
+        options.orbit.altitude = parseOptionNumber("--altitude", unmarked(altitude));
+    }
+    if (!speed.empty()) {
+        options.orbit.speed = parsePositive("--speed", unmarked(speed), " m/s", kMaxOrbitSpeed);
+    }
+
+    bool haveFile = file->count() > 0;
+    bool haveOrbit = orbit->count() > 0 && orbitCentre.size() == 2;
+    int modes = (positional.empty() ? 0 : 1) + (haveFile ? 1 : 0) + (haveOrbit ? 1 : 0);
     if (modes == 0) {
         usageError("nothing to send: give six pose numbers, --file FILE or --orbit LAT LON");
     }
     if (modes > 1) {
-        if (!positional.empty()) {
-            usageError("unexpected argument " + quoted(positional.front()) +
-                       ": give six pose numbers, --file or --orbit, only one of them");
-        }
-        usageError("give only one of --file and --orbit");
-    }
-    if (options.loop && !filePath) {
-        usageError("--loop needs --file");
-    }
-    if (!orbitOptions.empty() && !orbitCentre) {
-        usageError(orbitOptions.front() + " needs --orbit");
+        usageError("unexpected argument " + posesend::quoted(positional.front()) +
+                   ": give six pose numbers, --file or --orbit, only one of them");
     }
 
-    if (filePath) {
+    if (haveFile) {
         options.mode = Mode::file;
-        options.filePath = *filePath;
-    } else if (orbitCentre) {
+        options.filePath = unmarked(filePath);
+    } else if (haveOrbit) {
         options.mode = Mode::orbit;
-        options.orbit.centreLatitude = parseOptionNumber("--orbit latitude", orbitCentre->first);
-        options.orbit.centreLongitude = parseOptionNumber("--orbit longitude", orbitCentre->second);
+        std::string latitude = unmarked(orbitCentre[0]);
+        std::string longitude = unmarked(orbitCentre[1]);
+        options.orbit.centreLatitude = parseOptionNumber("--orbit latitude", latitude);
+        options.orbit.centreLongitude = parseOptionNumber("--orbit longitude", longitude);
         if (std::abs(options.orbit.centreLatitude) > kMaxOrbitLatitude) {
-            usageError("--orbit latitude: " + orbitCentre->first +
+            usageError("--orbit latitude: " + latitude +
                        " is outside -89 to 89 (the circle must stay clear of the poles)");
         }
         if (std::abs(options.orbit.centreLongitude) > 180) {
-            usageError("--orbit longitude: " + orbitCentre->second + " is outside -180 to 180");
+            usageError("--orbit longitude: " + longitude + " is outside -180 to 180");
         }
     } else {
         options.mode = Mode::pose;
@@ -234,8 +316,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                        std::to_string(positional.size()));
         }
         for (int i = 0; i < kPoseFieldCount; ++i) {
-            poseField(options.pose, i) =
-                parsePoseField(positional[i], i, "", PoseSendError::Kind::usage);
+            poseField(options.pose, i) = parsePoseField(positional[static_cast<std::size_t>(i)], i,
+                                                        "", PoseSendError::Kind::usage);
         }
     }
     return result;
@@ -246,7 +328,7 @@ std::string versionText() {
 }
 
 std::string helpText() {
-    return R"(Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV
+    return R"HELP(Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV
        pose-send [options] --file FILE|-
        pose-send [options] --orbit LAT LON
 
@@ -270,14 +352,9 @@ What to send (give exactly one):
   ROLL PITCH HEADING LAT LON ELEV
                     this one pose, again and again. Negative numbers are fine:
                     an argument that is a number is never taken as an option.
-  --file FILE       a recorded flight, one pose per line: six numbers separated
-                    by spaces or commas. "#" starts a comment, blank lines are
-                    skipped, and a first line without numbers (such as
-                    "roll,pitch,heading,lat,lon,elev") is a header. FILE "-" is
-                    standard input. The whole file is checked before anything
-                    is sent. Each line is one datagram, so the rate (default
-                    1000) is also the playback speed in lines a second. The file
-                    is played once, or again and again with --loop.
+  --file FILE       replay a recorded flight (FILE "-" is standard input): a
+                    table, a GPX track or an IGC log, told by its contents. The
+                    whole file is checked before anything is sent.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
@@ -285,46 +362,90 @@ What to send (give exactly one):
                     The position follows real time, so the speed is right at any
                     rate. The circle is round on the WGS-84 ellipsoid.
 
+Recorded flights:
+  Tables            a first line of names is a header, and the columns are read
+                    by name in any order: time (time, t, timestamp, utc,
+                    seconds), latitude (lat, latitude), longitude (lon, lng,
+                    long, longitude), elevation (elev, elevation, alt, altitude,
+                    msl), heading (heading, hdg, true_heading, psi, yaw), pitch
+                    (pitch, theta) and roll (roll, bank, phi); case does not
+                    matter and other columns are ignored. Cells are separated by
+                    what the header uses: a tab, ";", "," or blanks. A unit
+                    may follow a name: "alt (ft)", "alt[ft]", "alt_ft",
+                    "roll (rad)", "time (ms)"; elevation is otherwise in
+                    metres, angles in degrees and time in seconds. A time is a number, a date and
+                    time such as 2024-05-01T12:00:00.25Z or a time of day such
+                    as 12:00:00.5 (past midnight is the next day). Without a
+                    header a line is six numbers in datagram order, separated by
+                    blanks or commas. "#" starts a comment.
+  GPX               every point of every track segment, with its ele and time.
+  IGC               the fixes of the B records, dated by HFDTE, at the GPS
+                    altitude (the pressure altitude when the log has no GPS
+                    altitude at all).
+  A file with times plays at the times it gives: each datagram carries the pose
+  interpolated at that instant of the recording (heading and longitude the short
+  way round). A file without times plays one row per datagram, or --sample-rate
+  rows a second. After the last pose pose-send goes on sending it, as the
+  simulator stands still whenever no datagram comes; --exit-at-end exits
+  instead.
+  A row with the same time as the row before is skipped, with a warning.
+
+  Attitude a file does not give is derived from the track. Velocities are fitted
+  over 4 s centred on each row, on the WGS-84 ellipsoid. With ground speed v,
+  climb rate w and turn rate (the change of the course, in radians a second):
+    heading = the true course over ground
+    pitch   = atan(w / v), the flight-path angle
+    roll    = atan(v * turn rate / 9.80665), the bank of a coordinated turn,
+              positive with the right wing down
+  Below 1 m/s ground speed the heading holds, and pitch and roll are 0.
+
 Options:
-  --to HOST[:PORT]  where to send (default 127.0.0.1:49003)
+  --to HOST[:PORT]  where to send (default 127.0.0.1:49003); IPv4 only
   --rate HZ         datagrams a second (default 1000, at most 100000)
   --count N         stop after N datagrams
   --duration S      stop after S seconds
-  --loop            with --file: play the file again and again
+  --time-scale X    with --file: play X times as fast (default 1)
+  --start S         with --file: begin S seconds into the recording
+  --loop            with --file: play again and again, from --start
+  --exit-at-end     with --file: exit after the last pose instead of holding it
+  --sample-rate HZ  with --file: the rows a second of a file without times
   --radius M        with --orbit: radius in metres (default 1500)
   --altitude M      with --orbit: metres above mean sea level (default 300)
   --speed M/S       with --orbit: speed in metres a second (default 60)
-  -q, --quiet       no status line and no summary
+  -q, --quiet       no status line and no summary (warnings still go to stderr)
   -h, --help        show this help and exit
   --version         show the version and exit
 Options may also be written --rate=HZ; "--" ends the options.
 
-Without --count or --duration, pose-send sends until interrupted (Ctrl-C), except
-that a file without --loop ends after its last line. On a terminal, a status line
-shows the poses sent, the rate and the time; at the end one summary line is printed.
+Without --count or --duration, pose-send sends until interrupted (Ctrl-C). On a
+terminal, a status line shows the replay's position, the poses sent and the
+rate; at the end one summary line is printed.
 
 Why the default rate is high: on each 0.05 s cycle the plug-in opens a new socket on
 port 49003, waits for the first datagram that arrives after that, and closes the
 socket again. Datagrams sent while no socket is open are lost, and the simulator
 stands still while the plug-in waits: about half the time between two datagrams,
-every cycle. Measured on loopback: at 20 Hz a cycle holds the simulator 29 ms on
-average and up to 49 ms; at 200 Hz 2.7 ms and up to 5 ms; at 1000 Hz 0.5 ms and
-under 1 ms. A fast sender also makes sure every cycle has a fresh pose to take.
+every cycle. So the faster pose-send sends, the shorter the simulator waits, and
+every cycle has a fresh pose to take.
 
 Examples:
   pose-send -2.5 1 270 47.26 11.35 600
       hold the aircraft over Innsbruck, banked 2.5 degrees left, until Ctrl-C
   pose-send --duration 10 0 0 298 37.6188 -122.375 4
       ten seconds at San Francisco airport, heading 298
-  pose-send --to 192.168.1.20:49003 --file flight.csv --rate 50
-      a flight recorded at 50 poses a second, at its real speed, to another machine
+  pose-send --file flight.gpx
+      replay a GPS track at its own speed, attitude derived from the track
+  pose-send --file flight.igc --time-scale 4 --start 600 --loop
+      a glider's log four times as fast, from ten minutes in, again and again
+  pose-send --to 192.168.1.20:49003 --file poses.csv --sample-rate 50
+      a file of six-number rows recorded at 50 a second, to another machine
   pose-send --orbit 47.26 11.35 --radius 2000 --altitude 1200
       circle over Innsbruck
 
 Exit status: 0 when done or interrupted; 1 on a runtime failure (a file that cannot
 be read, a host that does not resolve, a failed send); 2 on bad usage or bad input,
 and then nothing is sent.
-)";
+)HELP";
 }
 
 }  // namespace posesend

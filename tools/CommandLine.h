@@ -15,11 +15,13 @@ inline constexpr const char* kDefaultHost = "127.0.0.1";
 inline constexpr std::uint16_t kDefaultPort = 49003;  // where the pose plug-in listens
 
 // The plug-in opens a fresh socket each 0.05 s cycle and takes the first datagram after it is
-// bound; datagrams sent while no socket is bound are lost. The faster the sender, the sooner a
-// datagram follows the bind: on loopback 20 Hz gives about 10 poses a second and holds the
-// simulator up to 50 ms a cycle, 1 kHz gives nearly 20 and under 1 ms.
+// bound; datagrams sent while no socket is bound are lost, and the simulator waits until the
+// next one arrives. The faster the sender, the shorter that wait (bench/RESULTS.md has the
+// figures).
 inline constexpr double kDefaultRate = 1000;  // datagrams per second
 inline constexpr double kMaxRate = 100000;
+
+inline constexpr double kMaxTimeScale = 1000;
 
 inline constexpr double kMaxOrbitRadius = 50000;
 inline constexpr double kMaxOrbitLatitude = 89;  // the circle must stay clear of the poles
@@ -27,7 +29,7 @@ inline constexpr double kMaxOrbitSpeed = 2000;
 
 enum class Mode {
     pose,   // one pose from the command line, again and again
-    file,   // a recorded flight
+    file,   // the replay of a recorded flight
     orbit,  // a generated circle
 };
 
@@ -41,6 +43,10 @@ struct Options {
     Pose pose;
     std::string filePath;  // "-" for standard input
     bool loop = false;
+    double timeScale = 1;              // recording seconds per second
+    double start = 0;                  // seconds into the recording
+    std::optional<double> sampleRate;  // rows a second of a file without times
+    bool exitAtEnd = false;            // exit after the last pose instead of holding it
     OrbitParameters orbit;
     Destination destination;
     double rate = kDefaultRate;
@@ -60,7 +66,7 @@ struct CommandLine {
 // argument.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// "HOST[:PORT]", with the default port when none is given.
+// "HOST[:PORT]", with the default port when none is given. The plug-in listens on IPv4 only.
 Destination parseDestination(const std::string& text);
 
 std::string helpText();

@@ -1,19 +1,14 @@
 #include "PoseSource.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace posesend {
 
 PoseSource PoseSource::fixed(const Pose& pose) {
     PoseSource source(Kind::fixed);
-    source.poses_.push_back(pose);
-    return source;
-}
-
-PoseSource PoseSource::flight(std::vector<Pose> poses, bool loop) {
-    PoseSource source(Kind::flight);
-    source.poses_ = std::move(poses);
-    source.loop_ = loop;
+    source.pose_ = pose;
     return source;
 }
 
@@ -23,19 +18,62 @@ PoseSource PoseSource::orbit(const OrbitParameters& orbit) {
     return source;
 }
 
-std::optional<Pose> PoseSource::poseFor(std::uint64_t index, double elapsedSeconds) const {
+PoseSource PoseSource::replay(std::shared_ptr<const Timeline> timeline,
+                              const ReplaySettings& settings) {
+    PoseSource source(Kind::replay);
+    source.timeline_ = std::move(timeline);
+    source.replay_ = settings;
+    if (settings.rowPerDatagram) {
+        // The first row at or after the start.
+        std::size_t row = 0;
+        while (row + 1 < source.timeline_->rows() &&
+               source.timeline_->timeOf(row) < settings.start) {
+            ++row;
+        }
+        source.startRow_ = row;
+    }
+    return source;
+}
+
+SourcePose PoseSource::poseFor(std::uint64_t index, double elapsedSeconds) const {
     switch (kind_) {
         case Kind::fixed:
-            return poses_.front();
-        case Kind::flight:
-            if (index >= poses_.size() && !loop_) {
-                return std::nullopt;
-            }
-            return poses_[index % poses_.size()];
+            return {pose_, std::nullopt};
         case Kind::orbit:
-            return orbitPose(orbit_, elapsedSeconds);
+            return {orbitPose(orbit_, elapsedSeconds), std::nullopt};
+        case Kind::replay:
+            break;
     }
-    return std::nullopt;
+    return replayPose(index, elapsedSeconds);
+}
+
+SourcePose PoseSource::replayPose(std::uint64_t index, double elapsedSeconds) const {
+    const Timeline& timeline = *timeline_;
+    ReplayPosition position;
+    position.duration = timeline.duration();
+    SourcePose result;
+    if (replay_.rowPerDatagram) {
+        std::uint64_t rows = timeline.rows() - startRow_;
+        std::uint64_t step = replay_.loop ? index % rows : std::min<std::uint64_t>(index, rows - 1);
+        std::size_t row = startRow_ + static_cast<std::size_t>(step);
+        position.time = timeline.timeOf(row);
+        position.ended = !replay_.loop && row + 1 == timeline.rows();
+        result.pose = timeline.row(row);
+    } else {
+        double time = replay_.start + replay_.timeScale * elapsedSeconds;
+        double span = position.duration - replay_.start;
+        if (replay_.loop && span > 0 && time >= position.duration) {
+            time = replay_.start + std::fmod(time - replay_.start, span);
+        }
+        position.time = std::min(time, position.duration);
+        position.ended = !replay_.loop && time >= position.duration;
+        result.pose = timeline.poseAt(position.time);
+    }
+    if (timeline.startEpoch()) {
+        position.epoch = *timeline.startEpoch() + position.time;
+    }
+    result.replay = position;
+    return result;
 }
 
 }  // namespace posesend

@@ -1,35 +1,61 @@
-// Where the poses come from: one fixed pose, a recorded flight, or a generated orbit.
+// Where the poses come from: one fixed pose, a generated orbit, or the replay of a recording.
+// The sender asks a source for the pose of each datagram; a source knows no file format.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "Orbit.h"
 #include "PoseText.h"
+#include "Timeline.h"
 
 namespace posesend {
+
+struct ReplaySettings {
+    double timeScale = 1;  // recording seconds per second of sending
+    double start = 0;      // seconds into the recording; a loop resumes here
+    bool loop = false;
+    // One row per datagram: for a file without times played at the send rate, so that each
+    // row is sent once, exactly as written.
+    bool rowPerDatagram = false;
+};
+
+// Where a replay stands.
+struct ReplayPosition {
+    double time = 0;  // seconds into the recording
+    double duration = 0;
+    bool ended = false;           // past the last row without a loop: the last pose is held
+    std::optional<double> epoch;  // the recording's clock at `time`, when the file tells it
+};
+
+struct SourcePose {
+    Pose pose;
+    std::optional<ReplayPosition> replay;
+};
 
 class PoseSource {
   public:
     static PoseSource fixed(const Pose& pose);
-    // `poses` must not be empty.
-    static PoseSource flight(std::vector<Pose> poses, bool loop);
     static PoseSource orbit(const OrbitParameters& orbit);
+    static PoseSource replay(std::shared_ptr<const Timeline> timeline,
+                             const ReplaySettings& settings);
 
-    // The pose of datagram `index` (counted from 0), sent `elapsedSeconds` after the start;
-    // none once a flight played without looping has run out.
-    std::optional<Pose> poseFor(std::uint64_t index, double elapsedSeconds) const;
+    // The pose of datagram `index` (counted from 0), sent `elapsedSeconds` after the start.
+    SourcePose poseFor(std::uint64_t index, double elapsedSeconds) const;
 
   private:
-    enum class Kind { fixed, flight, orbit };
+    enum class Kind { fixed, orbit, replay };
 
     explicit PoseSource(Kind kind) : kind_(kind) {}
+    SourcePose replayPose(std::uint64_t index, double elapsedSeconds) const;
 
     Kind kind_;
-    std::vector<Pose> poses_;  // one for fixed
-    bool loop_ = false;
+    Pose pose_;
     OrbitParameters orbit_;
+    std::shared_ptr<const Timeline> timeline_;
+    ReplaySettings replay_;
+    std::size_t startRow_ = 0;
 };
 
 }  // namespace posesend

@@ -119,12 +119,29 @@ bool looksLikeNumber(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
+    constexpr std::size_t kLongest = 40;
+    constexpr std::size_t kShown = 24;
     std::string result;
-    result.reserve(text.size() + 2);
     result += '"';
-    result += text;
-    result += '"';
+    if (text.size() <= kLongest) {
+        result += text;
+        result += '"';
+    } else {
+        result += text.substr(0, kShown);
+        result += "...\" (" + std::to_string(text.size()) + " characters)";
+    }
     return result;
+}
+
+bool hasDecimalComma(std::string_view text) {
+    std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos ||
+        comma == 0 || comma + 1 == text.size()) {
+        return false;
+    }
+    std::string pointed(text);
+    pointed[comma] = '.';
+    return parseNumber(pointed).status != NumberStatus::notNumber;
 }
 
 std::string describeNumberProblem(std::string_view text, NumberStatus status) {
@@ -133,6 +150,11 @@ std::string describeNumberProblem(std::string_view text, NumberStatus status) {
         case NumberStatus::ok:
             return {};
         case NumberStatus::notNumber:
+            if (hasDecimalComma(text)) {
+                std::string pointed(text);
+                pointed[pointed.find(',')] = '.';
+                return shown + " has a decimal comma: write " + pointed;
+            }
             return shown + " is not a number";
         case NumberStatus::notFinite:
             return shown + " is not a finite number";
@@ -157,8 +179,9 @@ double parsePoseField(std::string_view text, int index, const std::string& where
                               : index == 4 ? &kLongitudeRange
                                            : nullptr;
     if (range != nullptr && (number.value < range->low || number.value > range->high)) {
-        throw PoseSendError(kind, where + describeField(index) + ": " + std::string(text) +
-                                      " is outside " + range->text);
+        throw PoseSendError(kind, where + describeField(index) + ": " +
+                                      std::string(text.substr(0, 40)) + " is outside " +
+                                      range->text);
     }
     return number.value;
 }

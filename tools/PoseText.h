@@ -54,10 +54,15 @@ ParsedNumber parseNumber(std::string_view text);
 // argument is a pose value, never an option, so "-2.5" and "-inf" are positional.
 bool looksLikeNumber(std::string_view text);
 
-// The problem with `text` in words, for example "\"abc\" is not a number". Empty for ok.
+// True for a number written with a decimal comma, such as "37,6188".
+bool hasDecimalComma(std::string_view text);
+
+// The problem with `text` in words, for example "\"abc\" is not a number" or "\"47,5\" has a
+// decimal comma: write 47.5". Empty for ok.
 std::string describeNumberProblem(std::string_view text, NumberStatus status);
 
-// The text in double quotes, as error messages show what the user wrote.
+// The text in double quotes, as error messages show what the user wrote; a long text is cut
+// after its first characters and its length is said instead.
 std::string quoted(std::string_view text);
 
 // "field 3 (heading)" for index 2.

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The demonstration: both plug-ins in the stand-in simulator, the override on (F9), listening on
-# (F5), and pose-send flying a circle over San Francisco International for ten seconds.
+# (F5), and pose-send flying the aircraft: first a circle over San Francisco International for
+# ten seconds, then the replay of a recorded flight, one circuit of the traffic pattern from
+# runway 28R, written as a GPS track by tools/demo/traffic_pattern.py and played twenty times
+# as fast as it was flown.
 #
 #   tools/demo.sh BUILD_DIR [SECONDS]
 set -euo pipefail
@@ -8,9 +11,25 @@ build=${1:?usage: tools/demo.sh BUILD_DIR [SECONDS]}
 seconds=${2:-10}
 out="$build/demo"
 mkdir -p "$out"
+here=$(dirname "$0")
 
 latitude=37.6188
 longitude=-122.3750
+plugins=("$build/plugins/Halvex/lin_x64/Halvex.xpl" "$build/plugins/Corvial/lin_x64/Corvial.xpl")
+
+sender=
+trap '[ -z "$sender" ] || kill "$sender" 2>/dev/null || true' EXIT
+
+# Runs the stand-in while the sender started just before it flies the aircraft.
+fly() {
+    local name=$1 seconds=$2
+    "$build/standin/xplane-standin" --every 1 \
+        --track-csv "$out/$name.csv" --track-svg "$out/$name.svg" \
+        --script "press F9; press F5; run ${seconds}s; press F5; run 0.1s" "${plugins[@]}"
+    kill "$sender" 2>/dev/null || true
+    wait "$sender" 2>/dev/null || true
+    sender=
+}
 
 cat <<TEXT
 Flying the user aircraft from outside, in the stand-in simulator:
@@ -24,16 +43,25 @@ TEXT
 # The sender starts first: while listening, each cycle waits for the next datagram.
 "$build/tools/pose-send" --orbit "$latitude" "$longitude" --radius 250 --speed 50 --altitude 300 --quiet &
 sender=$!
-trap 'kill "$sender" 2>/dev/null || true' EXIT
+fly track "$seconds"
 
-"$build/standin/xplane-standin" --every 1 \
-    --track-csv "$out/track.csv" --track-svg "$out/track.svg" \
-    --script "press F9; press F5; run ${seconds}s; press F5; run 0.1s" \
-    "$build/plugins/Halvex/lin_x64/Halvex.xpl" "$build/plugins/Corvial/lin_x64/Corvial.xpl"
+python3 "$here/demo/traffic_pattern.py" "$out/pattern.gpx"
+cat <<TEXT
+
+Then a recorded flight: one circuit of the traffic pattern at San Francisco, a GPS track of
+one fix a second with no attitude in it ($out/pattern.gpx).
+  pose-send --file pattern.gpx --time-scale 20   plays it twenty times as fast, each datagram
+                                                 interpolated, heading, pitch and bank derived
+What the simulator saw, once a second:
+
+TEXT
+"$build/tools/pose-send" --file "$out/pattern.gpx" --time-scale 20 --quiet &
+sender=$!
+fly pattern 21
 
 cat <<TEXT
 
-The track the aircraft was placed on:
-  $out/track.csv   one row per applied pose
-  $out/track.svg   plan view (open it in a browser)
+The tracks the aircraft was placed on:
+  $out/track.csv     $out/pattern.csv     one row per applied pose
+  $out/track.svg     $out/pattern.svg     plan view and profile (open them in a browser)
 TEXT

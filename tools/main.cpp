@@ -15,12 +15,12 @@
 
 #include "CommandLine.h"
 #include "DatagramSocket.h"
-#include "FlightFile.h"
 #include "NetSocket.h"
 #include "PoseSendError.h"
 #include "PoseSource.h"
 #include "SendSchedule.h"
 #include "SocketException.h"
+#include "SourceFromOptions.h"
 #include "StatusText.h"
 
 using namespace posesend;
@@ -90,12 +90,13 @@ class StatusLine {
     StatusLine(const StatusLine&) = delete;
     StatusLine& operator=(const StatusLine&) = delete;
 
-    void update(std::uint64_t sent, std::optional<double> rate, double elapsed) {
+    void update(std::uint64_t sent, std::optional<double> rate, double elapsed,
+                const std::optional<ReplayPosition>& replay) {
         if (stream_ == nullptr || elapsed < nextRefresh_) {
             return;
         }
         nextRefresh_ = elapsed + kRefreshInterval;
-        std::string text = formatStatus(sent, rate, elapsed);
+        std::string text = formatStatus(sent, rate, elapsed, replay);
         std::size_t shownWidth = text.size();
         text.resize(std::max(text.size(), width_), ' ');
         width_ = shownWidth;
@@ -132,20 +133,13 @@ std::string resolveHost(const std::string& host) {
     return dotted;
 }
 
-PoseSource makeSource(const Options& options) {
-    switch (options.mode) {
-        case Mode::file:
-            return PoseSource::flight(readFlightFile(options.filePath), options.loop);
-        case Mode::orbit:
-            return PoseSource::orbit(options.orbit);
-        case Mode::pose:
-            break;
-    }
-    return PoseSource::fixed(options.pose);
-}
-
 int sendPoses(const Options& options) {
-    PoseSource source = makeSource(options);
+    std::vector<std::string> warnings;
+    PoseSource source = makeSource(options, warnings);
+    // Warnings are not status: they go out even with --quiet.
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
+    }
     std::string address = resolveHost(options.destination.host);
     std::uint16_t port = options.destination.port;
 
@@ -159,32 +153,36 @@ int sendPoses(const Options& options) {
     MonotonicClock clock;
     double firstSend = 0;
     double lastSend = 0;
+    std::optional<ReplayPosition> replay;
     while (!schedule.done() && !stopRequested) {
         clock.sleepUntil(schedule.deadline());
         if (stopRequested) {
             break;
         }
         double now = clock.elapsed();
-        std::optional<Pose> pose = source.poseFor(schedule.sent(), now);
-        if (!pose) {
-            break;
-        }
-        std::string text = formatPoseText(*pose);
+        SourcePose next = source.poseFor(schedule.sent(), now);
+        replay = next.replay;
+        std::string text = formatPoseText(next.pose);
         socket.sendDatagram(text.data(), static_cast<int>(text.size()), address, port);
         if (schedule.sent() == 0) {
             firstSend = now;
         }
         lastSend = now;
         schedule.advance(now);
-        status.update(schedule.sent(), measuredRate(schedule.sent(), firstSend, lastSend), now);
+        status.update(schedule.sent(), measuredRate(schedule.sent(), firstSend, lastSend), now,
+                      replay);
+        if (replay && replay->ended && options.exitAtEnd) {
+            break;
+        }
     }
     double elapsed = clock.elapsed();
     status.clear();
     if (!options.quiet) {
         std::string destination = options.destination.host + ":" + std::to_string(port);
-        std::printf("%s\n", formatSummary(schedule.sent(), destination, elapsed,
-                                          measuredRate(schedule.sent(), firstSend, lastSend))
-                                .c_str());
+        std::printf("%s\n",
+                    formatSummary(schedule.sent(), destination, elapsed,
+                                  measuredRate(schedule.sent(), firstSend, lastSend), replay)
+                        .c_str());
     }
     return 0;
 }

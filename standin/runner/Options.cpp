@@ -63,7 +63,7 @@ Options:
   --every SECONDS      print the state at most this often (default: after each frame in which
                        a flight-loop callback ran, or every frame when none is registered)
   --track-csv FILE     write one row per applied pose (a plug-in wrote local_z)
-  --track-svg FILE     draw the applied poses as a plan view
+  --track-svg FILE     draw the applied poses: a plan view and, below it, elevation over time
   --quiet              print no state rows, only what 'print' asks for and the summary
   --help               show this text
 

@@ -52,6 +52,69 @@ std::string LengthText(double metres) {
     return metres >= 1000 ? Format("%g km", metres / 1000) : Format("%g m", metres);
 }
 
+// Elevation over simulated time in the box at left, top, width, height: the time axis along
+// the bottom, the elevation range up the left side.
+void WriteProfile(std::ostream& out, const std::vector<TrackPoint>& points, double left, double top,
+                  double width, double height) {
+    constexpr double kMinimumRise = 10;  // metres: level flight still gets a sensible scale
+    out << Format(
+        "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"#f6f8fa\" "
+        "stroke=\"#d0d7de\"/>\n",
+        left, top, width, height);
+    out << Format(
+        "<text x=\"%g\" y=\"%g\" font-size=\"13\" fill=\"#24292f\">Elevation over "
+        "time</text>\n",
+        left + 8, top + 18);
+    if (points.empty()) {
+        return;
+    }
+    double low = points.front().elevation;
+    double high = low;
+    for (const TrackPoint& p : points) {
+        low = std::min(low, p.elevation);
+        high = std::max(high, p.elevation);
+    }
+    if (high - low < kMinimumRise) {
+        double middle = (high + low) / 2;
+        low = middle - kMinimumRise / 2;
+        high = middle + kMinimumRise / 2;
+    }
+    const double start = points.front().time;
+    const double span = std::max(points.back().time - start, 1e-3);
+    // A margin inside the box for the labels and so that the line clears the frame.
+    const double innerLeft = left + 70;
+    const double innerWidth = width - 90;
+    const double innerTop = top + 30;
+    const double innerHeight = height - 60;
+    auto screenX = [&](double time) { return innerLeft + (time - start) / span * innerWidth; };
+    auto screenY = [&](double elevation) {
+        return innerTop + (high - elevation) / (high - low) * innerHeight;
+    };
+
+    const double tick = RoundLength(span / 4);
+    out << "<g stroke=\"#e6eaef\" stroke-width=\"1\">\n";
+    for (double t = 0; t <= span + 1e-9; t += tick) {
+        out << Format("<line x1=\"%.1f\" y1=\"%g\" x2=\"%.1f\" y2=\"%g\"/>\n", screenX(start + t),
+                      innerTop, screenX(start + t), innerTop + innerHeight);
+    }
+    out << "</g>\n<g font-size=\"12\" fill=\"#57606a\" text-anchor=\"middle\">\n";
+    for (double t = 0; t <= span + 1e-9; t += tick) {
+        out << Format("<text x=\"%.1f\" y=\"%g\">%g s</text>\n", screenX(start + t),
+                      innerTop + innerHeight + 18, t);
+    }
+    out << "</g>\n";
+    out << Format(
+        "<g font-size=\"12\" fill=\"#57606a\" text-anchor=\"end\"><text x=\"%g\" "
+        "y=\"%.1f\">%.0f m</text><text x=\"%g\" y=\"%.1f\">%.0f m</text></g>\n",
+        innerLeft - 8, screenY(high) + 4, high, innerLeft - 8, screenY(low) + 4, low);
+    out << "<polyline class=\"profile\" fill=\"none\" stroke=\"#8250df\" stroke-width=\"2\" "
+           "stroke-linejoin=\"round\" points=\"";
+    for (const TrackPoint& p : points) {
+        out << Format("%.1f,%.1f ", screenX(p.time), screenY(p.elevation));
+    }
+    out << "\"/>\n";
+}
+
 }  // namespace
 
 TrackRecorder::TrackRecorder(const AircraftState& start) : latest_(start) {}
@@ -106,9 +169,10 @@ void WriteTrackCsv(std::ostream& out, const std::vector<TrackPoint>& points) {
 void WriteTrackSvg(std::ostream& out, const std::vector<TrackPoint>& points,
                    const std::string& caption) {
     constexpr double kWidth = 800;
-    constexpr double kHeight = 600;
+    constexpr double kHeight = 860;
     constexpr double kPlotLeft = 40, kPlotTop = 40, kPlotWidth = 720, kPlotHeight = 480;
     constexpr double kMinimumExtent = 20;  // metres: a lone point still gets a sensible scale
+    constexpr double kProfileTop = 570, kProfileHeight = 200;
 
     double minEast = 0, maxEast = 0, minNorth = 0, maxNorth = 0;
     if (!points.empty()) {
@@ -220,12 +284,16 @@ void WriteTrackSvg(std::ostream& out, const std::vector<TrackPoint>& points,
         barLeft, barY - 6, barY, barLeft + barLength, barY - 6, barLeft + barLength / 2, barY - 10,
         LengthText(step).c_str());
 
+    WriteProfile(out, points, kPlotLeft, kProfileTop, kPlotWidth, kProfileHeight);
+
+    const double captionTop = kProfileTop + kProfileHeight + 34;
     out << Format("<text x=\"%g\" y=\"%g\" font-size=\"15\" fill=\"#24292f\">%s</text>\n",
-                  kPlotLeft, kPlotTop + kPlotHeight + 34, EscapeXml(caption).c_str());
+                  kPlotLeft, captionTop, EscapeXml(caption).c_str());
     out << Format(
-        "<text x=\"%g\" y=\"%g\" font-size=\"12\" fill=\"#57606a\">Plan view in the local "
-        "frame: east to the right, north up, grid every %s.</text>\n",
-        kPlotLeft, kPlotTop + kPlotHeight + 56, LengthText(step).c_str());
+        "<text x=\"%g\" y=\"%g\" font-size=\"12\" fill=\"#57606a\">Above: plan view in the "
+        "local frame, east to the right, north up, grid every %s. Below it: elevation over "
+        "time.</text>\n",
+        kPlotLeft, captionTop + 22, LengthText(step).c_str());
     out << "</svg>\n";
 }
 

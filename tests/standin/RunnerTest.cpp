@@ -177,6 +177,43 @@ TEST(TrackSvg, DrawsNorthUpAndEastRightInsideThePicture) {
     EXPECT_THAT(text, HasSubstr(" m</text>")) << "scale bar";
 }
 
+TEST(TrackSvg, ProfileBelowThePlanShowsElevationOverTime) {
+    // A climb, then a descent below the start.
+    std::vector<standin::runner::TrackPoint> points(3);
+    points[0].elevation = 100;
+    points[1].time = 10;
+    points[1].elevation = 400;
+    points[2].time = 30;
+    points[2].elevation = 50;
+    std::ostringstream svg;
+    standin::runner::WriteTrackSvg(svg, points, "profile");
+    const std::string text = svg.str();
+
+    const std::regex profile("<polyline class=\"profile\"[^>]* points=\"([^\"]*)\"");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(text, match, profile));
+    std::istringstream list(match[1].str());
+    std::vector<std::pair<double, double>> screen;
+    double sx, sy;
+    char comma;
+    while (list >> sx >> comma >> sy) {
+        EXPECT_GE(sx, 0);
+        EXPECT_LE(sx, 800);
+        EXPECT_GT(sy, 520) << "below the plan view, which ends at 520";
+        EXPECT_LE(sy, 800);
+        screen.emplace_back(sx, sy);
+    }
+    ASSERT_EQ(screen.size(), 3u);
+    EXPECT_GT(screen[1].first, screen[0].first);
+    EXPECT_NEAR((screen[2].first - screen[0].first) / (screen[1].first - screen[0].first), 3, 1e-2)
+        << "time to the right, to scale";
+    EXPECT_LT(screen[1].second, screen[0].second) << "higher is up";
+    EXPECT_GT(screen[2].second, screen[0].second);
+    EXPECT_THAT(text, HasSubstr(">400 m<"));
+    EXPECT_THAT(text, HasSubstr(">50 m<"));
+    EXPECT_THAT(text, HasSubstr(">0 s<"));
+}
+
 TEST(TrackCsv, WritesAHeaderAndOneRowPerPose) {
     std::vector<standin::runner::TrackPoint> points(2);
     points[1].time = 0.05;

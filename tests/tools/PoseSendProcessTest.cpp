@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -304,13 +305,35 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
         Finished finished = runPoseSend({option});
         EXPECT_EQ(finished.exitStatus, 0);
         EXPECT_EQ(finished.err, "");
-        for (const char* part :
-             {"Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV", "--file FILE|-",
-              "--orbit LAT LON", "0 0 298 37.6188 -122.375 4", "roll pitch heading latitude",
-              "default 127.0.0.1:49003", "default 1000", "Why the default rate is high",
-              "pose-send -2.5 1 270 47.26 11.35 600", "clockwise", "Exit status"}) {
+        for (const char* part : {"Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV",
+                                 "--file FILE|-",
+                                 "--orbit LAT LON",
+                                 "0 0 298 37.6188 -122.375 4",
+                                 "roll pitch heading latitude",
+                                 "default 127.0.0.1:49003",
+                                 "default 1000",
+                                 "Why the default rate is high",
+                                 "pose-send -2.5 1 270 47.26 11.35 600",
+                                 "clockwise",
+                                 "Exit status",
+                                 "GPX",
+                                 "IGC",
+                                 "alt (ft)",
+                                 "--time-scale X",
+                                 "--start S",
+                                 "--exit-at-end",
+                                 "--sample-rate HZ",
+                                 "over 4 s centred",
+                                 "atan(w / v)",
+                                 "atan(v * turn rate / 9.80665)",
+                                 "Below 1 m/s"}) {
             EXPECT_NE(finished.out.find(part), std::string::npos) << part;
         }
+        // Figures measured on one machine belong in bench/RESULTS.md, not here.
+        std::smatch figure;
+        EXPECT_FALSE(std::regex_search(finished.out, figure, std::regex("[0-9.]+ ?(ms|µs)\\b")))
+            << figure.str();
+        EXPECT_EQ(finished.out.find("Measured"), std::string::npos);
     }
 }
 
@@ -343,7 +366,32 @@ TEST(PoseSendCli, RejectsBadArgumentsAndSendsNothing) {
          2,
          "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 7"},
         {{"0", "0", "abc", "47", "11", "600"}, 2, "field 3 (heading): \"abc\" is not a number"},
-        {{"0", "0", "298", "47,5", "11", "600"}, 2, "field 4 (latitude): \"47,5\" is not a number"},
+        {{"0", "0", "298", "47,5", "11", "600"},
+         2,
+         "field 4 (latitude): \"47,5\" has a decimal comma: write 47.5"},
+        {{"0", "0", "298", "47.5", "-11,25", "600"},
+         2,
+         "field 5 (longitude): \"-11,25\" has a decimal comma: write -11.25"},
+        {withPose({"--rate", "2,5"}), 2, "--rate: \"2,5\" has a decimal comma: write 2.5"},
+        {{"0", "0", "298", "47", "11", std::string(5000, '7')},
+         2,
+         "field 6 (elevation): \"777777777777777777777777...\" (5000 characters) is not a finite"},
+        {withPose({"--to", "[::1]:49003"}), 2,
+         "--to: \"[::1]:49003\" is an IPv6 address; the simulator side listens on IPv4 only"},
+        {withPose({"--to", "::1"}), 2,
+         "--to: \"::1\" is an IPv6 address; the simulator side listens on IPv4 only"},
+        {withPose({"--exit-at-end"}), 2, "--exit-at-end needs --file"},
+        {withPose({"--start", "5"}), 2, "--start needs --file"},
+        {withPose({"--time-scale", "2"}), 2, "--time-scale needs --file"},
+        {withPose({"--sample-rate", "2"}), 2, "--sample-rate needs --file"},
+        {{"--file", goodFile, "--time-scale", "0"}, 2, "--time-scale: must be above 0, got 0"},
+        {{"--file", goodFile, "--start", "-1"}, 2, "--start: must be 0 or more seconds, got -1"},
+        {{"--file", goodFile, "--start", "10"},
+         2,
+         "--start: 0:10.0 is past the end of the recording at 0:00.0"},
+        {{"--file", goodFile, "--sample-rate", "-.5"},
+         2,
+         "--sample-rate: must be above 0 Hz, got -.5"},
         {{"inf", "0", "298", "47", "11", "600"}, 2, "field 1 (roll): \"inf\" is not a finite"},
         {{"0", "-nan", "298", "47", "11", "600"}, 2, "field 2 (pitch): \"-nan\" is not a finite"},
         {{"0", "0", "298", "47", "11", "1e999"},
@@ -430,9 +478,9 @@ TEST(PoseSendCli, RejectsBadFlightFilesAndSendsNothing) {
          "1: expected 6 fields (roll pitch heading latitude longitude elevation), found 5"},
         {good + "1 2 3 4 5 6 7\n", "2: expected 6 fields"},
         {good + "0 0 298 37,6188 -122,375 4\n",
-         "2: expected 6 fields (roll pitch heading "
-         "latitude longitude elevation), found 8"},
-        {"roll;pitch;heading;lat;lon;elev\n1;2;3;4;5;6\n", "2: expected 6 fields"},
+         "2: \"37,6188\" has a decimal comma: write 37.6188"},
+        {"roll;pitch;heading;lat;lon;elev\n1;2;3;4,5;5;6\n",
+         "2: column \"lat\": \"4,5\" has a decimal comma: write 4.5"},
         {"1,,3,4,5,6\n", "1: field 2 is empty"},
         {",1,2,3,4,5,6\n", "1: field 1 is empty"},
         {"1,2,3,4,5,6,\n", "1: field 7 is empty"},
@@ -443,7 +491,15 @@ TEST(PoseSendCli, RejectsBadFlightFilesAndSendsNothing) {
         {good + "0 0 298 37.6188 -122.375 4m\n", "2: field 6 (elevation): \"4m\" is not a number"},
         {"", " no poses in the file"},
         {"# only a comment\n\n", " no poses in the file"},
-        {"roll,pitch,heading,lat,lon,elev\n", " no poses in the file"},
+        {"roll,pitch,heading,lat,lon,elev\n", "1: only a header line and no rows below it"},
+        {"time,lat,alt\n0,47,600\n", "1: the header names no longitude column"},
+        {"time,lat,lon,alt\n0,47,11,600\n2,47,11,600\n1,47,11,600\n",
+         "4: the time goes back 1 s from the row before"},
+        {"<?xml version=\"1.0\"?>\n<gpx>\n<trk><trkseg>\n<trkpt lat=\"47\" lon=\"11\"><ele>1</ele>"
+         "</trkpt>\n</trkseg></trk></gpx>\n",
+         "4: track point without <time>"},
+        {"<?xml version=\"1.0\"?>\n<gpx>\n<trk>\n</gpx>\n", "4: malformed XML"},
+        {"AXXX\nHFDTE010524\nB1200004715600N0112100\n", "3: B record of 22 characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -521,7 +577,7 @@ TEST(PoseSendCli, PlaysAFlightFileOnceOrInALoop) {
                                             "-3 4 297 37.62 -122.376 40"};
 
     Receiver once;
-    Finished finished = runPoseSend({"--to", once.destination(), "--file", path});
+    Finished finished = runPoseSend({"--to", once.destination(), "--file", path, "--exit-at-end"});
     EXPECT_EQ(finished.exitStatus, 0) << finished.err;
     EXPECT_EQ(finished.out.rfind("sent 3 poses to " + once.destination() + " in ", 0), 0u)
         << finished.out;
@@ -540,6 +596,202 @@ TEST(PoseSendCli, PlaysAFlightFileOnceOrInALoop) {
               (std::vector<std::string>{lines[0], lines[1], lines[2], lines[0], lines[1], lines[2],
                                         lines[0]}));
     EXPECT_FALSE(looped.receive(0));
+}
+
+struct Arrival {
+    std::chrono::steady_clock::time_point when;
+    std::string datagram;
+};
+
+// Collects what a running pose-send sends, with the time each datagram arrived, until it
+// sends nothing for a while (it has exited).
+std::vector<Arrival> collectWhileRunning(Receiver& receiver) {
+    std::vector<Arrival> arrivals;
+    while (std::optional<std::string> datagram = receiver.receive(arrivals.empty() ? 10000 : 500)) {
+        arrivals.push_back({std::chrono::steady_clock::now(), *datagram});
+        if (arrivals.size() > 100000) {
+            ADD_FAILURE() << "far more datagrams than the duration allows";
+            break;
+        }
+    }
+    return arrivals;
+}
+
+double secondsBetween(std::chrono::steady_clock::time_point a,
+                      std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// Each recording climbs 100 m in one second of playback, from 0 to 100 m, then ends.
+TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
+    std::string directory = makeTempDirectory();
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text;
+        std::vector<std::string> options;
+        double pitch;  // the flight-path angle of the track
+    };
+    // East at 0.0002 degrees of longitude a half second is 30.2 m/s; in the IGC log 0.01
+    // minutes a second is 12.6 m/s. Both climb 100 m a second of playback.
+    const double eastward = 0.0004 * 111319.49 * std::cos(47.26 * kDegree);
+    const double csvPitch = std::atan(100 / eastward) / kDegree;
+    const double igcPitch = std::atan(50 / (eastward * (0.01 / 60) / 0.0004)) / kDegree;
+    const Case cases[] = {
+        {"timed CSV",
+         "flight.csv",
+         "time,lat,lon,alt\n"
+         "100.0,47.26,11.35,0\n100.5,47.26,11.3502,50\n101.0,47.26,11.3504,100\n",
+         {},
+         csvPitch},
+        {"GPX",
+         "track.gpx",
+         "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+         "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+         "<trkpt lat=\"47.26\" lon=\"11.35\"><ele>0</ele><time>2024-05-01T12:00:00Z</time>"
+         "</trkpt>\n"
+         "<trkpt lat=\"47.26\" lon=\"11.3502\"><ele>50</ele><time>2024-05-01T12:00:00.5Z</time>"
+         "</trkpt>\n"
+         "<trkpt lat=\"47.26\" lon=\"11.3504\"><ele>100</ele><time>2024-05-01T12:00:01Z</time>"
+         "</trkpt>\n</trkseg></trk></gpx>\n",
+         {},
+         csvPitch},
+        // IGC fixes are a second apart: two seconds of log at twice the speed.
+        {"IGC at twice the speed",
+         "log.igc",
+         "AXXXTST\r\nHFDTE010524\r\n"
+         "B1200004715600N01121000EA0000000000\r\n"
+         "B1200014715600N01121010EA0005000050\r\n"
+         "B1200024715600N01121020EA0010000100\r\n",
+         {"--time-scale", "2"},
+         igcPitch},
+        // Rows without times, recorded at 2 a second, with the attitude written in them.
+        {"six numbers at --sample-rate 2",
+         "rows.txt",
+         "0 73.2 90 47.26 11.35 0\n0 73.2 90 47.26 11.3502 50\n0 73.2 90 47.26 11.3504 100\n",
+         {"--sample-rate", "2"},
+         73.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = writeFile(directory, c.file, c.text);
+        Receiver receiver;
+        Launch launch;
+        launch.arguments = {"--to",   receiver.destination(), "--file", path, "--duration", "1.8",
+                            "--quiet"};
+        launch.arguments.insert(launch.arguments.end(), c.options.begin(), c.options.end());
+        Child child(launch);
+        std::vector<Arrival> arrivals = collectWhileRunning(receiver);
+        Finished finished = child.finish();
+        EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+        EXPECT_EQ(finished.out + finished.err, "");
+        ASSERT_GT(arrivals.size(), 100u);
+
+        // Many interpolated poses climbing steadily, not three rows.
+        std::size_t end = arrivals.size();
+        double previous = -1;
+        std::size_t distinct = 0;
+        for (std::size_t i = 0; i < arrivals.size(); ++i) {
+            double elevation = readDatagram(arrivals[i].datagram)[5];
+            EXPECT_GE(elevation, previous) << arrivals[i].datagram;
+            distinct += elevation > previous ? 1 : 0;
+            previous = elevation;
+            if (elevation == 100 && end == arrivals.size()) {
+                end = i;
+            }
+        }
+        EXPECT_LT(readDatagram(arrivals.front().datagram)[5], 20);
+        EXPECT_GT(distinct, 100u);
+        ASSERT_LT(end, arrivals.size()) << "the end of the recording was never sent";
+
+        // The recording's own speed: about a second from the first pose to the last.
+        double playing = secondsBetween(arrivals.front().when, arrivals[end].when);
+        EXPECT_GT(playing, 0.7);
+        EXPECT_LT(playing, 1.6);
+        double sending = secondsBetween(arrivals.front().when, arrivals.back().when);
+        EXPECT_GT(static_cast<double>(arrivals.size() - 1) / sending, 300)
+            << "far below the default 1000 datagrams a second";
+
+        // After the end, the last pose again and again until --duration.
+        EXPECT_GT(arrivals.size() - end, 100u);
+        for (std::size_t i = end; i < arrivals.size(); ++i) {
+            EXPECT_EQ(arrivals[i].datagram, arrivals[end].datagram);
+        }
+        std::vector<double> last = readDatagram(arrivals[end].datagram);
+        EXPECT_NEAR(last[3], 47.26, 1e-9);
+        EXPECT_NEAR(last[2], 90, 1);  // flying east, heading from the track
+        EXPECT_NEAR(last[1], c.pitch, 2);
+    }
+}
+
+TEST(PoseSendReplay, ExitAtEndAndWarningsEvenWhenQuiet) {
+    std::string directory = makeTempDirectory();
+    std::string path = writeFile(directory, "flight.csv",
+                                 "time;lat;lon;alt\n0;47.26;11.35;0\n0;47.26;11.35;0\n"
+                                 "0.3;47.26;11.3502;30\n");
+    Receiver receiver;
+    auto started = std::chrono::steady_clock::now();
+    Finished finished =
+        runPoseSend({"--to", receiver.destination(), "--file", path, "--exit-at-end", "--quiet"});
+    double took = secondsBetween(started, std::chrono::steady_clock::now());
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_EQ(finished.out, "");
+    EXPECT_EQ(finished.err, "pose-send: warning: " + path +
+                                ":3: skipped 1 row with the same time as the row before (the "
+                                "first here)\n");
+    EXPECT_GT(took, 0.25) << "exited before the recording's 0.3 s were played";
+    std::vector<std::string> datagrams;
+    while (std::optional<std::string> datagram = receiver.receive(0)) {
+        datagrams.push_back(*datagram);
+    }
+    ASSERT_GT(datagrams.size(), 50u);
+    EXPECT_EQ(readDatagram(datagrams.back())[5], 30);
+    EXPECT_LT(std::count(datagrams.begin(), datagrams.end(), datagrams.back()), 3)
+        << "held the last pose despite --exit-at-end";
+
+    // A track without times or attitude: the bank it implies depends on how fast rows come.
+    std::string untimed =
+        writeFile(directory, "untimed.csv", "lat,lon,alt\n47,11,1\n47.001,11,2\n");
+    Receiver told;
+    finished = runPoseSend({"--to", told.destination(), "--file", untimed, "--exit-at-end", "-q"});
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_EQ(finished.err, "pose-send: warning: " + untimed +
+                                " has no time column: the attitude is derived with its rows 0.001 "
+                                "s apart, one a datagram; --sample-rate HZ tells the rows a second "
+                                "it was recorded at\n");
+    EXPECT_EQ(told.receiveAll(2).size(), 2u);
+
+    // Without it, a file without times holds its last row too, and the summary says so.
+    std::string rows = writeFile(directory, "rows.csv", "0 0 90 47 11 1\n0 0 90 47 11 2\n");
+    Receiver held;
+    finished = runPoseSend({"--to", held.destination(), "--file", rows, "--count", "6"});
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_NE(finished.out.find("; replay ended at 0:00.0"), std::string::npos) << finished.out;
+    std::vector<std::string> sent = held.receiveAll(6);
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"0 0 90 47 11 1", "0 0 90 47 11 2", "0 0 90 47 11 2",
+                                        "0 0 90 47 11 2", "0 0 90 47 11 2", "0 0 90 47 11 2"}));
+}
+
+TEST(PoseSendReplay, StatusLineShowsWhereTheReplayIs) {
+    std::string directory = makeTempDirectory();
+    std::string path = writeFile(directory, "flight.csv",
+                                 "utc,lat,lon,alt\n12:00:00,47.26,11.35,0\n12:00:00.4,47.26,"
+                                 "11.3502,40\n");
+    Receiver receiver;
+    Launch launch;
+    launch.terminal = true;
+    launch.arguments = {"--to", receiver.destination(), "--file", path, "--duration", "1.2"};
+    Finished finished = run(launch);
+    EXPECT_EQ(finished.exitStatus, 0) << finished.out;
+    EXPECT_TRUE(std::regex_search(finished.out,
+                                  std::regex("\rreplay 0:00\\.[0-3]/0:00\\.4 [0-9]+% \\[#*-*\\]; "
+                                             "sent [0-9]+, [0-9.]+/s")))
+        << finished.out;
+    EXPECT_NE(finished.out.find("\rreplay ended at 0:00.4, holding the last pose; sent "),
+              std::string::npos)
+        << finished.out;
+    EXPECT_NE(finished.out.find("; replay ended at 0:00.4\r\n"), std::string::npos) << finished.out;
 }
 
 TEST(PoseSendCli, OrbitPointsLieOnTheCircleWithMatchingBankAndHeading) {

@@ -1,0 +1,185 @@
+// How long pose-send takes to load a big recorded flight, and how much memory: a million rows
+// in each layout, each loaded in a child process of its own so that its peak resident size is
+// its own. Prints a table; figures are printed, never asserted.
+//
+//   flight_file_bench [ROWS] [DIRECTORY]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FlightReader.h"
+#include "Timeline.h"
+
+namespace {
+
+using namespace posesend;
+
+constexpr int kRepetitions = 3;
+constexpr double kGoalSeconds = 2;
+constexpr double kGoalMegabytes = 200;
+
+struct Layout {
+    const char* name;
+    const char* file;
+    bool goal;  // the timed CSV the goal is set for
+    void (*write)(std::ofstream& out, long rows);
+};
+
+// A climbing turn at 50 Hz, written with the digits a logger writes.
+void writeRows(std::ofstream& out, long rows, const char* format, bool timed) {
+    char line[256];
+    for (long i = 0; i < rows; ++i) {
+        double t = static_cast<double>(i) / 50;
+        double angle = t * 0.05;
+        double latitude = 47.26 + 0.01 * std::sin(angle);
+        double longitude = 11.35 + 0.015 * std::cos(angle);
+        double elevation = 600 + 0.5 * t;
+        double heading = std::fmod(270 + angle * 57.29577951308232, 360);
+        int length = timed ? std::snprintf(line, sizeof line, format, t, latitude, longitude,
+                                           elevation, heading, 1.5, -14.3)
+                           : std::snprintf(line, sizeof line, format, -14.3, 1.5, heading, latitude,
+                                           longitude, elevation);
+        out.write(line, length);
+    }
+}
+
+// One fix a second from 2024-05-01T00:00:00Z on, as a GPS logger writes them.
+void writeGpx(std::ofstream& out, long rows) {
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" "
+           "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+    char line[256];
+    for (long t = 0; t < rows; ++t) {
+        // Days after 1 May 2024 as a date: May has 31 days, June 30, and so on well enough
+        // for a benchmark, which only needs each time later than the one before.
+        long day = t / 86400;
+        long month = 5 + day / 28;
+        int length =
+            std::snprintf(line, sizeof line,
+                          "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele>"
+                          "<time>%04ld-%02ld-%02ldT%02ld:%02ld:%02ldZ</time></trkpt>\n",
+                          47.26 + 0.01 * std::sin(static_cast<double>(t) * 0.001),
+                          11.35 + 0.015 * std::cos(static_cast<double>(t) * 0.001),
+                          600 + 0.5 * static_cast<double>(t % 1000), 2024 + (month - 1) / 12,
+                          (month - 1) % 12 + 1, day % 28 + 1, t / 3600 % 24, t / 60 % 60, t % 60);
+        out.write(line, length);
+    }
+    out << "</trkseg></trk></gpx>\n";
+}
+
+const Layout kLayouts[] = {
+    {"six numbers a line, no header", "six-numbers.txt", false,
+     [](std::ofstream& out, long rows) {
+         writeRows(out, rows, "%.2f %.2f %.2f %.7f %.7f %.2f\n", false);
+     }},
+    {"timed CSV with attitude columns", "timed-attitude.csv", true,
+     [](std::ofstream& out, long rows) {
+         out << "time,lat,lon,alt,heading,pitch,roll\n";
+         writeRows(out, rows, "%.2f,%.7f,%.7f,%.2f,%.2f,%.2f,%.2f\n", true);
+     }},
+    {"timed CSV, attitude derived from the track", "timed-track.csv", true,
+     [](std::ofstream& out, long rows) {
+         out << "time,lat,lon,alt\n";
+         writeRows(out, rows, "%.2f,%.7f,%.7f,%.2f\n", true);
+     }},
+    {"GPX track, attitude derived (for comparison)", "track.gpx", false, writeGpx},
+};
+
+struct Measured {
+    double seconds = 0;
+    double megabytes = 0;
+    std::size_t rows = 0;
+};
+
+// Loads the file in a child process: the time to read, check and build the timeline, and the
+// child's peak resident size.
+Measured measure(const std::string& path) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        auto start = std::chrono::steady_clock::now();
+        LoadedFlight flight = readFlight(path);
+        Timeline timeline(std::move(flight.recording), 0.001);
+        Measured result;
+        result.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.rows = timeline.rows();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        result.megabytes = static_cast<double>(usage.ru_maxrss) / 1024;
+        ssize_t written = write(channel[1], &result, sizeof result);
+        _exit(written == sizeof result ? 0 : 1);
+    }
+    close(channel[1]);
+    Measured result;
+    ssize_t got = read(channel[0], &result, sizeof result);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != sizeof result || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "loading %s failed\n", path.c_str());
+        std::exit(1);
+    }
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+    std::string directory = argc > 2 ? argv[2] : "/tmp";
+    std::printf("## Loading a recorded flight of %ld rows\n\n", rows);
+    std::printf(
+        "Read, checked and made a timeline, each in a fresh process (median of %d; "
+        "peak resident size, the largest of them).\n\n",
+        kRepetitions);
+    std::printf("| File | Size | Time | Peak memory | Goal (%.0f s, %.0f MB) |\n", kGoalSeconds,
+                kGoalMegabytes);
+    std::printf("|---|---|---|---|---|\n");
+    for (const Layout& layout : kLayouts) {
+        std::string path = directory + "/flight-file-bench-" + layout.file;
+        {
+            std::ofstream out(path, std::ios::binary);
+            layout.write(out, rows);
+        }
+        std::ifstream sized(path, std::ios::binary | std::ios::ate);
+        double fileMegabytes = static_cast<double>(sized.tellg()) / (1024 * 1024);
+        std::vector<double> times;
+        double peak = 0;
+        for (int i = 0; i < kRepetitions; ++i) {
+            Measured measured = measure(path);
+            if (measured.rows != static_cast<std::size_t>(rows)) {
+                std::fprintf(stderr, "%s: %zu rows read, not %ld\n", path.c_str(), measured.rows,
+                             rows);
+                return 1;
+            }
+            times.push_back(measured.seconds);
+            peak = std::max(peak, measured.megabytes);
+        }
+        std::remove(path.c_str());
+        std::sort(times.begin(), times.end());
+        double median = times[times.size() / 2];
+        std::string goal = "";
+        if (layout.goal) {
+            goal = median <= kGoalSeconds && peak <= kGoalMegabytes ? "**MET**" : "**MISSED**";
+        }
+        std::printf("| %s | %.0f MB | %.2f s | %.0f MB | %s |\n", layout.name, fileMegabytes,
+                    median, peak, goal.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FlightFixtures.h"
+
+namespace posesend {
+namespace {
+
+using namespace testing_flights;
+
+constexpr double kMay1Noon = 1714564800;  // 2024-05-01T12:00:00Z
+
+TEST(GpxReader, ReadsEveryTrackPointWhateverTheQuirk) {
+    struct Case {
+        const char* fixture;
+        std::vector<Expected> track;
+        std::string warning;
+    };
+    const std::vector<Expected> repeated = {
+        {47.26, 11.35, 600, 0}, {47.2605, 11.3505, 610, 1}, {47.261, 11.351, 620, 2.5}};
+    const Case cases[] = {
+        {"gpx-1.1.gpx", kShortHop, ""},
+        {"gpx-1.0.gpx", kShortHop, ""},
+        {"gpx-namespace-prefix-and-extensions.gpx", kShortHop, ""},
+        {"gpx-empty-and-split-segments.gpx", kShortHop, ""},
+        {"gpx-byte-order-mark.gpx", kShortHop, ""},
+        {"gpx-one-long-line.gpx", kShortHop, ""},
+        {"gpx-repeated-times.gpx", repeated,
+         "gpx-repeated-times.gpx:4: skipped 2 rows with the same time as the row before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        LoadedFlight flight = loadFixture(c.fixture);
+        EXPECT_EQ(flight.format, FlightFormat::gpx);
+        expectTrack(flight.recording, c.track);
+        ASSERT_TRUE(flight.recording.startEpoch);
+        EXPECT_EQ(*flight.recording.startEpoch, kMay1Noon);
+        EXPECT_FALSE(flight.recording.hasHeading || flight.recording.hasPitch ||
+                     flight.recording.hasRoll);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(flight.warnings.empty()) << flight.warnings.front();
+        } else {
+            ASSERT_EQ(flight.warnings.size(), 1u);
+            EXPECT_EQ(flight.warnings[0].rfind(c.warning, 0), 0u) << flight.warnings[0];
+        }
+    }
+}
+
+TEST(GpxReader, RefusesBadFilesNamingTheLine) {
+    const std::string head =
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><trkseg>\n";
+    const std::string tail = "</trkseg></trk>\n</gpx>\n";
+    auto point = [](const char* lat, const char* lon, const char* inner) {
+        return std::string("<trkpt lat=\"") + lat + "\" lon=\"" + lon + "\">" + inner +
+               "</trkpt>\n";
+    };
+    const std::string good = point("47", "11", "<ele>600</ele><time>2024-05-01T12:00:00Z</time>");
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {head + good + "<trkpt lat=\"47\" lon=\"11\"><ele>600</ele>\n</trkseg></trk></gpx>\n",
+         "f.gpx:6: malformed XML: Start-end tags mismatch"},
+        {head + good + point("47", "11", "<ele>610</ele>") + tail,
+         "f.gpx:5: track point without <time>"},
+        {head + good + point("47", "11", "<ele>610</ele>\n<time>noon</time>") + tail,
+         "f.gpx:6: the time \"noon\" does not parse as a date and time"},
+        {head + good + point("47", "11", "<ele>610</ele><time>2024-05-01T11:59:59Z</time>") + tail,
+         "f.gpx:5: the time goes back 1 s from the row before"},
+        {head + good + point("91", "11", "<ele>610</ele><time>2024-05-01T12:00:01Z</time>") + tail,
+         "f.gpx:5: lat: 91 is outside -90 to 90"},
+        {head + good + point("47", "1e999", "<ele>610</ele><time>2024-05-01T12:00:01Z</time>") +
+             tail,
+         "f.gpx:5: lon: \"1e999\" is not a finite number"},
+        {head + good + "<trkpt lat=\"47\"><ele>1</ele><time>2024-05-01T12:00:01Z</time></trkpt>" +
+             tail,
+         "f.gpx:5: track point without lon"},
+        {head + good + point("47", "11", "<time>2024-05-01T12:00:01Z</time>") + tail,
+         "f.gpx:5: track point without <ele>"},
+        {head + tail, "f.gpx: no track points in the file"},
+        {head + "<trkseg/>" + tail, "f.gpx: no track points in the file"},
+        {"<?xml version=\"1.0\"?>\n<kml></kml>\n", "f.gpx:2: not a GPX file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(readError(c.text, "f.gpx").rfind(c.message, 0), 0u) << readError(c.text, "f.gpx");
+    }
+}
+
+}  // namespace
+}  // namespace posesend

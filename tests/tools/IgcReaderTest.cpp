@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FlightFixtures.h"
+
+namespace posesend {
+namespace {
+
+using namespace testing_flights;
+
+constexpr double kMay1Noon = 1714564800;      // 2024-05-01T12:00:00Z
+constexpr double kMinuteDigit = 1.0 / 60000;  // the last digit of DDMMmmm, in degrees
+
+TEST(IgcReader, ReadsFixesWhateverTheQuirk) {
+    const std::vector<Expected> everySecond = {
+        {47.26, 11.35, 600, 0}, {47.2605, 11.3505, 610, 1}, {47.261, 11.351, 620, 2}};
+    struct Case {
+        const char* fixture;
+        std::vector<Expected> track;
+        double epoch;
+        double tolerance;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"igc-old-date.igc", everySecond, kMay1Noon, kMinuteDigit, ""},
+        {"igc-new-date.igc", everySecond, kMay1Noon, kMinuteDigit, ""},
+        {"igc-midnight.igc",
+         {{47.26, 11.35, 600, 0}, {47.2605, 11.3505, 610, 1}, {47.261, 11.351, 620, 3}},
+         1735689598,
+         kMinuteDigit,
+         ""},
+        {"igc-no-gps-altitude.igc", everySecond, kMay1Noon, kMinuteDigit,
+         "igc-no-gps-altitude.igc: no GPS altitudes in the file: playing the pressure altitude"},
+        {"igc-repeated-fixes.igc", everySecond, kMay1Noon, kMinuteDigit,
+         "igc-repeated-fixes.igc:5: skipped 2 rows with the same time as the row before (the "
+         "first here)"},
+        // LAD and LOD add a digit to the minutes: ten times finer than a plain fix.
+        {"igc-extensions.igc",
+         {{-33.94612, 151.17734, 600, 0},
+          {-33.94656, 151.17778, 610, 1},
+          {-33.94701, 151.17823, 620, 2}},
+         kMay1Noon,
+         kMinuteDigit / 10,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        LoadedFlight flight = loadFixture(c.fixture);
+        EXPECT_EQ(flight.format, FlightFormat::igc);
+        expectTrack(flight.recording, c.track, c.tolerance);
+        ASSERT_TRUE(flight.recording.startEpoch);
+        EXPECT_EQ(*flight.recording.startEpoch, c.epoch);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(flight.warnings.empty()) << flight.warnings.front();
+        } else {
+            ASSERT_EQ(flight.warnings.size(), 1u);
+            EXPECT_EQ(flight.warnings[0], c.warning);
+        }
+    }
+}
+
+TEST(IgcReader, OneAltitudeForTheWholeFile) {
+    // The first GPS altitude is 0 but the file has others: it stays 0, not the pressure 590,
+    // so the track does not jump between two references.
+    LoadedFlight flight = parseFlight(
+        "AXXX\nHFDTE010524\n"
+        "B1200004715600N01121000EA0059000000\n"
+        "B1200014715630N01121030EA0060000610\n",
+        "f.igc", "");
+    EXPECT_EQ(flight.recording.poses[0].elevation, 0);
+    EXPECT_EQ(flight.recording.poses[1].elevation, 610);
+    EXPECT_TRUE(flight.warnings.empty());
+}
+
+TEST(IgcReader, RefusesBadFilesNamingTheLine) {
+    const std::string head = "AXXXABC\nHFDTE010524\n";
+    const std::string fix = "B1200004715600N01121000EA0059000600\n";
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {head + fix + "B1200014715600N0112100\n",
+         "f.igc:4: B record of 22 characters, shorter than the 35 of a fix"},
+        {head + fix + "B1261014715600N01121000EA0059000600\n",
+         "f.igc:4: B record: the time \"126101\" is not HHMMSS"},
+        {head + fix + "B1200014775600N01121000EA0059000600\n",
+         "f.igc:4: B record: the latitude is out of range"},
+        {head + fix + "B1200014715600X01121000EA0059000600\n",
+         "f.igc:4: B record: the latitude is not written as DDMMmmmN or S"},
+        {head + fix + "B1200014715600N01121000QA0059000600\n",
+         "f.igc:4: B record: the longitude is not written as DDDMMmmmE or W"},
+        {head + "B1300004715600N01121000EA0059000600\n" + fix,
+         "f.igc:4: the time goes back 3600 s from the row before"},
+        {"AXXXABC\nHFDTE320524\n" + fix, "f.igc:2: HFDTE: \"HFDTE320524\" has no date as DDMMYY"},
+        {"AXXXABC\nHFDTE01\n" + fix, "f.igc:2: HFDTE: \"HFDTE01\" has no date as DDMMYY"},
+        {"AXXXABC\nI013638FX\n" + fix, "f.igc:2: I record: \"I013638FX\" is cut short"},
+        {head, "f.igc: no fixes (B records) in the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(readError(c.text, "f.igc").rfind(c.message, 0), 0u) << readError(c.text, "f.igc");
+    }
+}
+
+}  // namespace
+}  // namespace posesend

@@ -1,0 +1,61 @@
+#include "SourceFromOptions.h"
+
+#include <memory>
+#include <utility>
+
+#include "FlightReader.h"
+#include "PoseSendError.h"
+#include "StatusText.h"
+#include "TimeText.h"
+
+namespace posesend {
+
+namespace {
+
+PoseSource replaySource(const Options& options, std::vector<std::string>& warnings) {
+    LoadedFlight flight = readFlight(options.filePath);
+    warnings.insert(warnings.end(), flight.warnings.begin(), flight.warnings.end());
+    const Recording& recording = flight.recording;
+    bool timed = !recording.times.empty();
+    if (!timed && !options.sampleRate &&
+        !(recording.hasHeading && recording.hasPitch && recording.hasRoll)) {
+        // A turn played at 1000 rows a second banks far more steeply than the same rows at the
+        // rate they were logged.
+        warnings.push_back((options.filePath == "-" ? std::string("stdin") : options.filePath) +
+                           " has no time column: the attitude is derived with its rows " +
+                           formatSeconds(1 / options.rate) +
+                           " apart, one a datagram; --sample-rate HZ tells the rows a second "
+                           "it was recorded at");
+    }
+    double rowRate = options.sampleRate.value_or(options.rate);
+    auto timeline = std::make_shared<const Timeline>(std::move(flight.recording), 1 / rowRate);
+    if (options.start > timeline->duration()) {
+        throw PoseSendError(PoseSendError::Kind::usage,
+                            "--start: " + formatRecordingTime(options.start) +
+                                " is past the end of the recording at " +
+                                formatRecordingTime(timeline->duration()));
+    }
+    ReplaySettings settings;
+    settings.timeScale = options.timeScale;
+    settings.start = options.start;
+    settings.loop = options.loop;
+    // Rows without times at the send rate go out one a datagram, each exactly as written.
+    settings.rowPerDatagram = !timed && !options.sampleRate && options.timeScale == 1;
+    return PoseSource::replay(std::move(timeline), settings);
+}
+
+}  // namespace
+
+PoseSource makeSource(const Options& options, std::vector<std::string>& warnings) {
+    switch (options.mode) {
+        case Mode::file:
+            return replaySource(options, warnings);
+        case Mode::orbit:
+            return PoseSource::orbit(options.orbit);
+        case Mode::pose:
+            break;
+    }
+    return PoseSource::fixed(options.pose);
+}
+
+}  // namespace posesend

@@ -1,0 +1,35 @@
+// A recorded flight file of any format we read: the format told from its contents, the
+// reader's problems turned into one error or into warnings.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Recording.h"
+
+namespace posesend {
+
+enum class FlightFormat { table, gpx, igc };
+
+// XML is GPX; a file whose records look like IGC (an A record first, or an "HFDTE" line and
+// B records) is IGC; anything else is a table. A ".gpx" or ".igc" name decides when the
+// contents do not.
+FlightFormat detectFormat(std::string_view text, std::string_view path);
+
+struct LoadedFlight {
+    FlightFormat format = FlightFormat::table;
+    Recording recording;
+    std::vector<std::string> warnings;  // "flight.csv:12: ..." each
+};
+
+// Reads the whole text. `sourceName` starts every message, as in "flight.csv:7: ...". Throws
+// PoseSendError (input) with every error found, one a line, when the file is not good.
+LoadedFlight parseFlight(std::string_view text, const std::string& sourceName,
+                         std::string_view path);
+
+// Reads the file at `path`, or standard input for "-". Throws PoseSendError: failure when the
+// file cannot be read, input when its contents are bad.
+LoadedFlight readFlight(const std::string& path);
+
+}  // namespace posesend

@@ -1,0 +1,200 @@
+#include "GpxReader.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "TableReader.h"
+#include "TimeText.h"
+
+namespace posesend {
+
+namespace {
+
+std::string_view localName(const char* name) {
+    const char* colon = std::strrchr(name, ':');
+    return colon == nullptr ? name : colon + 1;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const char* blanks = " \t\r\n";
+    std::size_t start = text.find_first_not_of(blanks);
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
+}
+
+class LineTable {
+  public:
+    explicit LineTable(std::string_view text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                newlines_.push_back(static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+    int lineOf(std::ptrdiff_t offset) const {
+        auto before = std::lower_bound(newlines_.begin(), newlines_.end(), offset);
+        return static_cast<int>(before - newlines_.begin()) + 1;
+    }
+
+  private:
+    std::vector<std::ptrdiff_t> newlines_;
+};
+
+pugi::xml_node child(pugi::xml_node node, std::string_view name) {
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && localName(c.name()) == name) {
+            return c;
+        }
+    }
+    return {};
+}
+
+class GpxParser {
+  public:
+    GpxParser(std::string_view text, ReadResult& result)
+        : lines_(text), result_(result), collector_(result, false) {}
+
+    void run(const pugi::xml_document& document);
+
+  private:
+    int lineOf(pugi::xml_node node) const { return lines_.lineOf(node.offset_debug()); }
+    void error(pugi::xml_node node, std::string message) {
+        ++errors_;
+        result_.error(lineOf(node), std::move(message));
+    }
+    std::optional<double> coordinate(pugi::xml_node point, const char* name, double limit);
+    void readPoint(pugi::xml_node point);
+
+    LineTable lines_;
+    ReadResult& result_;
+    SampleCollector collector_;
+    std::size_t errors_ = 0;
+};
+
+std::optional<double> GpxParser::coordinate(pugi::xml_node point, const char* name, double limit) {
+    pugi::xml_attribute attribute;
+    for (pugi::xml_attribute a = point.first_attribute(); a; a = a.next_attribute()) {
+        if (localName(a.name()) == name) {
+            attribute = a;
+        }
+    }
+    if (!attribute) {
+        error(point, std::string("track point without ") + name);
+        return std::nullopt;
+    }
+    std::string_view text = trimmed(attribute.value());
+    ParsedNumber number = parseNumber(text);
+    if (number.status != NumberStatus::ok) {
+        error(point, std::string(name) + ": " + describeNumberProblem(text, number.status));
+        return std::nullopt;
+    }
+    if (std::abs(number.value) > limit) {
+        error(point, std::string(name) + ": " + std::string(text) + " is outside " +
+                         (limit == 90 ? "-90 to 90" : "-180 to 180"));
+        return std::nullopt;
+    }
+    return number.value;
+}
+
+void GpxParser::readPoint(pugi::xml_node point) {
+    std::optional<double> latitude = coordinate(point, "lat", 90);
+    std::optional<double> longitude = coordinate(point, "lon", 180);
+    pugi::xml_node ele = child(point, "ele");
+    pugi::xml_node time = child(point, "time");
+    std::optional<double> elevation;
+    if (!ele) {
+        error(point, "track point without <ele>");
+    } else {
+        std::string_view text = trimmed(ele.child_value());
+        ParsedNumber number = parseNumber(text);
+        if (number.status != NumberStatus::ok) {
+            error(ele, "ele: " + describeNumberProblem(text, number.status));
+        } else {
+            elevation = number.value;
+        }
+    }
+    std::optional<double> seconds;
+    if (!time) {
+        error(point, "track point without <time>");
+    } else {
+        std::string_view text = trimmed(time.child_value());
+        seconds = parseIsoDateTime(text);
+        if (!seconds) {
+            error(time, "the time " + quoted(text) +
+                            " does not parse as a date and time like 2024-05-01T12:00:00Z");
+        }
+    }
+    if (latitude && longitude && elevation && seconds) {
+        Pose pose;
+        pose.latitude = *latitude;
+        pose.longitude = *longitude;
+        pose.elevation = *elevation;
+        int before = static_cast<int>(result_.problems.size());
+        collector_.add(lineOf(point), *seconds, pose);
+        errors_ += result_.problems.size() - static_cast<std::size_t>(before);
+    }
+}
+
+void GpxParser::run(const pugi::xml_document& document) {
+    pugi::xml_node root = document.document_element();
+    if (!root || localName(root.name()) != "gpx") {
+        result_.error(root ? lineOf(root) : 1, "not a GPX file: the root element is <" +
+                                                   std::string(root ? root.name() : "") +
+                                                   ">, not <gpx>");
+        return;
+    }
+    for (pugi::xml_node track = root.first_child(); track; track = track.next_sibling()) {
+        if (track.type() != pugi::node_element || localName(track.name()) != "trk") {
+            continue;
+        }
+        for (pugi::xml_node segment = track.first_child(); segment;
+             segment = segment.next_sibling()) {
+            if (segment.type() != pugi::node_element || localName(segment.name()) != "trkseg") {
+                continue;
+            }
+            for (pugi::xml_node point = segment.first_child(); point;
+                 point = point.next_sibling()) {
+                if (point.type() == pugi::node_element && localName(point.name()) == "trkpt") {
+                    readPoint(point);
+                    if (errors_ >= kMaxErrors) {
+                        result_.error(
+                            0, "stopped reading after " + std::to_string(kMaxErrors) + " errors");
+                        return;
+                    }
+                }
+            }
+        }
+    }
+    if (result_.failed()) {
+        return;
+    }
+    if (result_.recording.poses.empty()) {
+        result_.error(0, "no track points in the file (routes and waypoints are not played)");
+        return;
+    }
+    collector_.finish(0.0);
+}
+
+}  // namespace
+
+ReadResult readGpx(std::string_view text) {
+    ReadResult result;
+    pugi::xml_document document;
+    pugi::xml_parse_result parsed =
+        document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!parsed) {
+        result.error(LineTable(text).lineOf(parsed.offset),
+                     std::string("malformed XML: ") + parsed.description());
+        return result;
+    }
+    GpxParser(text, result).run(document);
+    return result;
+}
+
+}  // namespace posesend

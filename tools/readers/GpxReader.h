@@ -1,0 +1,15 @@
+// GPX 1.0 and 1.1 tracks: every trkpt of every trkseg of every trk, in file order.
+#pragma once
+
+#include <string_view>
+
+#include "Recording.h"
+
+namespace posesend {
+
+// Elements are matched by their local name whatever their namespace prefix; extensions are
+// not read. Each point needs lat, lon, ele and time. Lines of problems are those of the
+// element, from the parser's offset.
+ReadResult readGpx(std::string_view text);
+
+}  // namespace posesend

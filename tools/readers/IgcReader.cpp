@@ -1,0 +1,245 @@
+#include "IgcReader.h"
+
+#include <optional>
+#include <vector>
+
+#include "TableReader.h"
+#include "TimeText.h"
+
+namespace posesend {
+
+namespace {
+
+constexpr std::size_t kFixLength = 35;  // a B record without extensions
+
+std::optional<long long> number(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    bool negative = text.front() == '-';
+    if (negative) {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+struct Extension {
+    std::size_t start = 0;  // 0-based column of the record
+    std::size_t length = 0;
+};
+
+struct Fix {
+    int line;
+    double time;
+    Pose pose;
+    std::optional<long long> pressureAltitude;
+    std::optional<long long> gpsAltitude;
+};
+
+class IgcParser {
+  public:
+    explicit IgcParser(ReadResult& result) : result_(result) {}
+    void run(std::string_view text);
+
+  private:
+    void error(int line, std::string message) {
+        ++errors_;
+        result_.error(line, std::move(message));
+    }
+    void readDate(int line, std::string_view record);
+    void readExtensions(int line, std::string_view record);
+    void readFix(int line, std::string_view record);
+    // Degrees from degrees, minutes and thousandths (and more digits of an extension).
+    std::optional<double> angle(int line, std::string_view degrees, std::string_view minutes,
+                                std::string_view extra, char hemisphere, const char* what);
+
+    ReadResult& result_;
+    std::size_t errors_ = 0;
+    std::optional<long long> dateDays_;
+    std::optional<Extension> latitudeDigits_;
+    std::optional<Extension> longitudeDigits_;
+    std::vector<Fix> fixes_;
+};
+
+void IgcParser::readDate(int line, std::string_view record) {
+    std::string_view date = record.substr(5);  // after "HFDTE"
+    if (date.starts_with("DATE:")) {
+        date.remove_prefix(5);
+    }
+    std::optional<long long> day;
+    std::optional<long long> month;
+    std::optional<long long> year;
+    if (date.size() >= 6) {
+        day = number(date.substr(0, 2));
+        month = number(date.substr(2, 2));
+        year = number(date.substr(4, 2));
+    }
+    std::optional<long long> days;
+    if (day && month && year) {
+        int fullYear = static_cast<int>(*year < 80 ? 2000 + *year : 1900 + *year);
+        days = daysSinceEpoch(fullYear, static_cast<int>(*month), static_cast<int>(*day));
+    }
+    if (!days) {
+        error(line, "HFDTE: " + quoted(record.substr(0, 40)) + " has no date as DDMMYY");
+        return;
+    }
+    dateDays_ = days;
+}
+
+void IgcParser::readExtensions(int line, std::string_view record) {
+    std::optional<long long> count = number(record.substr(1, 2));
+    if (!count || record.size() < 3 + static_cast<std::size_t>(*count) * 7) {
+        error(line, "I record: " + quoted(record.substr(0, 40)) + " is cut short");
+        return;
+    }
+    for (long long i = 0; i < *count; ++i) {
+        std::string_view entry = record.substr(3 + static_cast<std::size_t>(i) * 7, 7);
+        std::optional<long long> start = number(entry.substr(0, 2));
+        std::optional<long long> finish = number(entry.substr(2, 2));
+        if (!start || !finish || *start < 36 || *finish < *start) {
+            error(line, "I record: " + quoted(entry) + " is not bytes SSFF and a code");
+            return;
+        }
+        Extension extension{static_cast<std::size_t>(*start - 1),
+                            static_cast<std::size_t>(*finish - *start + 1)};
+        std::string_view code = entry.substr(4, 3);
+        if (code == "LAD") {
+            latitudeDigits_ = extension;
+        } else if (code == "LOD") {
+            longitudeDigits_ = extension;
+        }
+    }
+}
+
+std::optional<double> IgcParser::angle(int line, std::string_view degrees, std::string_view minutes,
+                                       std::string_view extra, char hemisphere, const char* what) {
+    std::optional<long long> whole = number(degrees);
+    std::optional<long long> thousandths = number(minutes);
+    std::optional<long long> more = extra.empty() ? 0 : number(extra);
+    bool north = what[1] == 'a';  // latitude
+    char positive = north ? 'N' : 'E';
+    char negative = north ? 'S' : 'W';
+    if (!whole || !thousandths || !more || (hemisphere != positive && hemisphere != negative)) {
+        error(line, std::string("B record: the ") + what + " is not written as " +
+                        (north ? "DDMMmmmN or S" : "DDDMMmmmE or W"));
+        return std::nullopt;
+    }
+    double scale = 1000;
+    for (std::size_t i = 0; i < extra.size(); ++i) {
+        scale *= 10;
+    }
+    double minuteValue =
+        (static_cast<double>(*thousandths) * (scale / 1000) + static_cast<double>(*more)) / scale;
+    double value = static_cast<double>(*whole) + minuteValue / 60;
+    if (minuteValue >= 60 || value > (north ? 90 : 180)) {
+        error(line, std::string("B record: the ") + what + " is out of range");
+        return std::nullopt;
+    }
+    return hemisphere == negative ? -value : value;
+}
+
+void IgcParser::readFix(int line, std::string_view record) {
+    if (record.size() < kFixLength) {
+        error(line, "B record of " + std::to_string(record.size()) +
+                        " characters, shorter than the 35 of a fix");
+        return;
+    }
+    std::optional<long long> hours = number(record.substr(1, 2));
+    std::optional<long long> minutes = number(record.substr(3, 2));
+    std::optional<long long> seconds = number(record.substr(5, 2));
+    if (!hours || !minutes || !seconds || *hours > 23 || *minutes > 59 || *seconds > 59) {
+        error(line, "B record: the time " + quoted(record.substr(1, 6)) + " is not HHMMSS");
+        return;
+    }
+    auto extension = [&](const std::optional<Extension>& e) {
+        return e && e->start + e->length <= record.size() ? record.substr(e->start, e->length)
+                                                          : std::string_view();
+    };
+    std::optional<double> latitude = angle(line, record.substr(7, 2), record.substr(9, 5),
+                                           extension(latitudeDigits_), record[14], "latitude");
+    std::optional<double> longitude = angle(line, record.substr(15, 3), record.substr(18, 5),
+                                            extension(longitudeDigits_), record[23], "longitude");
+    if (!latitude || !longitude) {
+        return;
+    }
+    Fix fix{line, static_cast<double>(*hours * 3600 + *minutes * 60 + *seconds), {}, {}, {}};
+    fix.pose.latitude = *latitude;
+    fix.pose.longitude = *longitude;
+    fix.pressureAltitude = number(record.substr(25, 5));
+    fix.gpsAltitude = number(record.substr(30, 5));
+    fixes_.push_back(fix);
+}
+
+void IgcParser::run(std::string_view text) {
+    int lineNumber = 0;
+    while (!text.empty() && errors_ < kMaxErrors) {
+        std::size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        ++lineNumber;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+            line.remove_suffix(1);
+        }
+        if (line.starts_with("B")) {
+            readFix(lineNumber, line);
+        } else if (line.starts_with("HFDTE")) {
+            readDate(lineNumber, line);
+        } else if (line.starts_with("I")) {
+            readExtensions(lineNumber, line);
+        }
+    }
+    if (errors_ >= kMaxErrors) {
+        result_.error(0, "stopped reading after " + std::to_string(kMaxErrors) + " errors");
+        return;
+    }
+    if (result_.failed()) {
+        return;
+    }
+    if (fixes_.empty()) {
+        result_.error(0, "no fixes (B records) in the file");
+        return;
+    }
+    bool gps = false;
+    for (const Fix& fix : fixes_) {
+        gps = gps || (fix.gpsAltitude && *fix.gpsAltitude != 0);
+    }
+    if (!gps) {
+        result_.warning(0, "no GPS altitudes in the file: playing the pressure altitude");
+    }
+    SampleCollector collector(result_, true);
+    for (Fix& fix : fixes_) {
+        std::optional<long long> altitude = gps ? fix.gpsAltitude : fix.pressureAltitude;
+        if (!altitude) {
+            result_.error(fix.line,
+                          std::string("B record: no ") + (gps ? "GPS" : "pressure") + " altitude");
+            return;
+        }
+        fix.pose.elevation = static_cast<double>(*altitude);
+        collector.add(fix.line, fix.time, fix.pose);
+    }
+    std::optional<double> epoch;
+    if (dateDays_) {
+        epoch = static_cast<double>(*dateDays_) * 86400;
+    }
+    collector.finish(epoch);
+}
+
+}  // namespace
+
+ReadResult readIgc(std::string_view text) {
+    ReadResult result;
+    IgcParser(result).run(text);
+    return result;
+}
+
+}  // namespace posesend

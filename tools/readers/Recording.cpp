@@ -1,0 +1,62 @@
+#include "Recording.h"
+
+#include <algorithm>
+
+#include "TimeText.h"
+
+namespace posesend {
+
+namespace {
+constexpr double kDay = 86400;
+}
+
+bool ReadResult::failed() const {
+    return std::any_of(problems.begin(), problems.end(),
+                       [](const Problem& p) { return p.severity == Problem::Severity::error; });
+}
+
+SampleCollector::SampleCollector(ReadResult& result, bool timesOfDay)
+    : result_(result), timesOfDay_(timesOfDay) {}
+
+bool SampleCollector::add(int line, double time, const Pose& pose) {
+    double t = time + dayOffset_;
+    if (last_ && timesOfDay_ && t < *last_ - kDay / 2) {
+        dayOffset_ += kDay;
+        t += kDay;
+    }
+    if (last_ && t == *last_) {
+        if (repeats_++ == 0) {
+            firstRepeatLine_ = line;
+        }
+        return false;
+    }
+    if (last_ && t < *last_) {
+        result_.error(line,
+                      "the time goes back " + formatSeconds(*last_ - t) + " from the row before");
+        return false;
+    }
+    last_ = t;
+    result_.recording.times.push_back(t);
+    result_.recording.poses.push_back(pose);
+    return true;
+}
+
+void SampleCollector::finish(std::optional<double> epochOfTimeZero) {
+    std::vector<double>& times = result_.recording.times;
+    if (!times.empty()) {
+        double first = times.front();
+        for (double& t : times) {
+            t -= first;
+        }
+        if (epochOfTimeZero) {
+            result_.recording.startEpoch = *epochOfTimeZero + first;
+        }
+    }
+    if (repeats_ > 0) {
+        result_.warning(firstRepeatLine_,
+                        "skipped " + std::to_string(repeats_) + (repeats_ == 1 ? " row" : " rows") +
+                            " with the same time as the row before (the first here)");
+    }
+}
+
+}  // namespace posesend

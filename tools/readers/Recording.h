@@ -1,0 +1,71 @@
+// What a reader makes of a file: timed samples, and the problems it found with their lines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PoseText.h"
+
+namespace posesend {
+
+// The rows of a recorded flight in file order. Angles a file does not give are 0 until the
+// timeline derives them from the track.
+struct Recording {
+    std::vector<Pose> poses;
+    // Seconds since the first row, rising strictly; empty when the file has no time column.
+    std::vector<double> times;
+    bool hasRoll = false;
+    bool hasPitch = false;
+    bool hasHeading = false;
+    // Seconds since 1970-01-01 UTC at the first row, when the file says the date and time.
+    std::optional<double> startEpoch;
+};
+
+struct Problem {
+    enum class Severity { error, warning };
+    Severity severity = Severity::error;
+    int line = 0;  // the physical line, from 1; 0 for the file as a whole
+    std::string message;
+};
+
+struct ReadResult {
+    Recording recording;
+    std::vector<Problem> problems;
+
+    void error(int line, std::string message) {
+        problems.push_back({Problem::Severity::error, line, std::move(message)});
+    }
+    void warning(int line, std::string message) {
+        problems.push_back({Problem::Severity::warning, line, std::move(message)});
+    }
+    bool failed() const;
+};
+
+// Takes the rows of a timed file one by one and keeps their times in order. A row with the
+// time of the row before is dropped (loggers write such repeats) and counted for one warning;
+// a time earlier than the one before is an error. Times of day without a date wrap at
+// midnight: a step back of more than 12 hours is the next day.
+class SampleCollector {
+  public:
+    SampleCollector(ReadResult& result, bool timesOfDay);
+
+    // False when the row was dropped or refused.
+    bool add(int line, double time, const Pose& pose);
+    // Adds a row of a file without times.
+    void addUntimed(const Pose& pose) { result_.recording.poses.push_back(pose); }
+
+    // Makes the times relative to the first row and reports the repeats.
+    void finish(std::optional<double> epochOfTimeZero);
+
+  private:
+    ReadResult& result_;
+    bool timesOfDay_;
+    double dayOffset_ = 0;
+    std::optional<double> last_;
+    std::uint64_t repeats_ = 0;
+    int firstRepeatLine_ = 0;
+};
+
+}  // namespace posesend
