@@ -7,7 +7,9 @@
 # (build/release-bench) and runs this on it. The micro-benchmarks come first, then the
 # end-to-end program's table, which is also kept in BUILD_DIR/bench/results.md. Options after
 # BUILD_DIR go to the end-to-end program: --cost-cycles=N, --latency-cycles=N, --rate-seconds=S,
-# --parser-only. Exits non-zero when a goal is missed or could not be measured.
+# --parser-only. Exits non-zero when a goal is missed or could not be measured. When
+# POSE_PLUGIN_DIR names an unpacked release, its Corvial.xpl's cycle is then measured beside the
+# build's.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -30,7 +32,15 @@ echo "== Micro-benchmarks"
 
 echo
 echo "== End to end (about a minute)"
-"$end_to_end" "$@" | tee "$build/bench/results.md"
+status=0
+"$end_to_end" "$@" | tee "$build/bench/results.md" || status=$?
+
+if [ -n "${POSE_PLUGIN_DIR:-}" ]; then
+    echo
+    echo "== The released Corvial.xpl beside the build's"
+    "$build/bench/shipped_cycle_bench" "$build/plugins/Corvial/lin_x64/Corvial.xpl" \
+        "$POSE_PLUGIN_DIR/Corvial/lin_x64/Corvial.xpl" | tee "$build/bench/shipped.md"
+fi
 
 flights="$build/bench/flight_file_bench"
 if [ -x "$flights" ]; then
@@ -38,3 +48,4 @@ if [ -x "$flights" ]; then
     echo "== Loading big recorded flights into pose-send"
     "$flights"
 fi
+exit "$status"

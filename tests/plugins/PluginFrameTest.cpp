@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "PluginFiles.h"
 #include "PluginFixture.h"
 #include "Simulator.h"
 
@@ -22,7 +23,7 @@ std::vector<int> OverrideSet() {
 }
 
 struct Identity {
-    const char* file;
+    std::string file;
     const char* name;
     const char* signature;
     const char* description;
@@ -223,7 +224,7 @@ TEST_F(CorvialFrame, BothPluginsLoadedTogetherLeaveNothingRegistered) {
 
 struct ThrowingStart {
     const char* name;
-    const char* file;
+    std::string file;
     const char* function;
 };
 
@@ -248,7 +249,7 @@ TEST_P(StartWithAThrowingHostCall, IsRefusedCleanlyAndTheNextLoadWorks) {
     EXPECT_EQ(sim.hotKeyCount(), 0);
     EXPECT_EQ(sim.flightLoopCount(), 0);
 
-    const bool corvial = std::string(GetParam().file) == CORVIAL_XPL;
+    const bool corvial = GetParam().file == CORVIAL_XPL;
     sim.load(GetParam().file);
     EXPECT_EQ(sim.hotKeyCount(), 1);
     EXPECT_EQ(sim.flightLoopCount(), corvial ? 1 : 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OpenDescriptors.h"
+#include "PluginFiles.h"
 #include "PluginFixture.h"
 #include "PoseSender.h"
 #include "PrivateNetworkForTests.h"

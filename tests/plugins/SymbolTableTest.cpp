@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "PluginFiles.h"
+
 namespace {
 
 std::vector<std::string> OutputLines(const std::string& command) {
@@ -55,7 +57,7 @@ std::vector<Symbol> DynamicSymbols(const std::string& file, const std::string& w
 }
 
 struct PluginFile {
-    const char* path;
+    std::string path;
     std::set<std::string> hostCalls;
 };
 
@@ -78,13 +80,17 @@ TEST_P(PluginFileSymbols, ExportsExactlyTheFiveEntryPoints) {
 TEST_P(PluginFileSymbols, LeavesOnlyTheHostCallsTheCLibraryAndItsUnwinderUnresolved) {
     // Weak references made by the toolchain's start-up code and the static C++ runtime's
     // transactional-memory hooks: where the host lacks them they stay null, and nothing calls
-    // them unless transactional code runs, which the plug-ins have none of.
+    // them unless transactional code runs, which the plug-ins have none of. Built against a C
+    // library older than 2.34, whose threads live in libpthread, the runtime also refers weakly
+    // and without a version to the few pthread calls it uses only when threads are there.
     const auto toolchainWeak = [](const Symbol& symbol) {
         static const std::set<std::string> names = {"__gmon_start__", "__cxa_finalize",
                                                     "__cxa_pure_virtual"};
+        const bool threads = symbol.version.empty() && (symbol.name.rfind("pthread_", 0) == 0 ||
+                                                        symbol.name.rfind("__pthread_", 0) == 0);
         return symbol.type == "w" &&
                (names.count(symbol.name) == 1 || symbol.name.rfind("_ITM_", 0) == 0 ||
-                symbol.name.rfind("_ZGTt", 0) == 0);
+                symbol.name.rfind("_ZGTt", 0) == 0 || threads);
     };
     std::set<std::string> hostCalls;
     for (const Symbol& symbol : DynamicSymbols(GetParam().path, "--undefined-only")) {
@@ -104,8 +110,10 @@ TEST_P(PluginFileSymbols, LeavesOnlyTheHostCallsTheCLibraryAndItsUnwinderUnresol
 }
 
 TEST_P(PluginFileSymbols, NeedsNoLibraryButTheCLibraryAndItsUnwinder) {
-    const std::set<std::string> allowed = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2",
-                                           "libgcc_s.so.1"};
+    // libpthread and libdl are the C library's own, separate before glibc 2.34.
+    const std::set<std::string> allowed = {
+        "libc.so.6",    "libm.so.6", "libpthread.so.0", "libdl.so.2", "ld-linux-x86-64.so.2",
+        "libgcc_s.so.1"};
     for (const std::string& line :
          OutputLines(std::string(OBJDUMP_PROGRAM) + " -p '" + GetParam().path + "'")) {
         std::istringstream fields(line);

@@ -1,0 +1,155 @@
+cmake_minimum_required(VERSION 3.18)
+# The release's files as a user receives them, checked before they are zipped:
+#  - nothing loose: Halvex/ and Corvial/ with each plug-in in lin_x64/ and win_x64/, the
+#    README, the licence and the notices in each, pose-send and the Python example in
+#    Corvial/tools/;
+#  - every binary stripped (no symbol table, no debug sections) and naming its debug file,
+#    which holds the debug information, by a debug link;
+#  - the Linux files ask for nothing beyond glibc's own libraries and the process's unwinder
+#    (libgcc_s), and for no symbol version newer than GLIBC_2.31 and GCC_10.0 (Debian 11 and
+#    Ubuntu 20.04 have both); pose-send is static;
+#  - the Windows files keep the import and export tables the plug-in tests allow.
+#
+#   cmake -DSTAGE=<plugins folder> -DDEBUG_STAGE=<debug folder> -P CheckShippedFiles.cmake
+get_filename_component(STAGE "${STAGE}" ABSOLUTE)
+get_filename_component(DEBUG_STAGE "${DEBUG_STAGE}" ABSOLUTE)
+set(GLIBC_FLOOR 2.31)
+set(GCC_FLOOR 10.0)
+set(allowed_libraries libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 ld-linux-x86-64.so.2
+    libgcc_s.so.1)
+set(pe_objdump x86_64-w64-mingw32-objdump)
+include("${CMAKE_CURRENT_LIST_DIR}/../tests/plugins/PluginCalls.cmake")
+
+set(failures "")
+macro(fail text)
+    string(APPEND failures "\n  ${text}")
+endmacro()
+
+# A file the tool cannot read is a failure of that file, and tool_failed is set for the caller
+# to skip the file's other checks.
+function(run_tool output)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE text
+        ERROR_VARIABLE errors)
+    set(tool_failed FALSE PARENT_SCOPE)
+    if(NOT result EQUAL 0)
+        list(GET ARGN -1 file)
+        file(RELATIVE_PATH file "${STAGE}" "${file}")
+        string(STRIP "${errors}" errors)
+        fail("${file}: unreadable as a binary of its kind (${errors})")
+        set(failures "${failures}" PARENT_SCOPE)
+        set(tool_failed TRUE PARENT_SCOPE)
+    endif()
+    set(${output} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(linux_binaries Halvex/lin_x64/Halvex.xpl Corvial/lin_x64/Corvial.xpl Corvial/tools/pose-send)
+set(windows_plugins Halvex/win_x64/Halvex.xpl Corvial/win_x64/Corvial.xpl)
+set(expected ${linux_binaries} ${windows_plugins} Corvial/tools/send_poses.py)
+foreach(folder Halvex Corvial)
+    list(APPEND expected ${folder}/README.md ${folder}/LICENSE ${folder}/THIRD-PARTY-NOTICES.txt)
+endforeach()
+list(SORT expected)
+file(GLOB_RECURSE shipped LIST_DIRECTORIES false RELATIVE "${STAGE}" "${STAGE}/*")
+list(SORT shipped)
+if(NOT shipped STREQUAL expected)
+    fail("the release holds '${shipped}', expected '${expected}'")
+endif()
+
+function(check_debug_file path sections)
+    if(NOT EXISTS "${DEBUG_STAGE}/${path}.debug")
+        fail("${path}: no debug file ${path}.debug")
+        set(failures "${failures}" PARENT_SCOPE)
+        return()
+    endif()
+    if(NOT sections MATCHES "\\.gnu_debuglink")
+        fail("${path}: no debug link to ${path}.debug")
+    endif()
+    set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+foreach(path IN LISTS linux_binaries)
+    set(file "${STAGE}/${path}")
+    run_tool(sections readelf -S -W "${file}")
+    if(tool_failed)
+        continue()
+    endif()
+    if(sections MATCHES "\\] \\.symtab " OR sections MATCHES "\\] \\.debug_")
+        fail("${path}: not stripped (it has a symbol table or debug sections)")
+    endif()
+    check_debug_file("${path}" "${sections}")
+    if(EXISTS "${DEBUG_STAGE}/${path}.debug")
+        run_tool(debug_sections readelf -S -W "${DEBUG_STAGE}/${path}.debug")
+        if(NOT debug_sections MATCHES "\\] \\.debug_info ")
+            fail("${path}.debug: holds no debug information")
+        endif()
+    endif()
+
+    run_tool(dynamic readelf -d -W "${file}")
+    if(path MATCHES "pose-send$")
+        if(NOT dynamic MATCHES "no dynamic section")
+            fail("${path}: not linked statically")
+        endif()
+        continue()
+    endif()
+    string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
+    foreach(entry IN LISTS needed)
+        string(REGEX REPLACE "Shared library: \\[(.+)\\]" "\\1" library "${entry}")
+        if(NOT library IN_LIST allowed_libraries)
+            fail("${path}: needs ${library}, which is neither glibc's nor the unwinder")
+        endif()
+    endforeach()
+    # The versions the loader checks are those in the version-needs section.
+    run_tool(versions readelf -V -W "${file}")
+    string(REGEX MATCHALL "Name: [A-Za-z_]+[0-9.]*" names "${versions}")
+    foreach(entry IN LISTS names)
+        string(REGEX REPLACE "Name: " "" name "${entry}")
+        if(name MATCHES "^(GLIBC|GCC)_([0-9.]+)$")
+            set(floor "${${CMAKE_MATCH_1}_FLOOR}")
+            if(CMAKE_MATCH_2 VERSION_GREATER floor)
+                fail("${path}: asks for ${name}, newer than ${CMAKE_MATCH_1}_${floor}")
+            endif()
+        elseif(NOT name MATCHES "^(libc|libm|libpthread|libdl|ld-linux-x86-64|libgcc_s)\\.so")
+            fail("${path}: asks for the symbol version ${name}")
+        endif()
+    endforeach()
+endforeach()
+
+foreach(path IN LISTS windows_plugins)
+    set(file "${STAGE}/${path}")
+    run_tool(sections ${pe_objdump} -h "${file}")
+    if(tool_failed)
+        continue()
+    endif()
+    run_tool(header ${pe_objdump} -f "${file}")
+    # objdump -f flags the COFF symbol table that strip removes.
+    if(sections MATCHES " \\.debug_" OR header MATCHES "HAS_SYMS")
+        fail("${path}: not stripped (it has a symbol table or debug sections)")
+    endif()
+    check_debug_file("${path}" "${sections}")
+    if(EXISTS "${DEBUG_STAGE}/${path}.debug")
+        run_tool(debug_sections ${pe_objdump} -h "${DEBUG_STAGE}/${path}.debug")
+        if(NOT debug_sections MATCHES " \\.debug_info ")
+            fail("${path}.debug: holds no debug information")
+        endif()
+    endif()
+    get_filename_component(plugin "${path}" NAME_WE)
+    string(TOUPPER "${plugin}" upper)
+    set(sockets OFF)
+    if(plugin STREQUAL "Corvial")
+        set(sockets ON)
+    endif()
+    string(REPLACE ";" "\\;" calls "${POSE_${upper}_CALLS}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${pe_objdump} "-DPLUGIN=${file}"
+            "-DXPLM_CALLS=${calls}" -DSOCKETS=${sockets}
+            -P "${CMAKE_CURRENT_LIST_DIR}/../tests/plugins/CheckPeTables.cmake"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        fail("${path}: ${output}")
+    endif()
+endforeach()
+
+if(failures)
+    message(FATAL_ERROR "the release's files fail their checks:${failures}")
+endif()
+message(STATUS "release files checked: stripped, debug-linked, Linux ones need at most "
+    "GLIBC_${GLIBC_FLOOR} and GCC_${GCC_FLOOR}, Windows tables as allowed")

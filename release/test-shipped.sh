@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Tests the release as a user receives it. The zip is checked against its checksum file and
+# unpacked into a fresh folder, as into Resources/plugins; the plug-in folders of the build
+# trees are moved out of reach meanwhile, so that nothing is loaded from them. Then:
+#  - in the Debian 11 root, the load check built there opens each Linux plug-in with every
+#    symbol bound and takes it through its life, and pose-send runs;
+#  - on this machine, the tests of the plug-in files (ctest label plugin_files: the stand-in's
+#    end-to-end pose tests, lifecycle, identification and symbol-table tests) load the unpacked
+#    Linux files, and under Wine the unpacked Windows files.
+# Each file tested is compared with its member of the zip (SHA-256) before and after, and gdb
+# reads each binary's source lines from the debug zip.
+#
+#   release/test-shipped.sh OUT_DIR LINUX_BUILD WINDOWS_BUILD
+#
+# OUT_DIR holds what release/package.sh made; LINUX_BUILD and WINDOWS_BUILD are built test
+# trees (the ci and windows presets).
+set -euo pipefail
+if [ $# -ne 3 ]; then
+    echo "usage: $0 OUT_DIR LINUX_BUILD WINDOWS_BUILD" >&2
+    exit 2
+fi
+cd "$(dirname "$0")/.."
+out=$(cd "$1" && pwd)
+linux_build=$(cd "$2" && pwd)
+windows_build=$(cd "$3" && pwd)
+version=$(head -n 1 VERSION)
+name="XPlanePoseLink-$version"
+zip="$out/$name.zip"
+root="build/debian11-root"
+loader=/src/build/tests/loadcheck/plugin_load_check
+if [ ! -f "$zip" ] || [ ! -x "$root$loader" ]; then
+    echo "$0: $zip or the root's load check is missing: run release/package.sh $out first" >&2
+    exit 2
+fi
+
+echo "== checksums"
+(cd "$out" && sha256sum -c "$name.sha256")
+
+fresh=$(mktemp -d /tmp/shipped.XXXXXX)
+hidden=()
+restore() {
+    for build in "${hidden[@]}"; do
+        mv "$build/plugins.out-of-reach" "$build/plugins"
+    done
+    rm -rf "$fresh" "$root/tmp/shipped"
+}
+trap restore EXIT
+unzip -q "$zip" -d "$fresh/plugins"
+for build in "$linux_build" "$windows_build"; do
+    mv "$build/plugins" "$build/plugins.out-of-reach"
+    hidden+=("$build")
+done
+
+tested=(Halvex/lin_x64/Halvex.xpl Corvial/lin_x64/Corvial.xpl Corvial/tools/pose-send
+    Halvex/win_x64/Halvex.xpl Corvial/win_x64/Corvial.xpl)
+same_as_zip() {
+    for member in "${tested[@]}"; do
+        local unpacked zipped
+        unpacked=$(sha256sum <"$fresh/plugins/$member")
+        zipped=$(unzip -p "$zip" "$member" | sha256sum)
+        if [ "$unpacked" != "$zipped" ]; then
+            echo "$0: $member differs from the zip's" >&2
+            exit 1
+        fi
+        echo "${unpacked%% *}  $member"
+    done
+}
+top=$(cd "$fresh/plugins" && echo *)
+if [ "$top" != "Corvial Halvex" ]; then
+    echo "$0: the zip puts '$top' into Resources/plugins, not just Corvial and Halvex" >&2
+    exit 1
+fi
+echo "== the files tested, as in the zip"
+same_as_zip
+
+echo "== the debug zip, unpacked over a copy: gdb finds each binary's source lines"
+mkdir -p "$fresh/debugging"
+cp -a "$fresh/plugins/." "$fresh/debugging/"
+unzip -q "$out/$name-debug.zip" -d "$fresh/debugging"
+for binary in "${tested[@]}"; do
+    function=XPluginStart
+    [[ $binary == */pose-send ]] && function=main
+    line=$(gdb -nx -batch -ex "info line $function" "$fresh/debugging/$binary" 2>&1 | tail -n 1)
+    if [[ $line != Line\ * ]]; then
+        echo "$0: gdb finds no source line for $function in $binary: $line" >&2
+        exit 1
+    fi
+    echo "$binary: ${line%% starts at*}"
+done
+
+echo "== Debian 11 (glibc $(chroot "$root" ldd --version | head -n 1 | awk '{print $NF}'))"
+mkdir -p "$root/tmp/shipped"
+cp -a "$fresh/plugins/." "$root/tmp/shipped/"
+chroot "$root" "$loader" /tmp/shipped/Halvex/lin_x64/Halvex.xpl \
+    /tmp/shipped/Corvial/lin_x64/Corvial.xpl
+chroot "$root" /tmp/shipped/Corvial/tools/pose-send --version
+# A few datagrams to the discard port: the static program's sockets and name lookup work there.
+chroot "$root" /tmp/shipped/Corvial/tools/pose-send --quiet --count 3 --to localhost:9 \
+    0 0 0 37.6188 -122.375 4
+
+echo "== stand-in, Linux files"
+POSE_PLUGIN_DIR="$fresh/plugins" ctest --test-dir "$linux_build" --output-on-failure \
+    --no-tests=error --timeout 300 -L plugin_files
+
+echo "== stand-in under Wine, Windows files"
+POSE_PLUGIN_DIR="Z:${fresh//\//\\}\\plugins" tests/wine/run.sh "$windows_build" \
+    -L plugin_files
+
+echo "== the files tested are still those of the zip"
+same_as_zip >/dev/null
+echo "shipped files tested: $zip"

@@ -1,0 +1,43 @@
+# The release's file check refuses what must not ship: a release laid out from this build's own
+# files (not stripped, linked against this machine's newer C library, pose-send not static), with
+# a Windows file that is no PE file, a missing debug file and a stray file at the top.
+#
+#   cmake -DCHECK=<CheckShippedFiles.cmake> -DWORK=<folder> -DHALVEX=<xpl> -DCORVIAL=<xpl>
+#         -DPOSE_SEND=<program> -P CheckRefusals.cmake
+file(REMOVE_RECURSE "${WORK}")
+set(stage "${WORK}/plugins")
+set(debug "${WORK}/debug")
+file(MAKE_DIRECTORY "${debug}")
+foreach(plugin Halvex Corvial)
+    file(MAKE_DIRECTORY "${stage}/${plugin}/lin_x64" "${stage}/${plugin}/win_x64")
+    file(WRITE "${stage}/${plugin}/win_x64/${plugin}.xpl" "not a PE file\n")
+    foreach(text README.md LICENSE THIRD-PARTY-NOTICES.txt)
+        file(WRITE "${stage}/${plugin}/${text}" "${text}\n")
+    endforeach()
+endforeach()
+file(COPY "${HALVEX}" DESTINATION "${stage}/Halvex/lin_x64")
+file(COPY "${CORVIAL}" DESTINATION "${stage}/Corvial/lin_x64")
+file(COPY "${POSE_SEND}" DESTINATION "${stage}/Corvial/tools")
+file(WRITE "${stage}/Corvial/tools/send_poses.py" "\n")
+file(WRITE "${stage}/stray.txt" "\n")
+
+execute_process(COMMAND "${CMAKE_COMMAND}" -DSTAGE=${stage} -DDEBUG_STAGE=${debug} -P "${CHECK}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(result EQUAL 0)
+    message(FATAL_ERROR "the check passed a release it must refuse:\n${output}")
+endif()
+set(missing "")
+foreach(expected
+        "the release holds '[^']*stray.txt"
+        "Halvex/lin_x64/Halvex.xpl: not stripped"
+        "Halvex/lin_x64/Halvex.xpl: no debug file"
+        "Corvial/lin_x64/Corvial.xpl: asks for GLIBC_2\\.(3[2-9]|[4-9][0-9])"
+        "Corvial/tools/pose-send: not linked statically"
+        "Halvex/win_x64/Halvex.xpl: unreadable")
+    if(NOT output MATCHES "${expected}")
+        string(APPEND missing "\n  ${expected}")
+    endif()
+endforeach()
+if(missing)
+    message(FATAL_ERROR "the check's refusal does not name:${missing}\nIt said:\n${output}")
+endif()
