@@ -8,9 +8,13 @@
 #include <string>
 #include <thread>
 
+#include "RawSocket.h"
+
 class PoseSender {
   public:
     // Starts sending `payload` to 127.0.0.1:`port` after `delay`, with `pause` between sends.
+    // Throws std::runtime_error when it has no socket to send from: a cycle would otherwise
+    // wait for a datagram that never comes.
     PoseSender(std::string payload, std::uint16_t port,
                std::chrono::microseconds pause = std::chrono::microseconds(200),
                std::chrono::milliseconds delay = std::chrono::milliseconds(0));
@@ -22,6 +26,8 @@ class PoseSender {
     // that has it always sees true.
     bool started() const { return started_.load(); }
     long sent() const { return sent_.load(); }
+    // The error number of the first send that failed, 0 while none has.
+    int sendError() const { return sendError_.load(); }
     void stop();
 
   private:
@@ -29,11 +35,10 @@ class PoseSender {
 
     std::string payload_;
     std::uint16_t port_;
+    RawSocket descriptor_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> started_{false};
     std::atomic<long> sent_{0};
+    std::atomic<int> sendError_{0};
     std::thread thread_;
 };
-
-// Sends one datagram to 127.0.0.1:`port`.
-void SendDatagramOnce(const std::string& payload, std::uint16_t port);
