@@ -22,3 +22,8 @@ void SetPosition(double latitude, double longitude, double elevation) {
     XPLMSetDatad(poseDataRefs[kLocalYRow].handle, y);
     XPLMSetDatad(poseDataRefs[kLocalZRow].handle, z);
 }
+
+void WritePose(const PoseValues& pose) {
+    SetOrientation(pose.pitch, pose.roll, pose.heading);
+    SetPosition(pose.latitude, pose.longitude, pose.elevation);
+}

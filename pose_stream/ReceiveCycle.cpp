@@ -49,9 +49,7 @@ float ReceiveCycle(float /*sinceLastCall*/, float /*sinceLastLoop*/, int /*count
     // socket is closed by then, and listening stays on.
     GuardHostCall([] {
         if (const std::optional<PoseValues> pose = ReceivePose()) {
-            // The datagram's first field is roll and goes to phi; its second, pitch, to theta.
-            SetOrientation(pose->pitch, pose->roll, pose->heading);
-            SetPosition(pose->latitude, pose->longitude, pose->elevation);
+            WritePose(*pose);
         }
     });
     return kCycleInterval;

@@ -112,6 +112,7 @@ struct Simulator::State {
     FlightLoop* findFlightLoop(std::uint64_t serial);
 
     Plugin* loadedPlugin(PluginHandle plugin);
+    Plugin& requireLoaded(PluginHandle plugin);  // throws StandinError unless loaded
     bool callbacksAllowed(PluginHandle owner) const;
     std::string label(PluginHandle plugin) const;  // for fault texts
     std::string currentName() const;               // for the journal
@@ -123,8 +124,11 @@ struct Simulator::State {
     void schedule(FlightLoop& loop, float delay);
     bool due(const FlightLoop& loop) const;
     void releaseRegistrations(PluginHandle plugin, const char* when);
+    // The two views of the position, each derived from the other through the local frame.
     void deriveGeographic();
-    void setLocal(double x, double y, double z);
+    void deriveLocal();
+    // Sets the geographic position and heading, and the local coordinates that go with them.
+    void place(double latitude, double longitude, double elevation, float heading);
 
     // Runs a call into plug-in code with the calls it makes attributed to that plug-in. An
     // exception that escapes plug-in code would end the real simulator: here it is a fault.

@@ -119,12 +119,12 @@ TEST_F(DatagramPair, ConnectedSocketsSendAndReceiveAndReportTheirPeers) {
     EXPECT_EQ(receiver.peerPort(), sender.localPort());
 
     sender.sendBytes("ping", 4);
-    ASSERT_TRUE(WaitReadable(receiver.nativeHandle()));
+    ASSERT_TRUE(WaitReadable(receiver.nativeHandle())) << "the ping";
     ASSERT_EQ(receiver.receiveBytes(received, sizeof received), 4);
     EXPECT_EQ(std::string(received, 4), "ping");
 
     receiver.sendBytes("pong", 4);
-    ASSERT_TRUE(WaitReadable(sender.nativeHandle()));
+    ASSERT_TRUE(WaitReadable(sender.nativeHandle())) << "the pong";
     ASSERT_EQ(sender.receiveBytes(received, sizeof received), 4);
     EXPECT_EQ(std::string(received, 4), "pong");
 }
@@ -281,7 +281,7 @@ TEST(DatagramSocket, JoinWithAGroupTextThatIsNoAddressFailsAndTheSocketStaysUsab
     ExpectOutcome([&] { socket.joinMulticast("255.255.255.255"); }, joined, kJoinFailure);
 
     socket.sendDatagram("x", 1, kLoopback, socket.localPort());
-    ASSERT_TRUE(WaitReadable(socket.nativeHandle()));
+    ASSERT_TRUE(WaitReadable(socket.nativeHandle())) << "the datagram to itself";
     char received[4];
     std::string source;
     std::uint16_t sourcePort = 0;
@@ -326,10 +326,14 @@ TEST(DatagramSocket, ReceiveCyclePathAllocatesNothing) {
         if (count != nullptr) {
             count->resume();
         }
+        if (!arrived) {
+            ADD_FAILURE() << "the cycle's datagram did not arrive";
+            return false;  // a receive now would wait for ever
+        }
         const int length = withSender
                                ? socket.receiveDatagram(buffer, sizeof buffer, source, sourcePort)
                                : socket.receiveDatagram(buffer, sizeof buffer);
-        return arrived && length == 11;
+        return length == 11;
     };
 
     ASSERT_TRUE(cycle(nullptr));

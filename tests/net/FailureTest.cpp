@@ -150,7 +150,7 @@ TEST(NegativeLength, IsRefusedAsAnInvalidArgumentOfTheCall) {
 
     // Nothing went out, and the socket still works: the first datagram to arrive is this one.
     socket.sendBytes("ok", 2);
-    ASSERT_TRUE(WaitReadable(socket.nativeHandle()));
+    ASSERT_TRUE(WaitReadable(socket.nativeHandle())) << "the datagram sent after the failures";
     char received[8] = {};
     EXPECT_EQ(socket.receiveBytes(received, sizeof received), 2);
     EXPECT_STREQ(received, "ok");

@@ -90,7 +90,7 @@ TEST_F(StreamConnection, DestroyingTheAcceptedSocketClosesTheConnection) {
 
     server.reset();
     EXPECT_FALSE(IsDescriptorOpen(descriptor));
-    ASSERT_TRUE(WaitReadable(client.nativeHandle()));
+    ASSERT_TRUE(WaitReadable(client.nativeHandle())) << "the end of the stream";
     char byte = 0;
     EXPECT_EQ(client.receiveBytes(&byte, 1), 0);
 }
@@ -118,9 +118,9 @@ TEST_F(StreamConnection, RefusedConnectionLeavesTheSocketUsable) {
               "Failed to resolve name (gethostbyname())");
     ASSERT_TRUE(IsDescriptorOpen(client.nativeHandle()));
 #if defined(_WIN32)
-    // Winsock does not connect a stream socket again once an attempt has failed: the socket
-    // stays open, but only a new one connects.
-    return;
+    // What went before still counts: a failure there fails the test, skipped or not.
+    GTEST_SKIP() << "Winsock does not connect a stream socket again once an attempt has failed: "
+                    "the socket stays open, but only a new one connects";
 #endif
 
     client.connectTo(kLoopback, listener->localPort());
@@ -135,7 +135,7 @@ TEST(ListenSocket, PortConstructorListensOnAnyAddress) {
     EXPECT_EQ(listener.localAddress(), "0.0.0.0");
 
     const StreamSocket client(kLoopback, listener.localPort());
-    ASSERT_TRUE(WaitReadable(listener.nativeHandle()));
+    ASSERT_TRUE(WaitReadable(listener.nativeHandle())) << "the connection";
     const std::unique_ptr<StreamSocket> server = listener.acceptPeer();
     EXPECT_EQ(server->peerPort(), client.localPort());
 }
@@ -144,7 +144,7 @@ TEST(ListenSocket, ListenQueueCanBeSetAgain) {
     ListenSocket listener(kLoopback, 0, 1);
     EXPECT_NO_THROW(listener.listenQueue(16));
     const StreamSocket client(kLoopback, listener.localPort());
-    ASSERT_TRUE(WaitReadable(listener.nativeHandle()));
+    ASSERT_TRUE(WaitReadable(listener.nativeHandle())) << "the connection";
     EXPECT_NE(listener.acceptPeer(), nullptr);
 }
 

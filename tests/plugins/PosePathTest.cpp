@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,10 +13,11 @@
 #include "PluginFiles.h"
 #include "PluginFixture.h"
 #include "PoseSender.h"
-#include "PrivateNetwork.h"
+#include "PrivateNetworkForTests.h"
 #include "RawSocket.h"
 #include "Simulator.h"
 #include "StartedProgram.h"
+#include "Watchdog.h"
 
 namespace {
 
@@ -50,18 +50,33 @@ class PosePath : public StandinTest {
   protected:
     standin::PluginHandle corvial = sim.load(CORVIAL_XPL);
 
+    void TearDown() override {
+        EXPECT_EQ(watchdog.rescues(), 0) << "a cycle waited 20 s for a datagram";
+        StandinTest::TearDown();
+    }
+
     void listen() {
         sim.pressKey(0x74);
         sim.clearJournal();
     }
 
+    // One frame; while listening, its cycle waits for a datagram, at most as long as the
+    // watchdog lets it.
+    void runCycle() {
+        sim.runFrame(kCycle);
+        watchdog.beat();
+    }
+
     // One frame with a sender active until the cycle has taken its datagram.
     void cycleWith(const std::string& datagram) {
         PoseSender sender(datagram, kPort);
-        sim.runFrame(kCycle);
+        runCycle();
+        EXPECT_EQ(sender.sendError(), 0) << "the sender's sendto() failed";
     }
 
     std::vector<std::string> corvialWrites() const { return writesIn(callsBy("Corvial")); }
+
+    Watchdog watchdog{kPort, std::chrono::seconds(20)};
 };
 
 const std::vector<std::string> kPoseWrites = {
@@ -118,14 +133,14 @@ TEST_F(PosePath, WithTheOverrideThePoseHoldsAndWithoutItTheAircraftMovesOn) {
     EXPECT_NEAR(placed.elevation, 500, 1e-6);
     EXPECT_EQ(placed.psi, 90.0f);
     for (int i = 0; i < 40; ++i) {
-        sim.runFrame(kCycle);
+        runCycle();
     }
     EXPECT_EQ(sim.aircraft().localX, placed.localX);
     EXPECT_EQ(sim.aircraft().localZ, placed.localZ);
 
     sim.pressKey(0x78);  // physics back on: heading 90, so the aircraft moves east
     for (int i = 0; i < 40; ++i) {
-        sim.runFrame(kCycle);
+        runCycle();
     }
     EXPECT_NEAR(sim.aircraft().localX - placed.localX, standin::Simulator::kGroundSpeed * 2.0, 1.0);
 }
@@ -135,9 +150,20 @@ TEST_F(PosePath, ACycleWithNoSenderWaitsForTheDatagram) {
     // The sender starts only after a delay; a cycle that did not wait would return before it.
     PoseSender late("1 2 3 37.62 -122.37 100", kPort, std::chrono::microseconds(500),
                     std::chrono::milliseconds(300));
-    sim.runFrame(kCycle);
+    runCycle();
     EXPECT_TRUE(late.started());
     EXPECT_EQ(corvialWrites(), kPoseWrites);
+}
+
+// The bound on every test here: a cycle whose datagram never comes is freed by the watchdog's
+// empty datagram, which writes nothing, and the test goes on to fail instead of hanging.
+TEST_F(PosePath, ACycleWhoseSenderNeverSendsIsFreedByTheWatchdog) {
+    Watchdog quick(kPort, std::chrono::seconds(2));
+    listen();
+    sim.runFrame(kCycle);
+    quick.beat();
+    EXPECT_EQ(quick.rescues(), 1);
+    EXPECT_TRUE(corvialWrites().empty());
 }
 
 TEST_F(PosePath, APortHeldByAnotherProgramWritesNothingAndTheNextCycleReceives) {
@@ -147,8 +173,8 @@ TEST_F(PosePath, APortHeldByAnotherProgramWritesNothingAndTheNextCycleReceives) 
         ASSERT_TRUE(holder.bound());
         PoseSender sender("1 2 3 37.62 -122.37 100", kPort);
         const long before = sim.cycleCount();
-        sim.runFrame(kCycle);
-        sim.runFrame(kCycle);
+        runCycle();
+        runCycle();
         EXPECT_EQ(sim.cycleCount(), before + 2) << "each failed cycle still asked for 0.05 s";
         EXPECT_TRUE(corvialWrites().empty());
     }
@@ -195,7 +221,7 @@ TEST_F(PosePath, F5OffStopsReceivingFromTheNextCycle) {
     PoseSender rescue("4 5 6 37.63 -122.38 200", kPort, std::chrono::microseconds(1000),
                       std::chrono::milliseconds(2000));
     for (int i = 0; i < 5; ++i) {
-        sim.runFrame(kCycle);
+        runCycle();
     }
     EXPECT_FALSE(rescue.started()) << "an idle cycle returned at once";
     EXPECT_TRUE(corvialWrites().empty());
@@ -278,7 +304,7 @@ TEST_F(PosePath, BothPluginsReloadedInTheSameProcessApplyAPose) {
     EXPECT_NEAR(placed.latitude, 37.62, 1e-9);
     EXPECT_NEAR(placed.longitude, -122.37, 1e-9);
     for (int i = 0; i < 10; ++i) {
-        sim.runFrame(kCycle);
+        runCycle();
     }
     EXPECT_EQ(sim.aircraft().localX, placed.localX) << "the new Halvex holds the pose";
 }
@@ -302,7 +328,7 @@ TEST_F(PosePath, AProgramStartedWhileTheCycleWaitsLeavesThePortToTheReloadedPlug
     });
     // A cycle whose bind met the thread's probe of the port fails at once; the next binds.
     for (int frame = 0; frame < 100 && corvialWrites().empty(); ++frame) {
-        sim.runFrame(kCycle);
+        runCycle();
     }
     host.join();
     sender.reset();
@@ -321,10 +347,10 @@ TEST_F(PosePath, AProgramStartedWhileTheCycleWaitsLeavesThePortToTheReloadedPlug
 TEST_F(PosePath, TenThousandCyclesLeaveTheOpenDescriptorsUnchanged) {
     listen();
     PoseSender sender("1 2 3 37.62 -122.37 100", kPort, std::chrono::microseconds(0));
-    sim.runFrame(kCycle);  // the first socket also starts the networking
+    runCycle();  // the first socket also starts the networking
     const int before = CountOpenDescriptors();
     for (int i = 0; i < 10000; ++i) {
-        sim.runFrame(kCycle);
+        runCycle();
     }
     EXPECT_EQ(CountOpenDescriptors(), before);
     EXPECT_EQ(sim.callsTo("XPLMWorldToLocal").size(), 10001u);
@@ -333,7 +359,7 @@ TEST_F(PosePath, TenThousandCyclesLeaveTheOpenDescriptorsUnchanged) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::cerr << EnterPrivateNetwork() << '\n';
     ::testing::InitGoogleTest(&argc, argv);
+    EnterPrivateNetworkForTests();
     return RUN_ALL_TESTS();
 }

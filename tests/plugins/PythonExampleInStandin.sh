@@ -12,8 +12,14 @@ sender=$!
 trap 'kill "$sender" 2>/dev/null || true' EXIT
 
 # Bounded: should the poses not arrive, the listening cycle would wait for ever.
+status=0
 timeout 30 "$runner" --simulated --quiet --track-csv "$track" \
-    --script "press F5; run 40 cycles; press F5; run 1 cycles" "$corvial"
+    --script "press F5; run 40 cycles; press F5; run 1 cycles" "$corvial" || status=$?
+if [ "$status" -eq 124 ]; then
+    echo "the runner did not end within 30 s: a cycle waited for the example's poses" >&2
+    exit 1
+fi
+[ "$status" -eq 0 ] || { echo "the runner ended with status $status" >&2; exit 1; }
 
 applied=$(($(wc -l <"$track") - 1))
 echo "poses applied: $applied"

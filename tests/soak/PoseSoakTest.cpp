@@ -8,12 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -23,218 +20,48 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CLibraryPose.h"
 #include "OpenDescriptors.h"
-#include "PrivateNetwork.h"
+#include "PrivateNetworkForTests.h"
+#include "RawSocket.h"
 #include "Simulator.h"
+#include "SoakDatagrams.h"
+#include "Watchdog.h"
 
 namespace {
 
 constexpr std::uint16_t kPort = 49003;
-constexpr std::size_t kReceiveBytes = 4096;  // what one receive takes of a datagram
 constexpr double kCycle = 0.05;
 constexpr char kF5 = 0x74;
 
 long cycleCount = 100000;
-
-// --- Datagrams --------------------------------------------------------------------------------
-
-// SplitMix64: a cheap generator whose whole state is one number, so that the datagram with a
-// given sequence number can be made again at any time from that number alone.
-class Random {
-  public:
-    explicit Random(std::uint64_t seed)
-        : state_(seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E5ULL) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-    double uniform(double low, double high) {
-        return low + (high - low) * static_cast<double>(next() >> 11) * 0x1p-53;
-    }
-
-  private:
-    std::uint64_t state_;
-};
-
-void AppendNumber(std::string& text, Random& random, double low, double high) {
-    const double value = random.uniform(low, high);
-    char number[64];
-    switch (random.below(8)) {
-        case 0:
-            std::snprintf(number, sizeof number, "%.17g", value);
-            break;
-        case 1:
-            std::snprintf(number, sizeof number, "%a", value);  // hexadecimal
-            break;
-        case 2:
-            std::snprintf(number, sizeof number, "%.3e", value);
-            break;
-        case 3:
-            std::snprintf(number, sizeof number, "%+.1f", value);
-            break;
-        case 4:
-            std::snprintf(number, sizeof number, "%.9gxyz", value);  // text after the number
-            break;
-        case 5:
-            std::snprintf(number, sizeof number, "\t%.6f", value);  // white space the token keeps
-            break;
-        case 6:
-            std::snprintf(number, sizeof number, "%d", static_cast<int>(value));
-            break;
-        default:
-            std::snprintf(number, sizeof number, "%.2f", value);
-            break;
-    }
-    text += number;
-}
-
-void AppendSeparator(std::string& text, Random& random) {
-    text.append(static_cast<std::size_t>(1 + (random.below(4) == 0 ? random.below(5) : 0)), ' ');
-}
-
-// Five fields and a separator, then the sequence number as the sixth: the elevation of the pose
-// names the datagram it came from.
-void AppendNumberedPose(std::string& text, Random& random, std::uint64_t sequence) {
-    if (random.below(4) == 0) {
-        text.append(static_cast<std::size_t>(1 + random.below(3)), ' ');
-    }
-    AppendNumber(text, random, -180, 180);
-    AppendSeparator(text, random);
-    AppendNumber(text, random, -90, 90);
-    AppendSeparator(text, random);
-    AppendNumber(text, random, 0, 360);
-    AppendSeparator(text, random);
-    AppendNumber(text, random, -89.9, 89.9);
-    AppendSeparator(text, random);
-    AppendNumber(text, random, -179.9, 179.9);
-    AppendSeparator(text, random);
-    text += std::to_string(sequence);
-}
-
-void AppendJunk(std::string& text, Random& random, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        char c = static_cast<char>(random.next());
-        text += c == ' ' ? 'q' : c;  // one token only, so never six fields
-    }
-}
-
-void AppendTrailer(std::string& text, Random& random) {
-    switch (random.below(5)) {
-        case 0:
-            text += '\n';
-            break;
-        case 1:
-            text += "\r\n";
-            break;
-        case 2:
-            text += " 7 eight 9";
-            break;
-        case 3:
-            text += std::string("\0 1 2 3", 7);
-            break;
-        default:
-            break;
-    }
-}
-
-// Malformed: no pose can come from these.
-void AppendMalformed(std::string& text, Random& random) {
-    static const char* const kNotFinite[] = {"nan",       "inf",     "-Infinity", "1e999",
-                                             "0x1p99999", "NAN(12)", "infinit"};
-    switch (random.below(8)) {
-        case 0: {  // fewer than six fields
-            const int fields = random.below(6);
-            for (int i = 0; i < fields; ++i) {
-                AppendNumber(text, random, -100, 100);
-                AppendSeparator(text, random);
-            }
-            break;
-        }
-        case 1:  // only tabs between the numbers
-            text += "1.5\t2.5\t270\t37.6\t-122.3\t100";
-            break;
-        case 2: {  // a value that is not finite, in any field
-            const int bad = random.below(6);
-            for (int i = 0; i < 6; ++i) {
-                if (i > 0) {
-                    text += ' ';
-                }
-                if (i == bad) {
-                    text += kNotFinite[random.below(7)];
-                } else {
-                    AppendNumber(text, random, -10, 10);
-                }
-            }
-            break;
-        }
-        case 3: {  // roll, pitch or heading beyond a float
-            const int bad = random.below(3);
-            for (int i = 0; i < 6; ++i) {
-                if (i > 0) {
-                    text += ' ';
-                }
-                text += i == bad ? (random.below(2) == 0 ? "1e39" : "-3.5e38") : "1";
-            }
-            break;
-        }
-        case 4:  // the text ends at a zero byte before the sixth field
-            text += std::string("1 2 3 4 5\0 6", 12);
-            break;
-        case 5:
-            text.append(static_cast<std::size_t>(random.below(20)), ' ');
-            break;
-        case 6:
-            AppendJunk(text, random, static_cast<std::size_t>(random.below(300)));
-            break;
-        default:  // five fields, then a sixth only beyond the bytes a receive takes
-            text += "1 2 3 4 5";
-            text.append(kReceiveBytes - text.size(), ' ');
-            text += "6";
-            break;
-    }
-}
-
-// The datagram with this sequence number, the same every time it is made. One with a pose has
-// the sequence number as its elevation; the others have no pose at all.
-void MakeDatagram(std::uint64_t sequence, std::string& text) {
-    Random random(sequence);
-    text.clear();
-    const int kind = random.below(100);
-    if (kind < 50) {
-        AppendNumberedPose(text, random, sequence);
-        AppendTrailer(text, random);
-    } else if (kind < 58) {  // longer than a receive takes; the pose lies in what it takes
-        AppendNumberedPose(text, random, sequence);
-        text += ' ';
-        AppendJunk(text, random, kReceiveBytes + static_cast<std::size_t>(random.below(4000)));
-    } else if (kind < 62) {  // the sequence number ends exactly where the receive cuts
-        text += "1 2 3 4 5 ";
-        const std::string number = std::to_string(sequence);
-        text.append(kReceiveBytes - text.size() - number.size(), ' ');
-        text += number;
-        text += "999999";
-    } else if (kind < 66) {  // junk longer than a receive takes
-        AppendJunk(text, random, kReceiveBytes + 1 + static_cast<std::size_t>(random.below(5000)));
-    } else {
-        AppendMalformed(text, random);
-    }
-}
 
 // --- Sender ------------------------------------------------------------------------------------
 
 // Sends datagram 1, 2, 3, ... to the pose port as fast as it can, from a thread of its own.
 class SoakSender {
   public:
-    SoakSender() : thread_([this] { run(); }) {}
-    ~SoakSender() { stop(); }
+    SoakSender() : descriptor_(OpenRawSocket(SOCK_DGRAM)) {
+        if (descriptor_ == kNoRawSocket) {
+            throw std::runtime_error("soak sender: no socket to send from (socket(): " +
+                                     std::string(std::strerror(RawSocketError())) + ")");
+        }
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (...) {
+            CloseRawSocket(descriptor_);
+            throw;
+        }
+    }
+    ~SoakSender() {
+        stop();
+        CloseRawSocket(descriptor_);
+    }
     SoakSender(const SoakSender&) = delete;
     SoakSender& operator=(const SoakSender&) = delete;
     void stop() {
@@ -247,72 +74,19 @@ class SoakSender {
 
   private:
     void run() {
-        const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
-        if (descriptor < 0) {
-            return;
-        }
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(kPort);
-        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const sockaddr_in target = LoopbackAddress(kPort);
         std::string text;
         for (std::uint64_t sequence = 1; !stopping_; ++sequence) {
             MakeDatagram(sequence, text);
-            ::sendto(descriptor, text.data(), text.size(), 0,
+            ::sendto(descriptor_, text.data(), text.size(), 0,
                      reinterpret_cast<const sockaddr*>(&target), sizeof target);
             ++sent_;
         }
-        ::close(descriptor);
     }
 
+    RawSocket descriptor_;
     std::atomic<bool> stopping_{false};
     std::atomic<long> sent_{0};
-    std::thread thread_;
-};
-
-// A cycle waits for a datagram without a time-out. Should the sender fail, this frees a stuck
-// cycle with a datagram that carries no pose and says so, so that the test fails instead of
-// hanging.
-class Watchdog {
-  public:
-    Watchdog() : thread_([this] { run(); }) {}
-    ~Watchdog() {
-        stopping_ = true;
-        thread_.join();
-    }
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-    void beat() { ++beats_; }
-    long rescues() const { return rescues_.load(); }
-
-  private:
-    void run() {
-        const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(kPort);
-        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        long seen = beats_.load();
-        auto last = std::chrono::steady_clock::now();
-        while (!stopping_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const long now = beats_.load();
-            if (now != seen) {
-                seen = now;
-                last = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - last > std::chrono::seconds(20)) {
-                ::sendto(descriptor, "", 0, 0, reinterpret_cast<const sockaddr*>(&target),
-                         sizeof target);
-                ++rescues_;
-                last = std::chrono::steady_clock::now();
-            }
-        }
-        ::close(descriptor);
-    }
-
-    std::atomic<bool> stopping_{false};
-    std::atomic<long> beats_{0};
-    std::atomic<long> rescues_{0};
     std::thread thread_;
 };
 
@@ -448,7 +222,7 @@ TEST(PoseSoak, EveryAppliedPoseIsTheCLibrarysReadingAndNothingGrows) {
     sim.pressKey(kF5);
     sim.clearJournal();
 
-    Watchdog watchdog;
+    Watchdog watchdog(kPort, std::chrono::seconds(20));
     SoakSender sender;
     const long warmUp = std::min(2000L, cycleCount / 10);
     Resources start{};
@@ -463,6 +237,9 @@ TEST(PoseSoak, EveryAppliedPoseIsTheCLibrarysReadingAndNothingGrows) {
         }
         sim.runFrame(kCycle);
         watchdog.beat();
+        if (watchdog.rescues() > 0) {
+            break;  // the sender failed: every further cycle would wait as long
+        }
         bool wrote = false;
         const std::string problem = CheckCycle(sim, wrote);
         sim.clearJournal();
@@ -488,7 +265,7 @@ TEST(PoseSoak, EveryAppliedPoseIsTheCLibrarysReadingAndNothingGrows) {
               << start.heapInUse << " -> " << end.heapInUse << " bytes\n";
 
     EXPECT_EQ(failures, 0) << firstFailure;
-    EXPECT_EQ(watchdog.rescues(), 0) << "cycles waited 20 s for a datagram";
+    EXPECT_EQ(watchdog.rescues(), 0) << "a cycle waited 20 s for a datagram";
     EXPECT_GT(applied, 0) << "no cycle applied a pose";
     EXPECT_GT(refused, 0) << "no cycle met a datagram without a pose";
     if (cycle == cycleCount) {
@@ -508,8 +285,8 @@ TEST(PoseSoak, EveryAppliedPoseIsTheCLibrarysReadingAndNothingGrows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::cerr << EnterPrivateNetwork() << '\n';
     ::testing::InitGoogleTest(&argc, argv);
+    EnterPrivateNetworkForTests();
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--cycles=", 9) == 0) {
             cycleCount = std::max(100L, std::atol(argv[i] + 9));

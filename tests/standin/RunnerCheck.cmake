@@ -34,6 +34,9 @@ execute_process(COMMAND ${command} ${input}
     RESULT_VARIABLE exit_code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
 
 set(failures)
+if(exit_code MATCHES "timeout")
+    list(APPEND failures "the command did not end within 60 s")
+endif()
 if(DEFINED EXPECT_EXIT AND NOT exit_code STREQUAL EXPECT_EXIT)
     list(APPEND failures "exit status ${exit_code}, expected ${EXPECT_EXIT}")
 endif()

@@ -52,10 +52,7 @@ void PoseSender::stop() {
 }
 
 void PoseSender::run() {
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port_);
-    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in target = LoopbackAddress(port_);
     const Clock::time_point start = Clock::now() + pace_.delay;
     while (!stopping_ && Clock::now() < start) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -13,6 +13,8 @@
 #include <cerrno>
 #endif
 
+#include <cstdint>
+
 #if defined(_WIN32)
 using RawSocket = SOCKET;
 inline constexpr RawSocket kNoRawSocket = INVALID_SOCKET;
@@ -27,3 +29,12 @@ RawSocket OpenRawSocket(int type);
 void CloseRawSocket(RawSocket socket);
 // The error number of the calling thread's last failed socket call (errno, or Winsock's own).
 int RawSocketError();
+
+// 127.0.0.1 and the port, as sendto and bind take them.
+inline sockaddr_in LoopbackAddress(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}

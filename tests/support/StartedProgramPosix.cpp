@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "StartedProgram.h"
@@ -48,6 +49,8 @@ StartedProgram::~StartedProgram() {
     int status = 0;
     while (::waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
+            std::fputs("started program: did not end within 5 s of the end of its input; killed\n",
+                       stderr);
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
             return;

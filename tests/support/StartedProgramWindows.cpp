@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "StartedProgram.h"
@@ -46,6 +47,8 @@ StartedProgram::~StartedProgram() {
     }
     const HANDLE process = static_cast<HANDLE>(process_);
     if (::WaitForSingleObject(process, kEndWaitMilliseconds) != WAIT_OBJECT_0) {
+        std::fputs("started program: did not end within 5 s of the end of its input; ended\n",
+                   stderr);
         ::TerminateProcess(process, 1);
         ::WaitForSingleObject(process, kEndWaitMilliseconds);
     }
