@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,9 +28,11 @@
 #include "NumberedSender.h"
 #include "ParserCost.h"
 #include "PrivateNetwork.h"
+#include "ReceiveCycle.h"
 #include "SenderRates.h"
 #include "StandinCycle.h"
 #include "Statistics.h"
+#include "Watchdog.h"
 
 using namespace posepath;
 using hooks::probe;
@@ -110,7 +113,7 @@ int main(int argc, char** argv) {
     probe.pluginAllocations = 0;
     probe.operatorNewCalls = 0;
 
-    Watchdog guard;
+    Watchdog guard(kPosePort, std::chrono::seconds(2));
     watchdog = &guard;
     StandinPlugin plugin;
 

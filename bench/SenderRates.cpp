@@ -7,6 +7,10 @@
 #include <cmath>
 #include <thread>
 
+#include "NumberedSender.h"
+#include "PoseSender.h"
+#include "ReceiveCycle.h"
+
 namespace posepath {
 
 // Cycles one after another, as fast as the datagrams come, with the sender at its default rate:

@@ -22,12 +22,12 @@ float TimedCycle(float sinceLastCall, float sinceLastLoop, int counter, void* re
     const long writesBefore = probe.poseWrites;
     probe.lastReceiveNs = -1;
     record.startNs = NowNs();
-    watchdog->cycleStarted(record.startNs);
+    watchdog->beat();
     hooks::EnterCycle();
     const float next = ReceiveCycle(sinceLastCall, sinceLastLoop, counter, reference);
     hooks::LeaveCycle();
     const std::int64_t end = NowNs();
-    watchdog->cycleEnded();
+    watchdog->rest();
     record.costNs = end - record.startNs - (probe.injectNs - injectedBefore);
     record.receiveNs = probe.lastReceiveNs;
     record.applied = probe.poseWrites != writesBefore;

@@ -6,6 +6,7 @@
 
 #include "NumberedSender.h"
 #include "Simulator.h"
+#include "Watchdog.h"
 #include "XplmApi.h"
 
 namespace posepath {
@@ -25,6 +26,8 @@ struct CycleRecord {
 extern CycleRecord lastCycle;
 extern long cyclesRun;
 extern long countedSince;  // allocations are counted from this cycle on, after a warm-up
+// Frees a cycle that no datagram comes to (a fault in the benchmark), so that the run goes on
+// and the fault shows in the table.
 extern Watchdog* watchdog;
 
 // The pose plug-in as its start and stop register it, with the cycle wrapped for timing.
