@@ -6,9 +6,9 @@
 #include <time.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <new>
+#include <optional>
 
+#include "AllocationCount.h"
 #include "PoseDataRefs.h"
 #include "XplmApi.h"
 
@@ -18,29 +18,28 @@ Probe probe;
 
 namespace {
 
-thread_local bool insideCycle = false;
-thread_local int hostDepth = 0;
-
-void NoteAllocation() {
-    if (!insideCycle) {
-        return;
-    }
-    if (hostDepth > 0) {
-        ++probe.hostAllocations;
-    } else {
-        ++probe.pluginAllocations;
-    }
-}
+// While the calling thread is inside a cycle, its allocations are counted: as the plug-in's,
+// or as the host's while inside an XPLM call.
+thread_local std::optional<AllocationCount> cycleCount;
 
 class HostCall {
   public:
     HostCall() {
-        ++hostDepth;
         ++probe.hostCalls;
+        if (cycleCount) {
+            count_.emplace();
+        }
     }
-    ~HostCall() { --hostDepth; }
+    ~HostCall() {
+        if (count_) {
+            probe.hostAllocations += count_->allocations();
+        }
+    }
     HostCall(const HostCall&) = delete;
     HostCall& operator=(const HostCall&) = delete;
+
+  private:
+    std::optional<AllocationCount> count_;
 };
 
 }  // namespace
@@ -52,10 +51,14 @@ std::int64_t NowNs() {
 }
 
 void EnterCycle() {
-    insideCycle = true;
+    cycleCount.emplace();
 }
 void LeaveCycle() {
-    insideCycle = false;
+    if (cycleCount) {
+        probe.pluginAllocations += cycleCount->allocations();
+        probe.operatorNewCalls += cycleCount->operatorNewCalls();
+        cycleCount.reset();
+    }
 }
 
 std::int64_t Inject(int descriptor) {
@@ -151,110 +154,4 @@ void __wrap_XPLMWorldToLocal(double latitude, double longitude, double altitude,
     __real_XPLMWorldToLocal(latitude, longitude, altitude, x, y, z);
 }
 
-// The C library's allocator under its own names, so that every allocation in the process,
-// whoever makes it, passes through the counting definitions below first.
-void* __libc_malloc(size_t size) noexcept;
-void* __libc_calloc(size_t count, size_t size) noexcept;
-void* __libc_realloc(void* block, size_t size) noexcept;
-void* __libc_memalign(size_t alignment, size_t size) noexcept;
-void __libc_free(void* block) noexcept;
-
-void* malloc(size_t size) noexcept {
-    hooks::NoteAllocation();
-    return __libc_malloc(size);
-}
-
-void* calloc(size_t count, size_t size) noexcept {
-    hooks::NoteAllocation();
-    return __libc_calloc(count, size);
-}
-
-void* realloc(void* block, size_t size) noexcept {
-    hooks::NoteAllocation();
-    return __libc_realloc(block, size);
-}
-
-void* memalign(size_t alignment, size_t size) noexcept {
-    hooks::NoteAllocation();
-    return __libc_memalign(alignment, size);
-}
-
-void* aligned_alloc(size_t alignment, size_t size) noexcept {
-    hooks::NoteAllocation();
-    return __libc_memalign(alignment, size);
-}
-
-int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) {
-        return EINVAL;
-    }
-    hooks::NoteAllocation();
-    void* result = __libc_memalign(alignment, size);
-    if (result == nullptr) {
-        return ENOMEM;
-    }
-    *block = result;
-    return 0;
-}
-
-void free(void* block) noexcept {
-    __libc_free(block);
-}
-
 }  // extern "C"
-
-// operator new and delete over the counting malloc; those made by the plug-in code are also
-// counted on their own.
-namespace {
-
-void* Allocate(std::size_t size) {
-    if (hooks::insideCycle && hooks::hostDepth == 0) {
-        ++probe.operatorNewCalls;
-    }
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    return block;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
-}

@@ -2,7 +2,8 @@
 // --wrap for bind, recvfrom and the XPLM write calls, so that the plug-in code's calls come here
 // first and then go on to the real ones unchanged: the benchmark sees inside a cycle without any
 // change to the code it measures. The program also counts every heap allocation, through
-// operator new or straight from malloc, made on a thread while that thread is inside a cycle.
+// operator new or straight from malloc, made on a thread while that thread is inside a cycle
+// (with the counting allocator of the tests, which it links).
 #pragma once
 
 #include <atomic>

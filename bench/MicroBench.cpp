@@ -22,6 +22,8 @@ namespace {
 void CopyOnly(benchmark::State& state, const std::string& bytes) {
     char buffer[kReceiveBufferSize + 1];
     for (auto _ : state) {
+        // Unterminated, as a received datagram is: the parser takes its length.
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
         std::memcpy(buffer, bytes.data(), bytes.size());
         benchmark::DoNotOptimize(buffer);
         benchmark::ClobberMemory();
@@ -33,6 +35,7 @@ void Parse(benchmark::State& state, const std::string& bytes) {
     char buffer[kReceiveBufferSize + 1];
     const int length = static_cast<int>(bytes.size());
     for (auto _ : state) {
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result): as above
         std::memcpy(buffer, bytes.data(), bytes.size());
         benchmark::DoNotOptimize(ParsePoseText(buffer, length));
     }

@@ -1,5 +1,6 @@
 // Loading plug-in files the way the simulator does, and their lifecycle: start, enable,
 // disable, stop, messages.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -96,9 +97,10 @@ void Simulator::unloadAll() {
         }
     }
     // Last loaded goes first.
-    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
-        if (state_->loadedPlugin(*it) != nullptr) {
-            unload(*it);
+    std::reverse(loaded.begin(), loaded.end());
+    for (PluginHandle handle : loaded) {
+        if (state_->loadedPlugin(handle) != nullptr) {
+            unload(handle);
         }
     }
 }

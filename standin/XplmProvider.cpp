@@ -160,6 +160,8 @@ class XplmProvider {
             return nullptr;
         }
         const std::uint64_t serial = s.nextSerial++;
+        // An opaque id, never dereferenced, as the host's own are.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         void* id = reinterpret_cast<void*>(kHotKeyIdBase + serial * 16);
         call.handle = id;
         s.hotKeys.push_back(

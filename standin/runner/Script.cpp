@@ -49,7 +49,7 @@ long ParseCount(const std::string& text) {
 }
 
 Action ParseRun(const std::vector<std::string>& words) {
-    constexpr const char* kForms = "expected \"run N s\", \"run N frames\" or \"run N cycles\"";
+    constexpr const char* kForms = R"(expected "run N s", "run N frames" or "run N cycles")";
     std::string amount;
     std::string unit;
     if (words.size() == 2) {

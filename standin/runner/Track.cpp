@@ -211,7 +211,7 @@ void WriteTrackSvg(std::ostream& out, const std::vector<TrackPoint>& points,
     // Grid at the scale bar's step, clipped to the plot.
     const double step = RoundLength(kPlotWidth / 4 / scale);
     out << "<defs><clipPath id=\"plot\">"
-        << Format("<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\"/>", kPlotLeft, kPlotTop,
+        << Format(R"(<rect x="%g" y="%g" width="%g" height="%g"/>)", kPlotLeft, kPlotTop,
                   kPlotWidth, kPlotHeight)
         << "</clipPath></defs>\n<g clip-path=\"url(#plot)\" stroke=\"#e6eaef\" "
            "stroke-width=\"1\">\n";

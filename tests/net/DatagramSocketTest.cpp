@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CountingAllocator.h"
+#include "AllocationCount.h"
 #include "NetTestSupport.h"
 #include "RawSocket.h"
 
@@ -286,6 +286,23 @@ TEST(DatagramSocket, JoinWithAGroupTextThatIsNoAddressFailsAndTheSocketStaysUsab
     std::string source;
     std::uint16_t sourcePort = 0;
     EXPECT_EQ(socket.receiveDatagram(received, sizeof received, source, sourcePort), 1);
+}
+
+// Without this, the zero below could come from a counter that counts nothing.
+TEST(AllocationCount, CountsTheThreadsAllocationsWhileItCounts) {
+    AllocationCount outer;
+    {
+        AllocationCount count;
+        auto block = std::make_unique<int>(1);
+        count.pause();
+        auto unseen = std::make_unique<int>(2);
+        count.resume();
+        auto array = std::make_unique<char[]>(100);
+        EXPECT_EQ(count.allocations(), 2);
+        EXPECT_EQ(count.operatorNewCalls(), 2);
+        EXPECT_EQ(*block + *unseen + array[99], 3);
+    }
+    EXPECT_EQ(outer.allocations(), 1) << "the paused count's allocation goes to the one before";
 }
 
 // The receive cycle's path: a socket bound to a port, one receive (with the sender's address

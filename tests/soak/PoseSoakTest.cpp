@@ -10,7 +10,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -20,15 +19,13 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CLibraryPose.h"
 #include "OpenDescriptors.h"
+#include "PoseSender.h"
 #include "PrivateNetworkForTests.h"
-#include "RawSocket.h"
 #include "Simulator.h"
 #include "SoakDatagrams.h"
 #include "Watchdog.h"
@@ -43,52 +40,13 @@ long cycleCount = 100000;
 
 // --- Sender ------------------------------------------------------------------------------------
 
-// Sends datagram 1, 2, 3, ... to the pose port as fast as it can, from a thread of its own.
-class SoakSender {
-  public:
-    SoakSender() : descriptor_(OpenRawSocket(SOCK_DGRAM)) {
-        if (descriptor_ == kNoRawSocket) {
-            throw std::runtime_error("soak sender: no socket to send from (socket(): " +
-                                     std::string(std::strerror(RawSocketError())) + ")");
-        }
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (...) {
-            CloseRawSocket(descriptor_);
-            throw;
-        }
-    }
-    ~SoakSender() {
-        stop();
-        CloseRawSocket(descriptor_);
-    }
-    SoakSender(const SoakSender&) = delete;
-    SoakSender& operator=(const SoakSender&) = delete;
-    void stop() {
-        stopping_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-    long sent() const { return sent_.load(); }
-
-  private:
-    void run() {
-        const sockaddr_in target = LoopbackAddress(kPort);
-        std::string text;
-        for (std::uint64_t sequence = 1; !stopping_; ++sequence) {
-            MakeDatagram(sequence, text);
-            ::sendto(descriptor_, text.data(), text.size(), 0,
-                     reinterpret_cast<const sockaddr*>(&target), sizeof target);
-            ++sent_;
-        }
-    }
-
-    RawSocket descriptor_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<long> sent_{0};
-    std::thread thread_;
-};
+// Datagram 1, 2, 3, ... for PoseSender, which sends them to the pose port as fast as it can.
+PoseSender::Payload SoakDatagrams() {
+    return [](std::uint64_t sequence, std::string& text) {
+        MakeDatagram(sequence + 1, text);
+        return true;
+    };
+}
 
 // --- Resources ---------------------------------------------------------------------------------
 
@@ -223,7 +181,9 @@ TEST(PoseSoak, EveryAppliedPoseIsTheCLibrarysReadingAndNothingGrows) {
     sim.clearJournal();
 
     Watchdog watchdog(kPort, std::chrono::seconds(20));
-    SoakSender sender;
+    PoseSender::Pace asFastAsItCan;
+    asFastAsItCan.interval = std::chrono::nanoseconds(0);
+    PoseSender sender(SoakDatagrams(), kPort, asFastAsItCan);
     const long warmUp = std::min(2000L, cycleCount / 10);
     Resources start{};
     long applied = 0;

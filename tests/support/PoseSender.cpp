@@ -1,7 +1,7 @@
 #include "PoseSender.h"
 
 #include <stdexcept>
-#include <string>
+#include <utility>
 
 namespace {
 
@@ -14,13 +14,25 @@ RawSocket OpenSenderSocket() {
     return descriptor;
 }
 
+PoseSender::Payload Fixed(std::string payload) {
+    return [payload = std::move(payload)](std::uint64_t, std::string& text) {
+        if (text.empty()) {
+            text = payload;
+        }
+        return true;
+    };
+}
+
 }  // namespace
 
 PoseSender::PoseSender(std::string payload, std::uint16_t port, std::chrono::microseconds pause,
                        std::chrono::milliseconds delay)
-    : payload_(std::move(payload)), port_(port), descriptor_(OpenSenderSocket()) {
+    : PoseSender(Fixed(std::move(payload)), port, Pace{pause, false, delay, std::nullopt}) {}
+
+PoseSender::PoseSender(Payload payload, std::uint16_t port, const Pace& pace)
+    : payload_(std::move(payload)), port_(port), pace_(pace), descriptor_(OpenSenderSocket()) {
     try {
-        thread_ = std::thread([this, pause, delay] { run(pause, delay); });
+        thread_ = std::thread([this] { run(); });
     } catch (...) {
         CloseRawSocket(descriptor_);  // the destructor does not run for a failed constructor
         throw;
@@ -39,27 +51,45 @@ void PoseSender::stop() {
     }
 }
 
-void PoseSender::run(std::chrono::microseconds pause, std::chrono::milliseconds delay) {
+void PoseSender::run() {
     const sockaddr_in target = LoopbackAddress(port_);
-    const auto start = std::chrono::steady_clock::now() + delay;
-    while (!stopping_ && std::chrono::steady_clock::now() < start) {
+    const Clock::time_point start = Clock::now() + pace_.delay;
+    while (!stopping_ && Clock::now() < start) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!stopping_) {
         started_ = true;
     }
-    while (!stopping_) {
+    std::string text;
+    Clock::time_point due = start;
+    for (std::uint64_t sequence = 0; !stopping_; ++sequence) {
+        if (pace_.limit && (pace_.steady ? due : Clock::now()) - start >= *pace_.limit) {
+            break;
+        }
+        if (pace_.steady) {
+            std::this_thread::sleep_until(due);
+            due += pace_.interval;
+        }
+        if (!payload_(sequence, text)) {
+            break;
+        }
         // A failed send is tried again: one that fails for good leaves the cycle to the
         // watchdog, and sendError() tells why.
-        if (::sendto(descriptor_, payload_.data(), static_cast<int>(payload_.size()), 0,
+        const auto length = static_cast<int>(text.size());
+        if (::sendto(descriptor_, text.data(), length, 0,
                      reinterpret_cast<const sockaddr*>(&target), sizeof target) < 0) {
             int none = 0;
             sendError_.compare_exchange_strong(none, RawSocketError());
         } else {
+            const Clock::rep now = Clock::now().time_since_epoch().count();
+            if (sent_ == 0) {
+                first_ = now;
+            }
+            last_ = now;
             ++sent_;
         }
-        if (pause.count() > 0) {
-            std::this_thread::sleep_for(pause);
+        if (!pace_.steady && pace_.interval.count() > 0) {
+            std::this_thread::sleep_for(pace_.interval);
         }
     }
 }

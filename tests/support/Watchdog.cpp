@@ -21,7 +21,7 @@ void Watchdog::run() {
     while (!stopping_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const long now = beats_.load();
-        if (now != seen) {
+        if (now != seen || resting_) {
             seen = now;
             last = Clock::now();
             rescued = false;

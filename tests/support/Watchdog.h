@@ -19,8 +19,17 @@ class Watchdog {
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
-    // Call after each cycle.
-    void beat() { ++beats_; }
+    // Call after each cycle, or before one that follows a rest.
+    void beat() {
+        resting_ = false;
+        ++beats_;
+    }
+    // Call after a cycle that the next does not follow at once, as in a benchmark that measures
+    // other things between its cycles: nothing is watched until the next beat.
+    void rest() {
+        resting_ = true;
+        ++beats_;
+    }
     long rescues() const { return rescues_.load(); }
 
   private:
@@ -29,6 +38,7 @@ class Watchdog {
     std::uint16_t port_;
     std::chrono::seconds limit_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> resting_{false};
     std::atomic<long> beats_{0};
     std::atomic<long> rescues_{0};
     std::thread thread_;

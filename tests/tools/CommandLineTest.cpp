@@ -123,5 +123,105 @@ TEST(CommandLine, EveryMistakeIsAUsageError) {
     }
 }
 
+// Each mistake is named in full, in our words, as a usage error (exit status 2, pointed to
+// --help). The file is not opened while the command line is read.
+TEST(CommandLine, MistakesAreNamedInFull) {
+    const std::vector<std::string> pose = {"0", "0", "298", "37.6188", "-122.375", "4"};
+    auto withPose = [&](std::vector<std::string> options) {
+        options.insert(options.end(), pose.begin(), pose.end());
+        return options;
+    };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, "nothing to send: give six pose numbers, --file FILE or --orbit LAT LON"},
+        {{"1", "2", "3", "4", "5"},
+         "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 5"},
+        {{"1", "2", "3", "4", "5", "6", "7"},
+         "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 7"},
+        {{"0", "0", "abc", "47", "11", "600"}, "field 3 (heading): \"abc\" is not a number"},
+        {{"0", "0", "298", "47,5", "11", "600"},
+         "field 4 (latitude): \"47,5\" has a decimal comma: write 47.5"},
+        {{"0", "0", "298", "47.5", "-11,25", "600"},
+         "field 5 (longitude): \"-11,25\" has a decimal comma: write -11.25"},
+        {withPose({"--rate", "2,5"}), "--rate: \"2,5\" has a decimal comma: write 2.5"},
+        {{"0", "0", "298", "47", "11", std::string(5000, '7')},
+         "field 6 (elevation): \"777777777777777777777777...\" (5000 characters) is not a finite "
+         "number"},
+        {withPose({"--to", "[::1]:49003"}),
+         "--to: \"[::1]:49003\" is an IPv6 address; the simulator side listens on IPv4 only (such "
+         "as 127.0.0.1:49003)"},
+        {withPose({"--to", "::1"}),
+         "--to: \"::1\" is an IPv6 address; the simulator side listens on IPv4 only (such as "
+         "127.0.0.1:49003)"},
+        {withPose({"--exit-at-end"}), "--exit-at-end needs --file"},
+        {withPose({"--start", "5"}), "--start needs --file"},
+        {withPose({"--time-scale", "2"}), "--time-scale needs --file"},
+        {withPose({"--sample-rate", "2"}), "--sample-rate needs --file"},
+        {{"--file", "flight.csv", "--time-scale", "0"}, "--time-scale: must be above 0, got 0"},
+        {{"--file", "flight.csv", "--start", "-1"}, "--start: must be 0 or more seconds, got -1"},
+        {{"--file", "flight.csv", "--sample-rate", "-.5"},
+         "--sample-rate: must be above 0 Hz, got -.5"},
+        {{"inf", "0", "298", "47", "11", "600"}, "field 1 (roll): \"inf\" is not a finite number"},
+        {{"0", "-nan", "298", "47", "11", "600"},
+         "field 2 (pitch): \"-nan\" is not a finite number"},
+        {{"0", "0", "298", "47", "11", "1e999"},
+         "field 6 (elevation): \"1e999\" is not a finite number"},
+        {{"0", "0", "298", "91", "11", "600"}, "field 4 (latitude): 91 is outside -90 to 90"},
+        {{"0", "0", "298", "47", "-181", "600"},
+         "field 5 (longitude): -181 is outside -180 to 180"},
+        {withPose({"--bogus"}), "unknown option \"--bogus\""},
+        {withPose({"-x"}), "unknown option \"-x\""},
+        {withPose({"--quiet=yes"}), "option --quiet takes no value"},
+        {withPose({"--rate", "0"}), "--rate: must be above 0 Hz, got 0"},
+        {withPose({"--rate", "-5"}), "--rate: must be above 0 Hz, got -5"},
+        {withPose({"--rate", "200000"}), "--rate: 200000 Hz is above the limit of 100000 Hz"},
+        {withPose({"--rate", "fast"}), "--rate: \"fast\" is not a number"},
+        {withPose({"--rate", "--count", "3"}), "option --rate needs a value"},
+        {{"1", "2", "3", "4", "5", "6", "--rate"}, "option --rate needs a value"},
+        {withPose({"--count", "0"}), "--count: must be at least 1"},
+        {withPose({"--count", "2.5"}), "--count: \"2.5\" is not a whole number of datagrams"},
+        {withPose({"--count", "-3"}), "--count: \"-3\" is not a whole number of datagrams"},
+        {withPose({"--duration", "0"}), "--duration: must be above 0 s, got 0"},
+        {withPose({"--duration", "inf"}), "--duration: \"inf\" is not a finite number"},
+        {withPose({"--to", "127.0.0.1:0"}), "--to: \"0\" is not a port (1 to 65535)"},
+        {withPose({"--to", "127.0.0.1:65536"}), "--to: \"65536\" is not a port (1 to 65535)"},
+        {withPose({"--to", "127.0.0.1:http"}), "--to: \"http\" is not a port (1 to 65535)"},
+        {withPose({"--to", ":49003"}), "--to: \":49003\" has no host name"},
+        {withPose({"--loop"}), "--loop needs --file"},
+        {withPose({"--radius", "100"}), "--radius needs --orbit"},
+        {withPose({"--file", "flight.csv"}),
+         "unexpected argument \"0\": give six pose numbers, --file or --orbit, only one of them"},
+        {{"--file", "flight.csv", "--orbit", "47", "11"}, "give only one of --file and --orbit"},
+        {{"--orbit", "47"}, "option --orbit needs two values"},
+        {{"--orbit=47,11"}, "option --orbit takes two values, written apart: --orbit LAT LON"},
+        {{"--orbit", "north", "11"}, "--orbit latitude: \"north\" is not a number"},
+        {{"--orbit", "89.5", "11"},
+         "--orbit latitude: 89.5 is outside -89 to 89 (the circle must stay clear of the poles)"},
+        {{"--orbit", "47", "200"}, "--orbit longitude: 200 is outside -180 to 180"},
+        {{"--orbit", "47", "11", "--radius", "0"}, "--radius: must be above 0 m, got 0"},
+        {{"--orbit", "47", "11", "--radius", "60000"},
+         "--radius: 60000 m is above the limit of 50000 m"},
+        {{"--orbit", "47", "11", "--speed", "-1"}, "--speed: must be above 0 m/s, got -1"},
+        {{"--orbit", "47", "11", "--altitude", "high"}, "--altitude: \"high\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        std::string commandLine;
+        for (const std::string& argument : c.arguments) {
+            commandLine += " " + argument.substr(0, 40);
+        }
+        SCOPED_TRACE("pose-send" + commandLine);
+        try {
+            parseCommandLine(c.arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const PoseSendError& error) {
+            EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace posesend

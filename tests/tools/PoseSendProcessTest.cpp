@@ -343,102 +343,52 @@ TEST(PoseSendCli, VersionIsTheProjectVersion) {
     EXPECT_EQ(finished.out, "pose-send " POSE_PROJECT_VERSION "\n");
 }
 
-// Each mistake gets its exit status and a message that names it, and nothing is sent.
-TEST(PoseSendCli, RejectsBadArgumentsAndSendsNothing) {
+// The parsers' tests name every mistake; here, how the program reports one of each kind: the
+// message after "pose-send: ", the pointer to --help for a usage error only, the exit status,
+// and nothing sent.
+TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
     std::string directory = makeTempDirectory();
-    std::string goodFile = writeFile(directory, "good.csv", "0 0 298 37.6188 -122.375 4\n");
-    const std::vector<std::string> pose = {"0", "0", "298", "37.6188", "-122.375", "4"};
-    auto withPose = [&](std::vector<std::string> options) {
-        options.insert(options.end(), pose.begin(), pose.end());
-        return options;
-    };
+    const std::string good = "0 0 298 37.6188 -122.375 4\n";
+    std::string goodFile = writeFile(directory, "good.csv", good);
+    std::string badFile = writeFile(directory, "bad.csv", good + good + "0 0 abc 47 11 600\n");
+    std::string piped = writeFile(directory, "piped.csv", good + "1 2 3\n");
+    const std::string help = "Try 'pose-send --help' for more information.\n";
     struct Case {
         std::vector<std::string> arguments;
+        std::string stdinPath;
         int exitStatus;
-        std::string message;
+        std::string err;
     };
     const Case cases[] = {
-        {{}, 2, "nothing to send"},
-        {{"1", "2", "3", "4", "5"},
+        {{},
+         "/dev/null",
          2,
-         "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 5"},
-        {{"1", "2", "3", "4", "5", "6", "7"},
-         2,
-         "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 7"},
-        {{"0", "0", "abc", "47", "11", "600"}, 2, "field 3 (heading): \"abc\" is not a number"},
-        {{"0", "0", "298", "47,5", "11", "600"},
-         2,
-         "field 4 (latitude): \"47,5\" has a decimal comma: write 47.5"},
-        {{"0", "0", "298", "47.5", "-11,25", "600"},
-         2,
-         "field 5 (longitude): \"-11,25\" has a decimal comma: write -11.25"},
-        {withPose({"--rate", "2,5"}), 2, "--rate: \"2,5\" has a decimal comma: write 2.5"},
-        {{"0", "0", "298", "47", "11", std::string(5000, '7')},
-         2,
-         "field 6 (elevation): \"777777777777777777777777...\" (5000 characters) is not a finite"},
-        {withPose({"--to", "[::1]:49003"}), 2,
-         "--to: \"[::1]:49003\" is an IPv6 address; the simulator side listens on IPv4 only"},
-        {withPose({"--to", "::1"}), 2,
-         "--to: \"::1\" is an IPv6 address; the simulator side listens on IPv4 only"},
-        {withPose({"--exit-at-end"}), 2, "--exit-at-end needs --file"},
-        {withPose({"--start", "5"}), 2, "--start needs --file"},
-        {withPose({"--time-scale", "2"}), 2, "--time-scale needs --file"},
-        {withPose({"--sample-rate", "2"}), 2, "--sample-rate needs --file"},
-        {{"--file", goodFile, "--time-scale", "0"}, 2, "--time-scale: must be above 0, got 0"},
-        {{"--file", goodFile, "--start", "-1"}, 2, "--start: must be 0 or more seconds, got -1"},
+         "pose-send: nothing to send: give six pose numbers, --file FILE or --orbit LAT LON\n" +
+             help},
+        // Found once the file is read, and still the command line's mistake.
         {{"--file", goodFile, "--start", "10"},
+         "/dev/null",
          2,
-         "--start: 0:10.0 is past the end of the recording at 0:00.0"},
-        {{"--file", goodFile, "--sample-rate", "-.5"},
+         "pose-send: --start: 0:10.0 is past the end of the recording at 0:00.0\n" + help},
+        {{"--file", badFile, "--loop"},
+         "/dev/null",
          2,
-         "--sample-rate: must be above 0 Hz, got -.5"},
-        {{"inf", "0", "298", "47", "11", "600"}, 2, "field 1 (roll): \"inf\" is not a finite"},
-        {{"0", "-nan", "298", "47", "11", "600"}, 2, "field 2 (pitch): \"-nan\" is not a finite"},
-        {{"0", "0", "298", "47", "11", "1e999"},
+         "pose-send: " + badFile + ":3: field 3 (heading): \"abc\" is not a number\n"},
+        // From standard input the file is called stdin.
+        {{"--file", "-"},
+         piped,
          2,
-         "field 6 (elevation): \"1e999\" is not a finite number"},
-        {{"0", "0", "298", "91", "11", "600"}, 2, "field 4 (latitude): 91 is outside -90 to 90"},
-        {{"0", "0", "298", "47", "-181", "600"},
-         2,
-         "field 5 (longitude): -181 is outside -180 to 180"},
-        {withPose({"--bogus"}), 2, "unknown option \"--bogus\""},
-        {withPose({"-x"}), 2, "unknown option \"-x\""},
-        {withPose({"--quiet=yes"}), 2, "option --quiet takes no value"},
-        {withPose({"--rate", "0"}), 2, "--rate: must be above 0 Hz, got 0"},
-        {withPose({"--rate", "-5"}), 2, "--rate: must be above 0 Hz, got -5"},
-        {withPose({"--rate", "200000"}), 2, "--rate: 200000 Hz is above the limit of 100000 Hz"},
-        {withPose({"--rate", "fast"}), 2, "--rate: \"fast\" is not a number"},
-        {withPose({"--rate", "--count", "3"}), 2, "option --rate needs a value"},
-        {{"1", "2", "3", "4", "5", "6", "--rate"}, 2, "option --rate needs a value"},
-        {withPose({"--count", "0"}), 2, "--count: must be at least 1"},
-        {withPose({"--count", "2.5"}), 2, "--count: \"2.5\" is not a whole number"},
-        {withPose({"--count", "-3"}), 2, "--count: \"-3\" is not a whole number"},
-        {withPose({"--duration", "0"}), 2, "--duration: must be above 0 s, got 0"},
-        {withPose({"--duration", "inf"}), 2, "--duration: \"inf\" is not a finite number"},
-        {withPose({"--to", "127.0.0.1:0"}), 2, "--to: \"0\" is not a port (1 to 65535)"},
-        {withPose({"--to", "127.0.0.1:65536"}), 2, "--to: \"65536\" is not a port"},
-        {withPose({"--to", "127.0.0.1:http"}), 2, "--to: \"http\" is not a port"},
-        {withPose({"--to", ":49003"}), 2, "--to: \":49003\" has no host name"},
-        // An empty label fails in the resolver before any query leaves the machine.
-        {withPose({"--to", "no..such..host"}), 1, "cannot resolve \"no..such..host\""},
-        {withPose({"--loop"}), 2, "--loop needs --file"},
-        {withPose({"--radius", "100"}), 2, "--radius needs --orbit"},
-        {withPose({"--file", goodFile}), 2, "unexpected argument \"0\""},
-        {{"--file", goodFile, "--orbit", "47", "11"}, 2, "give only one of --file and --orbit"},
-        {{"--orbit", "47"}, 2, "option --orbit needs two values"},
-        {{"--orbit=47,11"}, 2, "option --orbit takes two values, written apart: --orbit LAT LON"},
-        {{"--orbit", "north", "11"}, 2, "--orbit latitude: \"north\" is not a number"},
-        {{"--orbit", "89.5", "11"}, 2, "--orbit latitude: 89.5 is outside -89 to 89"},
-        {{"--orbit", "47", "200"}, 2, "--orbit longitude: 200 is outside -180 to 180"},
-        {{"--orbit", "47", "11", "--radius", "0"}, 2, "--radius: must be above 0 m, got 0"},
-        {{"--orbit", "47", "11", "--radius", "60000"},
-         2,
-         "--radius: 60000 m is above the limit of 50000 m"},
-        {{"--orbit", "47", "11", "--speed", "-1"}, 2, "--speed: must be above 0 m/s, got -1"},
-        {{"--orbit", "47", "11", "--altitude", "high"}, 2, "--altitude: \"high\" is not a number"},
+         "pose-send: stdin:2: expected 6 fields (roll pitch heading latitude longitude "
+         "elevation), found 3\n"},
         {{"--file", directory + "/missing.csv"},
+         "/dev/null",
          1,
-         "cannot open \"" + directory + "/missing.csv\": No such file or directory"},
+         "pose-send: cannot open \"" + directory + "/missing.csv\": No such file or directory\n"},
+        // An empty label fails in the resolver before any query leaves the machine.
+        {{"--to", "no..such..host", "0", "0", "298", "37.6188", "-122.375", "4"},
+         "/dev/null",
+         1,
+         "pose-send: cannot resolve \"no..such..host\"\n"},
     };
     for (const Case& c : cases) {
         std::string commandLine;
@@ -447,81 +397,19 @@ TEST(PoseSendCli, RejectsBadArgumentsAndSendsNothing) {
         }
         SCOPED_TRACE("pose-send" + commandLine);
         Receiver receiver;
-        std::vector<std::string> arguments = c.arguments;
-        if (std::find(arguments.begin(), arguments.end(), "--to") == arguments.end()) {
-            arguments.insert(arguments.begin(), {"--to", receiver.destination()});
+        Launch launch;
+        launch.stdinPath = c.stdinPath;
+        launch.arguments = c.arguments;
+        if (std::find(launch.arguments.begin(), launch.arguments.end(), "--to") ==
+            launch.arguments.end()) {
+            launch.arguments.insert(launch.arguments.begin(), {"--to", receiver.destination()});
         }
-        Finished finished = runPoseSend(arguments);
+        Finished finished = run(launch);
         EXPECT_EQ(finished.exitStatus, c.exitStatus);
-        EXPECT_NE(finished.err.find("pose-send: " + c.message), std::string::npos) << finished.err;
-        EXPECT_EQ(finished.err.find("Try 'pose-send --help'") != std::string::npos,
-                  c.exitStatus == 2)
-            << finished.err;
+        EXPECT_EQ(finished.err, c.err);
         EXPECT_EQ(finished.out, "");
         EXPECT_FALSE(receiver.receive(0)) << "sent despite the error";
     }
-}
-
-// A flight file is checked whole before anything is sent; an error names file, line and
-// field.
-TEST(PoseSendCli, RejectsBadFlightFilesAndSendsNothing) {
-    std::string directory = makeTempDirectory();
-    const std::string good = "0 0 298 37.6188 -122.375 4\n";
-    struct Case {
-        std::string text;
-        std::string message;  // after "FILE:"
-    };
-    const Case cases[] = {
-        {"# recorded\n" + good + good + good + "\n" + good + "0 0 abc 47 11 600\n" + good,
-         "7: field 3 (heading): \"abc\" is not a number"},
-        {"1 2 3 4 5\n",
-         "1: expected 6 fields (roll pitch heading latitude longitude elevation), found 5"},
-        {good + "1 2 3 4 5 6 7\n", "2: expected 6 fields"},
-        {good + "0 0 298 37,6188 -122,375 4\n",
-         "2: \"37,6188\" has a decimal comma: write 37.6188"},
-        {"roll;pitch;heading;lat;lon;elev\n1;2;3;4,5;5;6\n",
-         "2: column \"lat\": \"4,5\" has a decimal comma: write 4.5"},
-        {"1,,3,4,5,6\n", "1: field 2 is empty"},
-        {",1,2,3,4,5,6\n", "1: field 1 is empty"},
-        {"1,2,3,4,5,6,\n", "1: field 7 is empty"},
-        {good + "0\t0 298 37.6188 -122.375 nan\n",
-         "2: field 6 (elevation): \"nan\" is not a finite"},
-        {good + "0 0 298 1e999 -122.375 4\n", "2: field 4 (latitude): \"1e999\" is not a finite"},
-        {good + "0 0 298 95 -122.375 4\n", "2: field 4 (latitude): 95 is outside -90 to 90"},
-        {good + "0 0 298 37.6188 -122.375 4m\n", "2: field 6 (elevation): \"4m\" is not a number"},
-        {"", " no poses in the file"},
-        {"# only a comment\n\n", " no poses in the file"},
-        {"roll,pitch,heading,lat,lon,elev\n", "1: only a header line and no rows below it"},
-        {"time,lat,alt\n0,47,600\n", "1: the header names no longitude column"},
-        {"time,lat,lon,alt\n0,47,11,600\n2,47,11,600\n1,47,11,600\n",
-         "4: the time goes back 1 s from the row before"},
-        {"<?xml version=\"1.0\"?>\n<gpx>\n<trk><trkseg>\n<trkpt lat=\"47\" lon=\"11\"><ele>1</ele>"
-         "</trkpt>\n</trkseg></trk></gpx>\n",
-         "4: track point without <time>"},
-        {"<?xml version=\"1.0\"?>\n<gpx>\n<trk>\n</gpx>\n", "4: malformed XML"},
-        {"AXXX\nHFDTE010524\nB1200004715600N0112100\n", "3: B record of 22 characters"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::string path = writeFile(directory, "flight.csv", c.text);
-        Receiver receiver;
-        Finished finished = runPoseSend({"--to", receiver.destination(), "--file", path, "--loop"});
-        EXPECT_EQ(finished.exitStatus, 2);
-        EXPECT_NE(finished.err.find("pose-send: " + path + ":" + c.message), std::string::npos)
-            << finished.err;
-        EXPECT_FALSE(receiver.receive(0)) << "sent despite the error";
-    }
-
-    // From standard input the file is called stdin.
-    Receiver receiver;
-    Launch launch;
-    launch.stdinPath = writeFile(directory, "piped.csv", good + "1 2 3\n");
-    launch.arguments = {"--to", receiver.destination(), "--file", "-"};
-    Finished finished = run(launch);
-    EXPECT_EQ(finished.exitStatus, 2);
-    EXPECT_NE(finished.err.find("pose-send: stdin:2: expected 6 fields"), std::string::npos)
-        << finished.err;
-    EXPECT_FALSE(receiver.receive(0));
 }
 
 TEST(PoseSendCli, SendsOnePoseAgainAndAgainAsThePluginReadsIt) {
