@@ -2,6 +2,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Script.h"
@@ -23,6 +24,27 @@ struct GoodScript {
 // Names the case in test listings instead of dumping its bytes.
 inline void PrintTo(const GoodScript& c, std::ostream* out) {
     *out << c.script;
+}
+
+using ScreenPoints = std::vector<std::pair<double, double>>;
+
+// The screen points of the first polyline in `svg` that `polyline` matches; its first group
+// holds the points attribute.
+ScreenPoints PolylinePoints(const std::string& svg, const std::regex& polyline) {
+    std::smatch match;
+    if (!std::regex_search(svg, match, polyline)) {
+        ADD_FAILURE() << "no polyline in the picture";
+        return {};
+    }
+    std::istringstream list(match[1].str());
+    ScreenPoints screen;
+    double sx = 0;
+    double sy = 0;
+    char comma = 0;
+    while (list >> sx >> comma >> sy) {
+        screen.emplace_back(sx, sy);
+    }
+    return screen;
 }
 
 std::string Describe(const Action& action) {
@@ -150,19 +172,13 @@ TEST(TrackSvg, DrawsNorthUpAndEastRightInsideThePicture) {
     standin::runner::WriteTrackSvg(svg, points, "Four poses <test> & more");
     const std::string text = svg.str();
 
-    const std::regex polyline("<polyline[^>]* points=\"([^\"]*)\"");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(text, match, polyline));
-    std::istringstream list(match[1].str());
-    std::vector<std::pair<double, double>> screen;
-    double sx, sy;
-    char comma;
-    while (list >> sx >> comma >> sy) {
+    const ScreenPoints screen =
+        PolylinePoints(text, std::regex("<polyline[^>]* points=\"([^\"]*)\""));
+    for (const auto& [sx, sy] : screen) {
         EXPECT_GE(sx, 0);
         EXPECT_LE(sx, 800);
         EXPECT_GE(sy, 0);
         EXPECT_LE(sy, 600);
-        screen.emplace_back(sx, sy);
     }
     ASSERT_EQ(screen.size(), 4u);
     EXPECT_GT(screen[1].first, screen[0].first);
@@ -189,19 +205,13 @@ TEST(TrackSvg, ProfileBelowThePlanShowsElevationOverTime) {
     standin::runner::WriteTrackSvg(svg, points, "profile");
     const std::string text = svg.str();
 
-    const std::regex profile("<polyline class=\"profile\"[^>]* points=\"([^\"]*)\"");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(text, match, profile));
-    std::istringstream list(match[1].str());
-    std::vector<std::pair<double, double>> screen;
-    double sx, sy;
-    char comma;
-    while (list >> sx >> comma >> sy) {
+    const ScreenPoints screen =
+        PolylinePoints(text, std::regex("<polyline class=\"profile\"[^>]* points=\"([^\"]*)\""));
+    for (const auto& [sx, sy] : screen) {
         EXPECT_GE(sx, 0);
         EXPECT_LE(sx, 800);
         EXPECT_GT(sy, 520) << "below the plan view, which ends at 520";
         EXPECT_LE(sy, 800);
-        screen.emplace_back(sx, sy);
     }
     ASSERT_EQ(screen.size(), 3u);
     EXPECT_GT(screen[1].first, screen[0].first);
