@@ -6,7 +6,7 @@
 # The Wine server is started to stay up and the prefix is booted before ctest, so that each
 # test starts in a fraction of a second rather than paying for a cold Wine start, and so that
 # the services Wine starts at boot do not hold a test's output open. The server is stopped at
-# the end.
+# the end. A test that fails is run once more on its own, and the log names it.
 set -euo pipefail
 if [ $# -lt 1 ] || [ ! -f "$1/CTestTestfile.cmake" ]; then
     echo "usage: $0 BUILD_DIR [ctest arguments...] (a configured and built Windows build)" >&2
@@ -42,4 +42,12 @@ fi
 echo "wine: prefix $WINEPREFIX booted in $(($(date +%s) - started)) s"
 
 jobs=$(nproc 2>/dev/null || echo 2)
-ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 -j "$jobs" "$@"
+if ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 -j "$jobs" "$@"; then
+    exit 0
+fi
+# Wine now and then fails to start one of many programs started at once, silently under
+# WINEDEBUG=-all. A test that failed is run once more on its own, and the log says which.
+failed=$(sed 's/^[0-9]*://' "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | paste -sd' ')
+echo "wine: failed in the parallel run, now run once more, one at a time: ${failed:-(none listed)}"
+ctest --test-dir "$build" --output-on-failure --timeout 300 --rerun-failed
+echo "wine: the tests above failed in the parallel run and passed when run again alone"
