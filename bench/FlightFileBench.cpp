@@ -112,7 +112,7 @@ Measured measure(const std::string& path) {
     if (child == 0) {
         close(channel[0]);
         auto start = std::chrono::steady_clock::now();
-        LoadedFlight flight = readFlight(path);
+        LoadedFlight flight = ReadFlight(path);
         Timeline timeline(std::move(flight.recording), 0.001);
         Measured result;
         result.seconds =

@@ -17,41 +17,41 @@ namespace posesend {
 
 namespace {
 
-[[noreturn]] void usageError(const std::string& message) {
+[[noreturn]] void UsageError(const std::string& message) {
     throw PoseSendError(PoseSendError::Kind::usage, message);
 }
 
-double parseOptionNumber(const std::string& option, const std::string& text) {
-    ParsedNumber number = parseNumber(text);
+double ParseOptionNumber(const std::string& option, const std::string& text) {
+    ParsedNumber number = ParseNumber(text);
     if (number.status != NumberStatus::ok) {
-        usageError(option + ": " + describeNumberProblem(text, number.status));
+        UsageError(option + ": " + DescribeNumberProblem(text, number.status));
     }
     return number.value;
 }
 
-double parsePositive(const std::string& option, const std::string& text, const char* unit,
+double ParsePositive(const std::string& option, const std::string& text, const char* unit,
                      double limit) {
-    double value = parseOptionNumber(option, text);
+    double value = ParseOptionNumber(option, text);
     if (!(value > 0)) {
-        usageError(option + ": must be above 0" + unit + ", got " + text);
+        UsageError(option + ": must be above 0" + unit + ", got " + text);
     }
     if (value > limit) {
         char limitText[32];
         *std::to_chars(limitText, limitText + sizeof limitText - 1, limit, std::chars_format::fixed)
              .ptr = '\0';
-        usageError(option + ": " + text + unit + " is above the limit of " + limitText + unit);
+        UsageError(option + ": " + text + unit + " is above the limit of " + limitText + unit);
     }
     return value;
 }
 
-std::uint64_t parseCount(const std::string& option, const std::string& text) {
+std::uint64_t ParseCount(const std::string& option, const std::string& text) {
     std::uint64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        usageError(option + ": " + posesend::quoted(text) + " is not a whole number of datagrams");
+        UsageError(option + ": " + posesend::Quoted(text) + " is not a whole number of datagrams");
     }
     if (value == 0) {
-        usageError(option + ": must be at least 1");
+        UsageError(option + ": must be at least 1");
     }
     return value;
 }
@@ -60,12 +60,12 @@ std::uint64_t parseCount(const std::string& option, const std::string& text) {
 // so that it reaches the positional list or its option as a value, and unmarked after.
 constexpr char kNumberMark = '\x01';
 
-bool looksLikeValue(const std::string& argument) {
+bool LooksLikeValue(const std::string& argument) {
     return argument.size() > 1 && argument.front() == '-' &&
-           (looksLikeNumber(argument) || hasDecimalComma(argument));
+           (LooksLikeNumber(argument) || HasDecimalComma(argument));
 }
 
-std::string unmarked(std::string text) {
+std::string Unmarked(std::string text) {
     if (!text.empty() && text.front() == kNumberMark) {
         text.erase(0, 1);
     }
@@ -78,7 +78,7 @@ constexpr std::string_view kValueOptions[] = {
     "--start", "--sample-rate", "--orbit", "--radius",   "--altitude", "--speed"};
 
 // The option a CLI11 message is about: the longest of ours it names.
-std::string optionNamedIn(const std::string& message) {
+std::string OptionNamedIn(const std::string& message) {
     std::string found;
     for (std::string_view option : kValueOptions) {
         if (message.find(option) != std::string::npos && option.size() > found.size()) {
@@ -90,17 +90,17 @@ std::string optionNamedIn(const std::string& message) {
 
 }  // namespace
 
-Destination parseDestination(const std::string& text) {
+Destination ParseDestination(const std::string& text) {
     Destination destination;
     if (text.starts_with("[") || std::count(text.begin(), text.end(), ':') > 1) {
-        usageError("--to: " + posesend::quoted(text) +
+        UsageError("--to: " + posesend::Quoted(text) +
                    " is an IPv6 address; the simulator side listens on IPv4 only (such as "
                    "127.0.0.1:49003)");
     }
     std::size_t colon = text.rfind(':');
     destination.host = text.substr(0, colon);
     if (destination.host.empty()) {
-        usageError("--to: " + posesend::quoted(text) + " has no host name");
+        UsageError("--to: " + posesend::Quoted(text) + " has no host name");
     }
     if (colon != std::string::npos) {
         std::string portText = text.substr(colon + 1);
@@ -109,14 +109,14 @@ Destination parseDestination(const std::string& text) {
             std::from_chars(portText.data(), portText.data() + portText.size(), port);
         if (portText.empty() || error != std::errc() || end != portText.data() + portText.size() ||
             port == 0 || port > 65535) {
-            usageError("--to: " + posesend::quoted(portText) + " is not a port (1 to 65535)");
+            UsageError("--to: " + posesend::Quoted(portText) + " is not a port (1 to 65535)");
         }
         destination.port = static_cast<std::uint16_t>(port);
     }
     return destination;
 }
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
     Options& options = result.options;
 
@@ -149,7 +149,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             std::size_t values = option == "--orbit" ? 2 : 1;
             for (std::size_t k = 1; k <= values; ++k) {
                 if (i + k >= arguments.size() || arguments[i + k].starts_with("--")) {
-                    usageError("option " + argument + " needs " +
+                    UsageError("option " + argument + " needs " +
                                (values == 1 ? std::string("a value") : "two values"));
                 }
             }
@@ -159,14 +159,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             std::string name = argument.substr(0, argument.find('='));
             for (std::string_view flag : kFlags) {
                 if (name == flag) {
-                    usageError("option " + name + " takes no value");
+                    UsageError("option " + name + " takes no value");
                 }
             }
             if (name == "--orbit") {
-                usageError("option --orbit takes two values, written apart: --orbit LAT LON");
+                UsageError("option --orbit takes two values, written apart: --orbit LAT LON");
             }
         }
-        marked.push_back(looksLikeValue(argument) ? kNumberMark + argument : argument);
+        marked.push_back(LooksLikeValue(argument) ? kNumberMark + argument : argument);
     }
 
     CLI::App app("pose-send");
@@ -216,118 +216,118 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     try {
         app.parse(reversed);
     } catch (const CLI::ExcludesError&) {
-        usageError("give only one of --file and --orbit");
+        UsageError("give only one of --file and --orbit");
     } catch (const CLI::RequiresError& error) {
         std::string message = error.what();
         std::size_t verb = message.find(" requires ");
-        usageError(message.substr(0, verb) + " needs" + message.substr(verb + 9));
+        UsageError(message.substr(0, verb) + " needs" + message.substr(verb + 9));
     } catch (const CLI::ArgumentMismatch& error) {
-        std::string name = optionNamedIn(error.what());
+        std::string name = OptionNamedIn(error.what());
         if (name == "--orbit") {
-            usageError("option --orbit needs two values");
+            UsageError("option --orbit needs two values");
         }
         if (!name.empty()) {
-            usageError("option " + name + " needs a value");
+            UsageError("option " + name + " needs a value");
         }
-        usageError(error.what());
+        UsageError(error.what());
     } catch (const CLI::ParseError& error) {
-        usageError(error.what());
+        UsageError(error.what());
     }
     for (std::string& value : positional) {
-        value = unmarked(value);
+        value = Unmarked(value);
     }
     for (const std::string& extra : app.remaining()) {
-        std::string argument = unmarked(extra);
+        std::string argument = Unmarked(extra);
         if (argument == "--") {
             continue;
         }
         if (argument.starts_with("-") && argument.size() > 1) {
             std::string name = argument.substr(0, argument.find('='));
-            usageError("unknown option " + posesend::quoted(name));
+            UsageError("unknown option " + posesend::Quoted(name));
         }
         positional.push_back(argument);
     }
 
     if (!to.empty()) {
-        options.destination = parseDestination(unmarked(to));
+        options.destination = ParseDestination(Unmarked(to));
     }
     if (!rate.empty()) {
-        options.rate = parsePositive("--rate", unmarked(rate), " Hz", kMaxRate);
+        options.rate = ParsePositive("--rate", Unmarked(rate), " Hz", kMaxRate);
     }
     if (!count.empty()) {
-        options.count = parseCount("--count", unmarked(count));
+        options.count = ParseCount("--count", Unmarked(count));
     }
     if (!duration.empty()) {
-        options.duration = parsePositive("--duration", unmarked(duration), " s", 1e9);
+        options.duration = ParsePositive("--duration", Unmarked(duration), " s", 1e9);
     }
     if (!timeScale.empty()) {
-        options.timeScale = parsePositive("--time-scale", unmarked(timeScale), "", kMaxTimeScale);
+        options.timeScale = ParsePositive("--time-scale", Unmarked(timeScale), "", kMaxTimeScale);
     }
     if (!start.empty()) {
-        options.start = parseOptionNumber("--start", unmarked(start));
+        options.start = ParseOptionNumber("--start", Unmarked(start));
         if (options.start < 0) {
-            usageError("--start: must be 0 or more seconds, got " + unmarked(start));
+            UsageError("--start: must be 0 or more seconds, got " + Unmarked(start));
         }
     }
     if (!sampleRate.empty()) {
-        options.sampleRate = parsePositive("--sample-rate", unmarked(sampleRate), " Hz", kMaxRate);
+        options.sampleRate = ParsePositive("--sample-rate", Unmarked(sampleRate), " Hz", kMaxRate);
     }
     if (!radius.empty()) {
-        options.orbit.radius = parsePositive("--radius", unmarked(radius), " m", kMaxOrbitRadius);
+        options.orbit.radius = ParsePositive("--radius", Unmarked(radius), " m", kMaxOrbitRadius);
     }
     if (!altitude.empty()) {
-        options.orbit.altitude = parseOptionNumber("--altitude", unmarked(altitude));
+        options.orbit.altitude = ParseOptionNumber("--altitude", Unmarked(altitude));
     }
     if (!speed.empty()) {
-        options.orbit.speed = parsePositive("--speed", unmarked(speed), " m/s", kMaxOrbitSpeed);
+        options.orbit.speed = ParsePositive("--speed", Unmarked(speed), " m/s", kMaxOrbitSpeed);
     }
 
     bool haveFile = file->count() > 0;
     bool haveOrbit = orbit->count() > 0 && orbitCentre.size() == 2;
     int modes = (positional.empty() ? 0 : 1) + (haveFile ? 1 : 0) + (haveOrbit ? 1 : 0);
     if (modes == 0) {
-        usageError("nothing to send: give six pose numbers, --file FILE or --orbit LAT LON");
+        UsageError("nothing to send: give six pose numbers, --file FILE or --orbit LAT LON");
     }
     if (modes > 1) {
-        usageError("unexpected argument " + posesend::quoted(positional.front()) +
+        UsageError("unexpected argument " + posesend::Quoted(positional.front()) +
                    ": give six pose numbers, --file or --orbit, only one of them");
     }
 
     if (haveFile) {
         options.mode = Mode::file;
-        options.filePath = unmarked(filePath);
+        options.filePath = Unmarked(filePath);
     } else if (haveOrbit) {
         options.mode = Mode::orbit;
-        std::string latitude = unmarked(orbitCentre[0]);
-        std::string longitude = unmarked(orbitCentre[1]);
-        options.orbit.centreLatitude = parseOptionNumber("--orbit latitude", latitude);
-        options.orbit.centreLongitude = parseOptionNumber("--orbit longitude", longitude);
+        std::string latitude = Unmarked(orbitCentre[0]);
+        std::string longitude = Unmarked(orbitCentre[1]);
+        options.orbit.centreLatitude = ParseOptionNumber("--orbit latitude", latitude);
+        options.orbit.centreLongitude = ParseOptionNumber("--orbit longitude", longitude);
         if (std::abs(options.orbit.centreLatitude) > kMaxOrbitLatitude) {
-            usageError("--orbit latitude: " + latitude +
+            UsageError("--orbit latitude: " + latitude +
                        " is outside -89 to 89 (the circle must stay clear of the poles)");
         }
         if (std::abs(options.orbit.centreLongitude) > 180) {
-            usageError("--orbit longitude: " + longitude + " is outside -180 to 180");
+            UsageError("--orbit longitude: " + longitude + " is outside -180 to 180");
         }
     } else {
         options.mode = Mode::pose;
         if (positional.size() != kPoseFieldCount) {
-            usageError("expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got " +
+            UsageError("expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got " +
                        std::to_string(positional.size()));
         }
         for (int i = 0; i < kPoseFieldCount; ++i) {
-            poseField(options.pose, i) = parsePoseField(positional[static_cast<std::size_t>(i)], i,
+            PoseField(options.pose, i) = ParsePoseField(positional[static_cast<std::size_t>(i)], i,
                                                         "", PoseSendError::Kind::usage);
         }
     }
     return result;
 }
 
-std::string versionText() {
+std::string VersionText() {
     return "pose-send " POSE_SEND_VERSION "\n";
 }
 
-std::string helpText() {
+std::string HelpText() {
     return R"HELP(Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV
        pose-send [options] --file FILE|-
        pose-send [options] --orbit LAT LON

@@ -64,12 +64,12 @@ struct CommandLine {
 
 // Parses the arguments after the program name. Throws PoseSendError (usage) naming the bad
 // argument.
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // "HOST[:PORT]", with the default port when none is given. The plug-in listens on IPv4 only.
-Destination parseDestination(const std::string& text);
+Destination ParseDestination(const std::string& text);
 
-std::string helpText();
-std::string versionText();
+std::string HelpText();
+std::string VersionText();
 
 }  // namespace posesend

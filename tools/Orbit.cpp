@@ -26,7 +26,7 @@ Vector operator+(Vector a, Vector b) {
 Vector operator*(double k, Vector a) {
     return {k * a.x, k * a.y, k * a.z};
 }
-double dot(Vector a, Vector b) {
+double Dot(Vector a, Vector b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
@@ -36,7 +36,7 @@ struct LocalAxes {
     Vector north;
 };
 
-LocalAxes localAxes(double latitude, double longitude) {
+LocalAxes AxesAt(double latitude, double longitude) {
     double sinLat = std::sin(latitude);
     double cosLat = std::cos(latitude);
     double sinLon = std::sin(longitude);
@@ -44,7 +44,7 @@ LocalAxes localAxes(double latitude, double longitude) {
     return {{-sinLon, cosLon, 0}, {-sinLat * cosLon, -sinLat * sinLon, cosLat}};
 }
 
-Vector earthCentred(double latitude, double longitude, double height) {
+Vector EarthCentred(double latitude, double longitude, double height) {
     double sinLat = std::sin(latitude);
     double primeVertical = kSemiMajorAxis / std::sqrt(1 - kEccentricitySquared * sinLat * sinLat);
     double cosLat = std::cos(latitude);
@@ -55,7 +55,7 @@ Vector earthCentred(double latitude, double longitude, double height) {
 
 // Geodetic latitude of an earth-centred point by Bowring's method, which converges to well
 // below a millimetre in a few steps for points near the surface.
-double geodeticLatitude(Vector point) {
+double GeodeticLatitude(Vector point) {
     double p = std::hypot(point.x, point.y);
     double reduced = std::atan2(point.z * kSemiMajorAxis, p * kSemiMinorAxis);
     double latitude = 0;
@@ -72,15 +72,15 @@ double geodeticLatitude(Vector point) {
 
 }  // namespace
 
-double orbitBank(const OrbitParameters& orbit) {
+double OrbitBank(const OrbitParameters& orbit) {
     return std::atan(orbit.speed * orbit.speed / (kStandardGravity * orbit.radius)) /
            kRadiansPerDegree;
 }
 
-Pose orbitPose(const OrbitParameters& orbit, double elapsedSeconds) {
+Pose OrbitPose(const OrbitParameters& orbit, double elapsedSeconds) {
     double centreLatitude = orbit.centreLatitude * kRadiansPerDegree;
     double centreLongitude = orbit.centreLongitude * kRadiansPerDegree;
-    LocalAxes centreAxes = localAxes(centreLatitude, centreLongitude);
+    LocalAxes centreAxes = AxesAt(centreLatitude, centreLongitude);
 
     // Bearing from the centre, clockwise from north; it grows as the aircraft flies clockwise.
     double bearing = std::fmod(orbit.speed * elapsedSeconds / orbit.radius, 2 * std::numbers::pi);
@@ -98,21 +98,21 @@ Pose orbitPose(const OrbitParameters& orbit, double elapsedSeconds) {
         planeRadius * sinBearing * centreAxes.east + planeRadius * cosBearing * centreAxes.north;
     Vector velocity = cosBearing * centreAxes.east + -sinBearing * centreAxes.north;
 
-    Vector point = earthCentred(centreLatitude, centreLongitude, orbit.altitude) + offset;
-    double latitude = geodeticLatitude(point);
+    Vector point = EarthCentred(centreLatitude, centreLongitude, orbit.altitude) + offset;
+    double latitude = GeodeticLatitude(point);
     double longitude = std::atan2(point.y, point.x);
 
     // The direction of flight seen in the aircraft's own east and north, so that the heading
     // allows for the meridians converging across the circle.
-    LocalAxes axes = localAxes(latitude, longitude);
+    LocalAxes axes = AxesAt(latitude, longitude);
     double heading =
-        std::atan2(dot(velocity, axes.east), dot(velocity, axes.north)) / kRadiansPerDegree;
+        std::atan2(Dot(velocity, axes.east), Dot(velocity, axes.north)) / kRadiansPerDegree;
     if (heading < 0) {
         heading += 360;
     }
 
     Pose pose;
-    pose.roll = orbitBank(orbit);
+    pose.roll = OrbitBank(orbit);
     pose.pitch = 0;
     pose.heading = heading >= 360 ? heading - 360 : heading;
     pose.latitude = latitude / kRadiansPerDegree;

@@ -19,13 +19,13 @@ struct OrbitParameters {
 };
 
 // Bank angle in degrees of a coordinated level turn on the circle: atan(v^2 / (g r)).
-double orbitBank(const OrbitParameters& orbit);
+double OrbitBank(const OrbitParameters& orbit);
 
 // The pose `elapsedSeconds` after the start. The aircraft starts due north of the centre
 // heading east and flies clockwise seen from above, a right turn, so it banks right (positive
 // roll) with the heading along the circle. The circle is drawn in the plane tangent to the
 // WGS-84 ellipsoid at the centre and each point is carried down to the ellipsoid along its
 // normal, so the circle is round at any latitude; pitch is 0 and elevation is the altitude.
-Pose orbitPose(const OrbitParameters& orbit, double elapsedSeconds);
+Pose OrbitPose(const OrbitParameters& orbit, double elapsedSeconds);
 
 }  // namespace posesend

@@ -40,7 +40,7 @@ SourcePose PoseSource::poseFor(std::uint64_t index, double elapsedSeconds) const
         case Kind::fixed:
             return {pose_, std::nullopt};
         case Kind::orbit:
-            return {orbitPose(orbit_, elapsedSeconds), std::nullopt};
+            return {OrbitPose(orbit_, elapsedSeconds), std::nullopt};
         case Kind::replay:
             break;
     }

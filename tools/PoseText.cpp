@@ -19,7 +19,7 @@ constexpr FieldRange kLongitudeRange{-180, 180, "-180 to 180"};
 
 // Decimal exponent of the leading digit of a number text that overflowed or underflowed, so
 // the two can be told apart: the parser reports both alike as out of range.
-long long leadingDigitExponent(std::string_view text) {
+long long LeadingDigitExponent(std::string_view text) {
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         text.remove_prefix(1);
     }
@@ -54,7 +54,7 @@ long long leadingDigitExponent(std::string_view text) {
 
 }  // namespace
 
-double& poseField(Pose& pose, int index) {
+double& PoseField(Pose& pose, int index) {
     switch (index) {
         case 0:
             return pose.roll;
@@ -71,11 +71,11 @@ double& poseField(Pose& pose, int index) {
     }
 }
 
-double poseField(const Pose& pose, int index) {
-    return poseField(const_cast<Pose&>(pose), index);
+double PoseField(const Pose& pose, int index) {
+    return PoseField(const_cast<Pose&>(pose), index);
 }
 
-std::string formatPoseText(const Pose& pose) {
+std::string FormatPoseText(const Pose& pose) {
     // The shortest round-trip form of a double is at most 24 characters.
     char buffer[kPoseFieldCount * 25];
     char* out = buffer;
@@ -84,12 +84,12 @@ std::string formatPoseText(const Pose& pose) {
         if (i > 0) {
             *out++ = ' ';
         }
-        out = std::to_chars(out, end, poseField(pose, i)).ptr;
+        out = std::to_chars(out, end, PoseField(pose, i)).ptr;
     }
     return std::string(buffer, out);
 }
 
-ParsedNumber parseNumber(std::string_view text) {
+ParsedNumber ParseNumber(std::string_view text) {
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+') {
         digits.remove_prefix(1);
@@ -107,18 +107,18 @@ ParsedNumber parseNumber(std::string_view text) {
     }
     if (error == std::errc::result_out_of_range) {
         result.status =
-            leadingDigitExponent(digits) > 0 ? NumberStatus::notFinite : NumberStatus::tooSmall;
+            LeadingDigitExponent(digits) > 0 ? NumberStatus::notFinite : NumberStatus::tooSmall;
     } else {
         result.status = std::isfinite(result.value) ? NumberStatus::ok : NumberStatus::notFinite;
     }
     return result;
 }
 
-bool looksLikeNumber(std::string_view text) {
-    return parseNumber(text).status != NumberStatus::notNumber;
+bool LooksLikeNumber(std::string_view text) {
+    return ParseNumber(text).status != NumberStatus::notNumber;
 }
 
-std::string quoted(std::string_view text) {
+std::string Quoted(std::string_view text) {
     constexpr std::size_t kLongest = 40;
     constexpr std::size_t kShown = 24;
     std::string result;
@@ -133,7 +133,7 @@ std::string quoted(std::string_view text) {
     return result;
 }
 
-bool hasDecimalComma(std::string_view text) {
+bool HasDecimalComma(std::string_view text) {
     std::size_t comma = text.find(',');
     if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos ||
         comma == 0 || comma + 1 == text.size()) {
@@ -141,16 +141,16 @@ bool hasDecimalComma(std::string_view text) {
     }
     std::string pointed(text);
     pointed[comma] = '.';
-    return parseNumber(pointed).status != NumberStatus::notNumber;
+    return ParseNumber(pointed).status != NumberStatus::notNumber;
 }
 
-std::string describeNumberProblem(std::string_view text, NumberStatus status) {
-    const std::string shown = quoted(text);
+std::string DescribeNumberProblem(std::string_view text, NumberStatus status) {
+    const std::string shown = Quoted(text);
     switch (status) {
         case NumberStatus::ok:
             return {};
         case NumberStatus::notNumber:
-            if (hasDecimalComma(text)) {
+            if (HasDecimalComma(text)) {
                 std::string pointed(text);
                 pointed[pointed.find(',')] = '.';
                 return shown + " has a decimal comma: write " + pointed;
@@ -164,22 +164,22 @@ std::string describeNumberProblem(std::string_view text, NumberStatus status) {
     return {};
 }
 
-std::string describeField(int index) {
+std::string DescribeField(int index) {
     return "field " + std::to_string(index + 1) + " (" + std::string(kPoseFieldNames[index]) + ")";
 }
 
-double parsePoseField(std::string_view text, int index, const std::string& where,
+double ParsePoseField(std::string_view text, int index, const std::string& where,
                       PoseSendError::Kind kind) {
-    ParsedNumber number = parseNumber(text);
+    ParsedNumber number = ParseNumber(text);
     if (number.status != NumberStatus::ok) {
         throw PoseSendError(
-            kind, where + describeField(index) + ": " + describeNumberProblem(text, number.status));
+            kind, where + DescribeField(index) + ": " + DescribeNumberProblem(text, number.status));
     }
     const FieldRange* range = index == 3   ? &kLatitudeRange
                               : index == 4 ? &kLongitudeRange
                                            : nullptr;
     if (range != nullptr && (number.value < range->low || number.value > range->high)) {
-        throw PoseSendError(kind, where + describeField(index) + ": " +
+        throw PoseSendError(kind, where + DescribeField(index) + ": " +
                                       std::string(text.substr(0, 40)) + " is outside " +
                                       range->text);
     }

@@ -27,12 +27,12 @@ inline constexpr int kPoseFieldCount = 6;
 inline constexpr std::array<std::string_view, kPoseFieldCount> kPoseFieldNames = {
     "roll", "pitch", "heading", "latitude", "longitude", "elevation"};
 
-double& poseField(Pose& pose, int index);
-double poseField(const Pose& pose, int index);
+double& PoseField(Pose& pose, int index);
+double PoseField(const Pose& pose, int index);
 
 // The datagram text: six numbers separated by single spaces, no trailing newline. Each number is
 // the shortest text that reads back as the same double, with a "." decimal point in any locale.
-std::string formatPoseText(const Pose& pose);
+std::string FormatPoseText(const Pose& pose);
 
 enum class NumberStatus {
     ok,
@@ -48,30 +48,30 @@ struct ParsedNumber {
 
 // Reads the whole of `text` as a decimal number with a "." decimal point, whatever the locale.
 // An optional leading "+" or "-" is allowed; white space is not.
-ParsedNumber parseNumber(std::string_view text);
+ParsedNumber ParseNumber(std::string_view text);
 
 // True when `text` is written as a number, even a non-finite one: on the command line such an
 // argument is a pose value, never an option, so "-2.5" and "-inf" are positional.
-bool looksLikeNumber(std::string_view text);
+bool LooksLikeNumber(std::string_view text);
 
 // True for a number written with a decimal comma, such as "37,6188".
-bool hasDecimalComma(std::string_view text);
+bool HasDecimalComma(std::string_view text);
 
 // The problem with `text` in words, for example "\"abc\" is not a number" or "\"47,5\" has a
 // decimal comma: write 47.5". Empty for ok.
-std::string describeNumberProblem(std::string_view text, NumberStatus status);
+std::string DescribeNumberProblem(std::string_view text, NumberStatus status);
 
 // The text in double quotes, as error messages show what the user wrote; a long text is cut
 // after its first characters and its length is said instead.
-std::string quoted(std::string_view text);
+std::string Quoted(std::string_view text);
 
 // "field 3 (heading)" for index 2.
-std::string describeField(int index);
+std::string DescribeField(int index);
 
 // Reads field `index` of a pose: a finite number and, for latitude and longitude, within their
 // range. Throws PoseSendError of `kind` whose message is `where` (such as "flight.csv:7: "),
 // the field and the problem.
-double parsePoseField(std::string_view text, int index, const std::string& where,
+double ParsePoseField(std::string_view text, int index, const std::string& where,
                       PoseSendError::Kind kind);
 
 }  // namespace posesend

@@ -12,8 +12,8 @@ namespace posesend {
 
 namespace {
 
-PoseSource replaySource(const Options& options, std::vector<std::string>& warnings) {
-    LoadedFlight flight = readFlight(options.filePath);
+PoseSource ReplaySource(const Options& options, std::vector<std::string>& warnings) {
+    LoadedFlight flight = ReadFlight(options.filePath);
     warnings.insert(warnings.end(), flight.warnings.begin(), flight.warnings.end());
     const Recording& recording = flight.recording;
     bool timed = !recording.times.empty();
@@ -23,7 +23,7 @@ PoseSource replaySource(const Options& options, std::vector<std::string>& warnin
         // rate they were logged.
         warnings.push_back((options.filePath == "-" ? std::string("stdin") : options.filePath) +
                            " has no time column: the attitude is derived with its rows " +
-                           formatSeconds(1 / options.rate) +
+                           FormatSeconds(1 / options.rate) +
                            " apart, one a datagram; --sample-rate HZ tells the rows a second "
                            "it was recorded at");
     }
@@ -31,9 +31,9 @@ PoseSource replaySource(const Options& options, std::vector<std::string>& warnin
     auto timeline = std::make_shared<const Timeline>(std::move(flight.recording), 1 / rowRate);
     if (options.start > timeline->duration()) {
         throw PoseSendError(PoseSendError::Kind::usage,
-                            "--start: " + formatRecordingTime(options.start) +
+                            "--start: " + FormatRecordingTime(options.start) +
                                 " is past the end of the recording at " +
-                                formatRecordingTime(timeline->duration()));
+                                FormatRecordingTime(timeline->duration()));
     }
     ReplaySettings settings;
     settings.timeScale = options.timeScale;
@@ -46,10 +46,10 @@ PoseSource replaySource(const Options& options, std::vector<std::string>& warnin
 
 }  // namespace
 
-PoseSource makeSource(const Options& options, std::vector<std::string>& warnings) {
+PoseSource MakeSource(const Options& options, std::vector<std::string>& warnings) {
     switch (options.mode) {
         case Mode::file:
-            return replaySource(options, warnings);
+            return ReplaySource(options, warnings);
         case Mode::orbit:
             return PoseSource::orbit(options.orbit);
         case Mode::pose:

@@ -12,6 +12,6 @@ namespace posesend {
 
 // Throws PoseSendError for a file that cannot be read or is bad, or a --start past its end.
 // Appends what the user should know about the file ("flight.csv:3: skipped ...") to `warnings`.
-PoseSource makeSource(const Options& options, std::vector<std::string>& warnings);
+PoseSource MakeSource(const Options& options, std::vector<std::string>& warnings);
 
 }  // namespace posesend

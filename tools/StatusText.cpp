@@ -11,18 +11,18 @@ namespace {
 constexpr int kBarWidth = 10;
 
 // Fixed-point text with a "." in any locale, as in the datagrams.
-std::string fixed(double value, int decimals) {
+std::string Fixed(double value, int decimals) {
     char buffer[64];
     auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return std::string(buffer, result.ptr);
 }
 
-std::string poses(std::uint64_t sent) {
+std::string Poses(std::uint64_t sent) {
     return std::to_string(sent) + (sent == 1 ? " pose" : " poses");
 }
 
-std::string twoDigits(long long value) {
+std::string TwoDigits(long long value) {
     std::string text = std::to_string(value);
     if (text.size() < 2) {
         text.insert(0, 1, '0');
@@ -32,34 +32,34 @@ std::string twoDigits(long long value) {
 
 }  // namespace
 
-std::optional<double> measuredRate(std::uint64_t sent, double firstSend, double lastSend) {
+std::optional<double> MeasuredRate(std::uint64_t sent, double firstSend, double lastSend) {
     if (sent < 2 || !(lastSend > firstSend)) {
         return std::nullopt;
     }
     return static_cast<double>(sent - 1) / (lastSend - firstSend);
 }
 
-std::string formatRecordingTime(double seconds) {
+std::string FormatRecordingTime(double seconds) {
     double tenths = std::floor(std::max(seconds, 0.0) * 10 + 1e-6);
     auto whole = static_cast<long long>(tenths / 10);
     int tenth = static_cast<int>(tenths - static_cast<double>(whole) * 10);
     long long hours = whole / 3600;
     long long minutes = whole / 60 % 60;
     std::string text =
-        hours > 0 ? std::to_string(hours) + ":" + twoDigits(minutes) : std::to_string(minutes);
-    return text + ":" + twoDigits(whole % 60) + "." + std::to_string(tenth);
+        hours > 0 ? std::to_string(hours) + ":" + TwoDigits(minutes) : std::to_string(minutes);
+    return text + ":" + TwoDigits(whole % 60) + "." + std::to_string(tenth);
 }
 
-std::string formatReplay(const ReplayPosition& position) {
+std::string FormatReplay(const ReplayPosition& position) {
     if (position.ended) {
-        return "replay ended at " + formatRecordingTime(position.duration) +
+        return "replay ended at " + FormatRecordingTime(position.duration) +
                ", holding the last pose";
     }
     double fraction =
         position.duration > 0 ? std::clamp(position.time / position.duration, 0.0, 1.0) : 1.0;
     int filled = static_cast<int>(fraction * kBarWidth);
-    std::string text = "replay " + formatRecordingTime(position.time) + "/" +
-                       formatRecordingTime(position.duration) + " " +
+    std::string text = "replay " + FormatRecordingTime(position.time) + "/" +
+                       FormatRecordingTime(position.duration) + " " +
                        std::to_string(static_cast<int>(fraction * 100)) + "% [" +
                        std::string(static_cast<std::size_t>(filled), '#') +
                        std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "]";
@@ -67,38 +67,38 @@ std::string formatReplay(const ReplayPosition& position) {
         auto second = static_cast<long long>(std::floor(*position.epoch));
         long long ofDay = ((second % 86400) + 86400) % 86400;
         text += ' ';
-        text += twoDigits(ofDay / 3600);
+        text += TwoDigits(ofDay / 3600);
         text += ':';
-        text += twoDigits(ofDay / 60 % 60);
+        text += TwoDigits(ofDay / 60 % 60);
         text += ':';
-        text += twoDigits(ofDay % 60);
+        text += TwoDigits(ofDay % 60);
         text += " UTC";
     }
     return text;
 }
 
-std::string formatStatus(std::uint64_t sent, std::optional<double> rate, double elapsedSeconds,
+std::string FormatStatus(std::uint64_t sent, std::optional<double> rate, double elapsedSeconds,
                          const std::optional<ReplayPosition>& replay) {
-    std::string rateText = rate ? fixed(*rate, 1) : "-";
+    std::string rateText = rate ? Fixed(*rate, 1) : "-";
     if (replay) {
         // Short enough for an 80-column terminal: the replay's own clock shows the progress.
-        return formatReplay(*replay) + "; sent " + std::to_string(sent) + ", " + rateText + "/s";
+        return FormatReplay(*replay) + "; sent " + std::to_string(sent) + ", " + rateText + "/s";
     }
-    return "sent " + poses(sent) + ", " + rateText + " a second, " + fixed(elapsedSeconds, 1) +
+    return "sent " + Poses(sent) + ", " + rateText + " a second, " + Fixed(elapsedSeconds, 1) +
            " s";
 }
 
-std::string formatSummary(std::uint64_t sent, const std::string& destination, double elapsedSeconds,
+std::string FormatSummary(std::uint64_t sent, const std::string& destination, double elapsedSeconds,
                           std::optional<double> rate, const std::optional<ReplayPosition>& replay) {
     std::string summary =
-        "sent " + poses(sent) + " to " + destination + " in " + fixed(elapsedSeconds, 2) + " s";
+        "sent " + Poses(sent) + " to " + destination + " in " + Fixed(elapsedSeconds, 2) + " s";
     if (rate) {
-        summary += " (" + fixed(*rate, 1) + " a second)";
+        summary += " (" + Fixed(*rate, 1) + " a second)";
     }
     if (replay) {
-        summary += replay->ended ? "; replay ended at " + formatRecordingTime(replay->duration)
-                                 : "; replay at " + formatRecordingTime(replay->time) + " of " +
-                                       formatRecordingTime(replay->duration);
+        summary += replay->ended ? "; replay ended at " + FormatRecordingTime(replay->duration)
+                                 : "; replay at " + FormatRecordingTime(replay->time) + " of " +
+                                       FormatRecordingTime(replay->duration);
     }
     return summary;
 }

@@ -11,23 +11,23 @@ namespace posesend {
 
 // Datagrams a second over the sends so far, the first at `firstSend` seconds and the last at
 // `lastSend`; none until two have been sent.
-std::optional<double> measuredRate(std::uint64_t sent, double firstSend, double lastSend);
+std::optional<double> MeasuredRate(std::uint64_t sent, double firstSend, double lastSend);
 
 // "1:03.2", "1:02:03.0": a time into the recording.
-std::string formatRecordingTime(double seconds);
+std::string FormatRecordingTime(double seconds);
 
 // "replay 1:03.2/10:00.0 10% [#---------] 12:01:03 UTC" (the clock when the file tells it), or,
 // once past the end, "replay ended at 10:00.0, holding the last pose".
-std::string formatReplay(const ReplayPosition& position);
+std::string FormatReplay(const ReplayPosition& position);
 
 // "sent 12345 poses, 1000.0 a second, 12.3 s"; in a replay, its position and
 // "; sent 12345, 1000.0/s".
-std::string formatStatus(std::uint64_t sent, std::optional<double> rate, double elapsedSeconds,
+std::string FormatStatus(std::uint64_t sent, std::optional<double> rate, double elapsedSeconds,
                          const std::optional<ReplayPosition>& replay = std::nullopt);
 
 // "sent 5000 poses to 127.0.0.1:49003 in 5.00 s (1000.0 a second)", and where the replay
 // stopped: "; replay at 1:03.2 of 10:00.0" or "; replay ended, last pose held 2.5 s".
-std::string formatSummary(std::uint64_t sent, const std::string& destination, double elapsedSeconds,
+std::string FormatSummary(std::uint64_t sent, const std::string& destination, double elapsedSeconds,
                           std::optional<double> rate,
                           const std::optional<ReplayPosition>& replay = std::nullopt);
 

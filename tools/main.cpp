@@ -29,13 +29,13 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-extern "C" void requestStop(int) {
+extern "C" void RequestStop(int) {
     stopRequested = 1;
 }
 
-void installStopHandlers() {
+void InstallStopHandlers() {
     struct sigaction action {};
-    action.sa_handler = requestStop;
+    action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: the signal must cut a long wait short
     sigaction(SIGINT, &action, nullptr);
@@ -96,7 +96,7 @@ class StatusLine {
             return;
         }
         nextRefresh_ = elapsed + kRefreshInterval;
-        std::string text = formatStatus(sent, rate, elapsed, replay);
+        std::string text = FormatStatus(sent, rate, elapsed, replay);
         std::size_t shownWidth = text.size();
         text.resize(std::max(text.size(), width_), ' ');
         width_ = shownWidth;
@@ -121,7 +121,7 @@ class StatusLine {
 
 // Resolves the host once, up front, so that a bad name is reported before anything is sent
 // and the loop does not look the name up again for every datagram.
-std::string resolveHost(const std::string& host) {
+std::string ResolveHost(const std::string& host) {
     Ipv4AddressRecord record{};
     try {
         makeIpv4Address(host, 0, record);
@@ -133,20 +133,20 @@ std::string resolveHost(const std::string& host) {
     return dotted;
 }
 
-int sendPoses(const Options& options) {
+int SendPoses(const Options& options) {
     std::vector<std::string> warnings;
-    PoseSource source = makeSource(options, warnings);
+    PoseSource source = MakeSource(options, warnings);
     // Warnings are not status: they go out even with --quiet.
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
     }
-    std::string address = resolveHost(options.destination.host);
+    std::string address = ResolveHost(options.destination.host);
     std::uint16_t port = options.destination.port;
 
     // Not connected: a connected UDP socket would report the plug-in's closed port (it is
     // closed for part of every cycle) as an error on the next send.
     DatagramSocket socket;
-    installStopHandlers();
+    InstallStopHandlers();
 
     SendSchedule schedule(options.rate, options.count, options.duration);
     StatusLine status(options.quiet);
@@ -162,14 +162,14 @@ int sendPoses(const Options& options) {
         double now = clock.elapsed();
         SourcePose next = source.poseFor(schedule.sent(), now);
         replay = next.replay;
-        std::string text = formatPoseText(next.pose);
+        std::string text = FormatPoseText(next.pose);
         socket.sendDatagram(text.data(), static_cast<int>(text.size()), address, port);
         if (schedule.sent() == 0) {
             firstSend = now;
         }
         lastSend = now;
         schedule.advance(now);
-        status.update(schedule.sent(), measuredRate(schedule.sent(), firstSend, lastSend), now,
+        status.update(schedule.sent(), MeasuredRate(schedule.sent(), firstSend, lastSend), now,
                       replay);
         if (replay && replay->ended && options.exitAtEnd) {
             break;
@@ -180,8 +180,8 @@ int sendPoses(const Options& options) {
     if (!options.quiet) {
         std::string destination = options.destination.host + ":" + std::to_string(port);
         std::printf("%s\n",
-                    formatSummary(schedule.sent(), destination, elapsed,
-                                  measuredRate(schedule.sent(), firstSend, lastSend), replay)
+                    FormatSummary(schedule.sent(), destination, elapsed,
+                                  MeasuredRate(schedule.sent(), firstSend, lastSend), replay)
                         .c_str());
     }
     return 0;
@@ -193,18 +193,18 @@ int main(int argc, char** argv) {
     // Take the user's locale as any program does; the datagram text never depends on it.
     std::setlocale(LC_ALL, "");
     try {
-        CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         switch (commandLine.action) {
             case Action::help:
-                std::fputs(helpText().c_str(), stdout);
+                std::fputs(HelpText().c_str(), stdout);
                 return 0;
             case Action::version:
-                std::fputs(versionText().c_str(), stdout);
+                std::fputs(VersionText().c_str(), stdout);
                 return 0;
             case Action::send:
                 break;
         }
-        return sendPoses(commandLine.options);
+        return SendPoses(commandLine.options);
     } catch (const PoseSendError& error) {
         std::fprintf(stderr, "pose-send: %s\n", error.what());
         if (error.kind() == PoseSendError::Kind::usage) {

@@ -9,7 +9,7 @@ namespace posesend {
 namespace {
 
 Options parse(const std::vector<std::string>& arguments) {
-    CommandLine commandLine = parseCommandLine(arguments);
+    CommandLine commandLine = ParseCommandLine(arguments);
     EXPECT_EQ(commandLine.action, Action::send);
     return commandLine.options;
 }
@@ -17,11 +17,11 @@ Options parse(const std::vector<std::string>& arguments) {
 TEST(CommandLine, NegativeNumbersArePoseValuesNotOptions) {
     Options options = parse({"-2.5", "-1", "270", "-47.26", "-11.35", "-6e2"});
     EXPECT_EQ(options.mode, Mode::pose);
-    EXPECT_EQ(formatPoseText(options.pose), "-2.5 -1 270 -47.26 -11.35 -600");
+    EXPECT_EQ(FormatPoseText(options.pose), "-2.5 -1 270 -47.26 -11.35 -600");
 
     // Written so that an option parser would take them for short options "-.", "-i", "-e".
     options = parse({"-.5", "-0", "-.25e1", "-0.5", "-1.", "-0e0"});
-    EXPECT_EQ(formatPoseText(options.pose), "-0.5 -0 -2.5 -0.5 -1 -0");
+    EXPECT_EQ(FormatPoseText(options.pose), "-0.5 -0 -2.5 -0.5 -1 -0");
 
     // As option values too, where they are the option's value and not the next option.
     Options orbit = parse({"--orbit", "-.5", "-122.375", "--altitude", "-.5"});
@@ -42,7 +42,7 @@ TEST(CommandLine, DefaultsSendToThePluginAtOneKilohertzUntilInterrupted) {
 TEST(CommandLine, OptionsGoAnywhereAndTakeValuesEitherWay) {
     Options options = parse({"--rate=250", "-1", "--to", "localhost:5000", "2", "--count", "7", "3",
                              "--duration=1.5", "4", "-q", "5", "--", "-6"});
-    EXPECT_EQ(formatPoseText(options.pose), "-1 2 3 4 5 -6");
+    EXPECT_EQ(FormatPoseText(options.pose), "-1 2 3 4 5 -6");
     EXPECT_EQ(options.rate, 250);
     EXPECT_EQ(options.destination.host, "localhost");
     EXPECT_EQ(options.destination.port, 5000);
@@ -87,13 +87,13 @@ TEST(CommandLine, FileAndOrbitModes) {
 }
 
 TEST(CommandLine, HelpAndVersionWinOverMistakes) {
-    EXPECT_EQ(parseCommandLine({"--bogus", "--help"}).action, Action::help);
-    EXPECT_EQ(parseCommandLine({"-h"}).action, Action::help);
-    EXPECT_EQ(parseCommandLine({"1", "--version"}).action, Action::version);
-    EXPECT_EQ(parseCommandLine({"--rate", "--help"}).action, Action::help);
-    EXPECT_EQ(parseCommandLine({"--orbit=1,2", "--file", "x", "-h"}).action, Action::help);
+    EXPECT_EQ(ParseCommandLine({"--bogus", "--help"}).action, Action::help);
+    EXPECT_EQ(ParseCommandLine({"-h"}).action, Action::help);
+    EXPECT_EQ(ParseCommandLine({"1", "--version"}).action, Action::version);
+    EXPECT_EQ(ParseCommandLine({"--rate", "--help"}).action, Action::help);
+    EXPECT_EQ(ParseCommandLine({"--orbit=1,2", "--file", "x", "-h"}).action, Action::help);
     // After "--" it is a pose value like any other, and a bad one.
-    EXPECT_THROW(parseCommandLine({"1", "2", "3", "4", "5", "--", "--help"}), PoseSendError);
+    EXPECT_THROW(ParseCommandLine({"1", "2", "3", "4", "5", "--", "--help"}), PoseSendError);
 }
 
 // Every mistake is a usage error, exit status 2, in our words rather than the parser's.
@@ -113,7 +113,7 @@ TEST(CommandLine, EveryMistakeIsAUsageError) {
     for (const std::vector<std::string>& arguments : mistakes) {
         SCOPED_TRACE(arguments.front() + " " + arguments.back());
         try {
-            parseCommandLine(arguments);
+            ParseCommandLine(arguments);
             ADD_FAILURE() << "accepted";
         } catch (const PoseSendError& error) {
             EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
@@ -214,7 +214,7 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         }
         SCOPED_TRACE("pose-send" + commandLine);
         try {
-            parseCommandLine(c.arguments);
+            ParseCommandLine(c.arguments);
             ADD_FAILURE() << "accepted";
         } catch (const PoseSendError& error) {
             EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);

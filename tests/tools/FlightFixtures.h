@@ -22,13 +22,13 @@ inline std::string fixtureText(const std::string& name) {
 }
 
 inline LoadedFlight loadFixture(const std::string& name) {
-    return parseFlight(fixtureText(name), name, name);
+    return ParseFlight(fixtureText(name), name, name);
 }
 
 // The error message for `text`, or "" when it reads.
 inline std::string readError(const std::string& text, const std::string& name) {
     try {
-        parseFlight(text, name, name);
+        ParseFlight(text, name, name);
     } catch (const PoseSendError& error) {
         return error.what();
     }

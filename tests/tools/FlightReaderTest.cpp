@@ -60,7 +60,7 @@ TEST(FlightReader, BadFilesAreNamedInFullByLineAndField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         try {
-            parseFlight(c.text, "flight.csv", "flight.csv");
+            ParseFlight(c.text, "flight.csv", "flight.csv");
             ADD_FAILURE() << "accepted";
         } catch (const PoseSendError& error) {
             EXPECT_EQ(error.kind(), PoseSendError::Kind::input);

@@ -63,7 +63,7 @@ TEST(IgcReader, ReadsFixesWhateverTheQuirk) {
 TEST(IgcReader, OneAltitudeForTheWholeFile) {
     // The first GPS altitude is 0 but the file has others: it stays 0, not the pressure 590,
     // so the track does not jump between two references.
-    LoadedFlight flight = parseFlight(
+    LoadedFlight flight = ParseFlight(
         "AXXX\nHFDTE010524\n"
         "B1200004715600N01121000EA0059000000\n"
         "B1200014715630N01121030EA0060000610\n",

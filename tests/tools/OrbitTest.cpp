@@ -29,8 +29,8 @@ TEST(Orbit, FliesARoundCoordinatedClockwiseCircle) {
         double period = 2 * std::numbers::pi * orbit.radius / orbit.speed;
         for (int step = 0; step < 24; ++step) {
             double t = period * step / 24 + 0.37;
-            Pose pose = orbitPose(orbit, t);
-            SCOPED_TRACE(formatPoseText(pose));
+            Pose pose = OrbitPose(orbit, t);
+            SCOPED_TRACE(FormatPoseText(pose));
             Point here = earthCentred(pose.latitude, pose.longitude, pose.elevation);
             EXPECT_NEAR(distance(centre, here), orbit.radius, 1.0);
             EXPECT_EQ(pose.elevation, orbit.altitude);
@@ -42,7 +42,7 @@ TEST(Orbit, FliesARoundCoordinatedClockwiseCircle) {
             EXPECT_LE(pose.longitude, 180);
 
             // The heading points where the aircraft goes next.
-            Pose next = orbitPose(orbit, t + 0.01);
+            Pose next = OrbitPose(orbit, t + 0.01);
             double track = bearing(pose.latitude, pose.longitude,
                                    earthCentred(next.latitude, next.longitude, 0));
             EXPECT_NEAR(angleDifference(pose.heading, track), 0, 0.05);
@@ -50,7 +50,7 @@ TEST(Orbit, FliesARoundCoordinatedClockwiseCircle) {
             // Clockwise: the bearing from the centre grows at speed / radius.
             double from = bearing(orbit.centreLatitude, orbit.centreLongitude, here);
             Point later = [&] {
-                Pose p = orbitPose(orbit, t + 1);
+                Pose p = OrbitPose(orbit, t + 1);
                 return earthCentred(p.latitude, p.longitude, p.elevation);
             }();
             double to = bearing(orbit.centreLatitude, orbit.centreLongitude, later);
@@ -61,7 +61,7 @@ TEST(Orbit, FliesARoundCoordinatedClockwiseCircle) {
 
 TEST(Orbit, StartsNorthOfTheCentreHeadingEast) {
     OrbitParameters orbit{47.26, 11.35, 1500, 300, 60};
-    Pose start = orbitPose(orbit, 0);
+    Pose start = OrbitPose(orbit, 0);
     EXPECT_GT(start.latitude, orbit.centreLatitude);
     EXPECT_NEAR(start.longitude, orbit.centreLongitude, 1e-12);
     EXPECT_NEAR(start.heading, 90, 1e-9);

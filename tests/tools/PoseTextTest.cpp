@@ -23,7 +23,7 @@ TEST(PoseText, FormatReadsBackExactlyWithTheCLibrary) {
         {-0.0, 1e-7, 1e21, std::numeric_limits<double>::denorm_min(), 1e-300, 8848.86},
     };
     for (const Pose& pose : poses) {
-        std::string text = formatPoseText(pose);
+        std::string text = FormatPoseText(pose);
         SCOPED_TRACE(text);
         std::vector<std::string> fields = splitOnSingleSpaces(text);
         ASSERT_EQ(fields.size(), 6u);
@@ -33,15 +33,15 @@ TEST(PoseText, FormatReadsBackExactlyWithTheCLibrary) {
             char* end = nullptr;
             double back = std::strtod(fields[i].c_str(), &end);
             EXPECT_EQ(*end, '\0');
-            EXPECT_EQ(back, poseField(pose, i)) << kPoseFieldNames[i];
-            EXPECT_EQ(std::signbit(back), std::signbit(poseField(pose, i)));
+            EXPECT_EQ(back, PoseField(pose, i)) << kPoseFieldNames[i];
+            EXPECT_EQ(std::signbit(back), std::signbit(PoseField(pose, i)));
         }
     }
 }
 
 TEST(PoseText, FormatIsShortestForm) {
-    EXPECT_EQ(formatPoseText({0, 0, 298, 37.6188, -122.375, 4}), "0 0 298 37.6188 -122.375 4");
-    EXPECT_EQ(formatPoseText({-2.5, 1, 270, 47.26, 11.35, 600}), "-2.5 1 270 47.26 11.35 600");
+    EXPECT_EQ(FormatPoseText({0, 0, 298, 37.6188, -122.375, 4}), "0 0 298 37.6188 -122.375 4");
+    EXPECT_EQ(FormatPoseText({-2.5, 1, 270, 47.26, 11.35, 600}), "-2.5 1 270 47.26 11.35 600");
 }
 
 TEST(PoseText, ParseNumberTakesTheWholeTextOrNothing) {
@@ -87,12 +87,12 @@ TEST(PoseText, ParseNumberTakesTheWholeTextOrNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ParsedNumber number = parseNumber(c.text);
+        ParsedNumber number = ParseNumber(c.text);
         EXPECT_EQ(number.status, c.status);
         if (c.status == NumberStatus::ok) {
             EXPECT_EQ(number.value, c.value);
         }
-        EXPECT_EQ(looksLikeNumber(c.text), c.status != NumberStatus::notNumber);
+        EXPECT_EQ(LooksLikeNumber(c.text), c.status != NumberStatus::notNumber);
     }
 }
 
@@ -115,12 +115,12 @@ TEST(PoseText, ParsePoseFieldNamesTheFieldAndTheProblem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         if (*c.message == '\0') {
-            EXPECT_EQ(parsePoseField(c.text, c.index, "here: ", PoseSendError::Kind::input),
-                      parseNumber(c.text).value);
+            EXPECT_EQ(ParsePoseField(c.text, c.index, "here: ", PoseSendError::Kind::input),
+                      ParseNumber(c.text).value);
             continue;
         }
         try {
-            parsePoseField(c.text, c.index, "here: ", PoseSendError::Kind::input);
+            ParsePoseField(c.text, c.index, "here: ", PoseSendError::Kind::input);
             ADD_FAILURE() << "accepted";
         } catch (const PoseSendError& error) {
             EXPECT_STREQ(error.what(), c.message);

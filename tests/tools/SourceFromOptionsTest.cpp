@@ -35,10 +35,10 @@ TEST(SourceFromOptions, FileMistakesAreNamedInFull) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        Options options = parseCommandLine(c.arguments).options;
+        Options options = ParseCommandLine(c.arguments).options;
         std::vector<std::string> warnings;
         try {
-            makeSource(options, warnings);
+            MakeSource(options, warnings);
             ADD_FAILURE() << "accepted";
         } catch (const PoseSendError& error) {
             EXPECT_EQ(error.kind(), c.kind);

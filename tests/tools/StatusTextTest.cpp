@@ -14,7 +14,7 @@ TEST(StatusText, RecordingTimesInMinutesAndHours) {
                           {63.25, "1:03.2"}, {3599.9, "59:59.9"},  {3723.5, "1:02:03.5"},
                           {-1, "0:00.0"},    {36000, "10:00:00.0"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(formatRecordingTime(c.seconds), c.text) << c.seconds;
+        EXPECT_EQ(FormatRecordingTime(c.seconds), c.text) << c.seconds;
     }
 }
 
@@ -22,21 +22,21 @@ TEST(StatusText, ReplayPositionWithItsBarAndClock) {
     ReplayPosition position;
     position.time = 63.2;
     position.duration = 600;
-    EXPECT_EQ(formatReplay(position), "replay 1:03.2/10:00.0 10% [#---------]");
+    EXPECT_EQ(FormatReplay(position), "replay 1:03.2/10:00.0 10% [#---------]");
     position.epoch = 1714564800 + 63.2;  // 2024-05-01 12:01:03 UTC
-    EXPECT_EQ(formatReplay(position), "replay 1:03.2/10:00.0 10% [#---------] 12:01:03 UTC");
+    EXPECT_EQ(FormatReplay(position), "replay 1:03.2/10:00.0 10% [#---------] 12:01:03 UTC");
     position.time = 600;
-    EXPECT_EQ(formatReplay(position), "replay 10:00.0/10:00.0 100% [##########] 12:01:03 UTC");
+    EXPECT_EQ(FormatReplay(position), "replay 10:00.0/10:00.0 100% [##########] 12:01:03 UTC");
     position.ended = true;
-    EXPECT_EQ(formatReplay(position), "replay ended at 10:00.0, holding the last pose");
-    EXPECT_EQ(formatStatus(12345, 1000.04, 12.3, position),
+    EXPECT_EQ(FormatReplay(position), "replay ended at 10:00.0, holding the last pose");
+    EXPECT_EQ(FormatStatus(12345, 1000.04, 12.3, position),
               "replay ended at 10:00.0, holding the last pose; sent 12345, 1000.0/s");
-    EXPECT_LE(formatStatus(123456789, 99999.9, 1e6, position).size(), 79u);
-    EXPECT_EQ(formatStatus(12345, std::nullopt, 12.3), "sent 12345 poses, - a second, 12.3 s");
+    EXPECT_LE(FormatStatus(123456789, 99999.9, 1e6, position).size(), 79u);
+    EXPECT_EQ(FormatStatus(12345, std::nullopt, 12.3), "sent 12345 poses, - a second, 12.3 s");
 
     position.ended = false;
     position.time = 1.5;
-    EXPECT_EQ(formatSummary(3, "127.0.0.1:49003", 2, 1.0, position),
+    EXPECT_EQ(FormatSummary(3, "127.0.0.1:49003", 2, 1.0, position),
               "sent 3 poses to 127.0.0.1:49003 in 2.00 s (1.0 a second); replay at 0:01.5 of "
               "10:00.0");
 }

@@ -11,13 +11,13 @@ namespace posesend {
 
 // Found by argument-dependent lookup, so it must sit in the namespace of Pose.
 void PrintTo(const Pose& pose, std::ostream* out) {
-    *out << formatPoseText(pose);
+    *out << FormatPoseText(pose);
 }
 
 namespace {
 
 std::vector<Pose> parseFlightText(std::string_view text, const std::string& name) {
-    return parseFlight(text, name, name).recording.poses;
+    return ParseFlight(text, name, name).recording.poses;
 }
 
 TEST(FlightFile, ReadsEveryLayoutOfPoseLines) {
@@ -114,7 +114,7 @@ TEST(TableReader, ReadsColumnsByTheirNamesInAnyOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Recording recording = parseFlight(c.text, "f.csv", "").recording;
+        Recording recording = ParseFlight(c.text, "f.csv", "").recording;
         ASSERT_EQ(recording.poses.size(), 2u);
         EXPECT_NEAR(recording.poses[0].latitude, 47.26, 1e-8);
         EXPECT_NEAR(recording.poses[1].longitude, 11.36, 1e-8);
@@ -129,12 +129,12 @@ TEST(TableReader, ReadsColumnsByTheirNamesInAnyOrder) {
     }
 
     Recording withAttitude =
-        parseFlight("bank,theta,true_heading,lat,lon,alt\n-10,2,350,47,11,600\n", "f.csv", "")
+        ParseFlight("bank,theta,true_heading,lat,lon,alt\n-10,2,350,47,11,600\n", "f.csv", "")
             .recording;
     EXPECT_TRUE(withAttitude.hasRoll && withAttitude.hasPitch && withAttitude.hasHeading);
     EXPECT_EQ(withAttitude.poses[0], (Pose{-10, 2, 350, 47, 11, 600}));
 
-    LoadedFlight ignoring = parseFlight("t,lat,lon,alt,speed,alt_agl\n0,1,2,3,4,5\n", "f.csv", "");
+    LoadedFlight ignoring = ParseFlight("t,lat,lon,alt,speed,alt_agl\n0,1,2,3,4,5\n", "f.csv", "");
     EXPECT_EQ(ignoring.warnings, (std::vector<std::string>{
                                      "f.csv:1: ignoring the columns it does not know: \"speed\", "
                                      "\"alt_agl\""}));
@@ -164,7 +164,7 @@ TEST(TableReader, ReadsTheQuirksOfRealFiles) {
     EXPECT_EQ(oneLine.recording.times, (std::vector<double>{0, 1}));
 
     // A one-line file of six numbers is a pose, not a header.
-    EXPECT_EQ(parseFlight("0 0 298 37.6188 -122.375 4", "f", "").recording.poses.size(), 1u);
+    EXPECT_EQ(ParseFlight("0 0 298 37.6188 -122.375 4", "f", "").recording.poses.size(), 1u);
 }
 
 TEST(TableReader, RefusesBadTablesNamingTheLine) {
@@ -240,7 +240,7 @@ TEST(FlightReader, TellsTheFormatByContent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(detectFormat(c.text, c.path), c.format);
+        EXPECT_EQ(DetectFormat(c.text, c.path), c.format);
     }
 }
 

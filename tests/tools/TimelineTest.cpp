@@ -85,7 +85,7 @@ TEST(Timeline, InterpolatesLinearlyAndTheShorterWayRound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Pose pose = interpolatePose(c.from, c.to, c.fraction);
+        Pose pose = InterpolatePose(c.from, c.to, c.fraction);
         EXPECT_NEAR(pose.roll, c.expected.roll, 1e-9);
         EXPECT_NEAR(pose.pitch, c.expected.pitch, 1e-9);
         EXPECT_NEAR(angleError(pose.heading, c.expected.heading), 0, 1e-9);
@@ -98,7 +98,7 @@ TEST(Timeline, InterpolatesLinearlyAndTheShorterWayRound) {
     }
     // At a row's own time the row comes back exactly, as written.
     const Pose row{1.25, -0.5, 359.75, 47.123456789, 11.000000001, 600.5};
-    EXPECT_EQ(interpolatePose(row, {}, 0), row);
+    EXPECT_EQ(InterpolatePose(row, {}, 0), row);
 }
 
 TEST(Timeline, PoseAtHoldsTheEndsAndFindsTheRowsBetween) {
@@ -183,7 +183,7 @@ Track constantTurn(double rate, double seconds) {
     OrbitParameters orbit{-33.946, 151.177, 1000, 800, 50};
     Track track;
     for (double t = 0; t <= seconds; t += 1 / rate) {
-        Pose truth = orbitPose(orbit, t);
+        Pose truth = OrbitPose(orbit, t);
         Pose pose = truth;
         pose.roll = pose.pitch = pose.heading = 0;
         track.recording.times.push_back(t);

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 
-bool endsWith(std::string_view text, std::string_view suffix) {
+bool EndsWith(std::string_view text, std::string_view suffix) {
     if (text.size() < suffix.size()) {
         return false;
     }
@@ -32,7 +32,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return true;
 }
 
-std::string where(const std::string& sourceName, const Problem& problem) {
+std::string Where(const std::string& sourceName, const Problem& problem) {
     std::string text = sourceName;
     if (problem.line > 0) {
         text += ':';
@@ -45,7 +45,7 @@ std::string where(const std::string& sourceName, const Problem& problem) {
 
 }  // namespace
 
-FlightFormat detectFormat(std::string_view text, std::string_view path) {
+FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     if (text.starts_with(kByteOrderMark)) {
         text.remove_prefix(kByteOrderMark.size());
     }
@@ -63,32 +63,32 @@ FlightFormat detectFormat(std::string_view text, std::string_view path) {
         text.find("\nB") != std::string_view::npos) {
         return FlightFormat::igc;
     }
-    if (endsWith(path, ".gpx")) {
+    if (EndsWith(path, ".gpx")) {
         return FlightFormat::gpx;
     }
-    if (endsWith(path, ".igc")) {
+    if (EndsWith(path, ".igc")) {
         return FlightFormat::igc;
     }
     return FlightFormat::table;
 }
 
-LoadedFlight parseFlight(std::string_view text, const std::string& sourceName,
+LoadedFlight ParseFlight(std::string_view text, const std::string& sourceName,
                          std::string_view path) {
     LoadedFlight flight;
-    flight.format = detectFormat(text, path);
+    flight.format = DetectFormat(text, path);
     if (text.starts_with(kByteOrderMark) && flight.format != FlightFormat::gpx) {
         text.remove_prefix(kByteOrderMark.size());  // the XML parser reads the mark itself
     }
-    ReadResult result = flight.format == FlightFormat::gpx   ? readGpx(text)
-                        : flight.format == FlightFormat::igc ? readIgc(text)
-                                                             : readTable(text);
+    ReadResult result = flight.format == FlightFormat::gpx   ? ReadGpx(text)
+                        : flight.format == FlightFormat::igc ? ReadIgc(text)
+                                                             : ReadTable(text);
     std::string errors;
     for (const Problem& problem : result.problems) {
         if (problem.severity == Problem::Severity::error) {
             // Every error on a line of its own, each with the program's name as the first has.
-            errors += (errors.empty() ? "" : "\npose-send: ") + where(sourceName, problem);
+            errors += (errors.empty() ? "" : "\npose-send: ") + Where(sourceName, problem);
         } else {
-            flight.warnings.push_back(where(sourceName, problem));
+            flight.warnings.push_back(Where(sourceName, problem));
         }
     }
     if (!errors.empty()) {
@@ -98,7 +98,7 @@ LoadedFlight parseFlight(std::string_view text, const std::string& sourceName,
     return flight;
 }
 
-LoadedFlight readFlight(const std::string& path) {
+LoadedFlight ReadFlight(const std::string& path) {
     bool fromStdin = path == "-";
     std::string sourceName = fromStdin ? "stdin" : path;
     struct Closer {
@@ -133,7 +133,7 @@ LoadedFlight readFlight(const std::string& path) {
         throw PoseSendError(PoseSendError::Kind::failure,
                             "cannot read \"" + sourceName + "\": " + std::strerror(errno));
     }
-    return parseFlight(text, sourceName, fromStdin ? std::string_view() : path);
+    return ParseFlight(text, sourceName, fromStdin ? std::string_view() : path);
 }
 
 }  // namespace posesend

@@ -15,7 +15,7 @@ enum class FlightFormat { table, gpx, igc };
 // XML is GPX; a file whose records look like IGC (an A record first, or an "HFDTE" line and
 // B records) is IGC; anything else is a table. A ".gpx" or ".igc" name decides when the
 // contents do not.
-FlightFormat detectFormat(std::string_view text, std::string_view path);
+FlightFormat DetectFormat(std::string_view text, std::string_view path);
 
 struct LoadedFlight {
     FlightFormat format = FlightFormat::table;
@@ -25,11 +25,11 @@ struct LoadedFlight {
 
 // Reads the whole text. `sourceName` starts every message, as in "flight.csv:7: ...". Throws
 // PoseSendError (input) with every error found, one a line, when the file is not good.
-LoadedFlight parseFlight(std::string_view text, const std::string& sourceName,
+LoadedFlight ParseFlight(std::string_view text, const std::string& sourceName,
                          std::string_view path);
 
 // Reads the file at `path`, or standard input for "-". Throws PoseSendError: failure when the
 // file cannot be read, input when its contents are bad.
-LoadedFlight readFlight(const std::string& path);
+LoadedFlight ReadFlight(const std::string& path);
 
 }  // namespace posesend

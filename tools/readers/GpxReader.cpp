@@ -14,12 +14,12 @@ namespace posesend {
 
 namespace {
 
-std::string_view localName(const char* name) {
+std::string_view LocalName(const char* name) {
     const char* colon = std::strrchr(name, ':');
     return colon == nullptr ? name : colon + 1;
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view Trimmed(std::string_view text) {
     const char* blanks = " \t\r\n";
     std::size_t start = text.find_first_not_of(blanks);
     if (start == std::string_view::npos) {
@@ -46,9 +46,9 @@ class LineTable {
     std::vector<std::ptrdiff_t> newlines_;
 };
 
-pugi::xml_node child(pugi::xml_node node, std::string_view name) {
+pugi::xml_node Child(pugi::xml_node node, std::string_view name) {
     for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_element && localName(c.name()) == name) {
+        if (c.type() == pugi::node_element && LocalName(c.name()) == name) {
             return c;
         }
     }
@@ -80,7 +80,7 @@ class GpxParser {
 std::optional<double> GpxParser::coordinate(pugi::xml_node point, const char* name, double limit) {
     pugi::xml_attribute attribute;
     for (pugi::xml_attribute a = point.first_attribute(); a; a = a.next_attribute()) {
-        if (localName(a.name()) == name) {
+        if (LocalName(a.name()) == name) {
             attribute = a;
         }
     }
@@ -88,10 +88,10 @@ std::optional<double> GpxParser::coordinate(pugi::xml_node point, const char* na
         error(point, std::string("track point without ") + name);
         return std::nullopt;
     }
-    std::string_view text = trimmed(attribute.value());
-    ParsedNumber number = parseNumber(text);
+    std::string_view text = Trimmed(attribute.value());
+    ParsedNumber number = ParseNumber(text);
     if (number.status != NumberStatus::ok) {
-        error(point, std::string(name) + ": " + describeNumberProblem(text, number.status));
+        error(point, std::string(name) + ": " + DescribeNumberProblem(text, number.status));
         return std::nullopt;
     }
     if (std::abs(number.value) > limit) {
@@ -105,16 +105,16 @@ std::optional<double> GpxParser::coordinate(pugi::xml_node point, const char* na
 void GpxParser::readPoint(pugi::xml_node point) {
     std::optional<double> latitude = coordinate(point, "lat", 90);
     std::optional<double> longitude = coordinate(point, "lon", 180);
-    pugi::xml_node ele = child(point, "ele");
-    pugi::xml_node time = child(point, "time");
+    pugi::xml_node ele = Child(point, "ele");
+    pugi::xml_node time = Child(point, "time");
     std::optional<double> elevation;
     if (!ele) {
         error(point, "track point without <ele>");
     } else {
-        std::string_view text = trimmed(ele.child_value());
-        ParsedNumber number = parseNumber(text);
+        std::string_view text = Trimmed(ele.child_value());
+        ParsedNumber number = ParseNumber(text);
         if (number.status != NumberStatus::ok) {
-            error(ele, "ele: " + describeNumberProblem(text, number.status));
+            error(ele, "ele: " + DescribeNumberProblem(text, number.status));
         } else {
             elevation = number.value;
         }
@@ -123,10 +123,10 @@ void GpxParser::readPoint(pugi::xml_node point) {
     if (!time) {
         error(point, "track point without <time>");
     } else {
-        std::string_view text = trimmed(time.child_value());
-        seconds = parseIsoDateTime(text);
+        std::string_view text = Trimmed(time.child_value());
+        seconds = ParseIsoDateTime(text);
         if (!seconds) {
-            error(time, "the time " + quoted(text) +
+            error(time, "the time " + Quoted(text) +
                             " does not parse as a date and time like 2024-05-01T12:00:00Z");
         }
     }
@@ -143,24 +143,24 @@ void GpxParser::readPoint(pugi::xml_node point) {
 
 void GpxParser::run(const pugi::xml_document& document) {
     pugi::xml_node root = document.document_element();
-    if (!root || localName(root.name()) != "gpx") {
+    if (!root || LocalName(root.name()) != "gpx") {
         result_.error(root ? lineOf(root) : 1, "not a GPX file: the root element is <" +
                                                    std::string(root ? root.name() : "") +
                                                    ">, not <gpx>");
         return;
     }
     for (pugi::xml_node track = root.first_child(); track; track = track.next_sibling()) {
-        if (track.type() != pugi::node_element || localName(track.name()) != "trk") {
+        if (track.type() != pugi::node_element || LocalName(track.name()) != "trk") {
             continue;
         }
         for (pugi::xml_node segment = track.first_child(); segment;
              segment = segment.next_sibling()) {
-            if (segment.type() != pugi::node_element || localName(segment.name()) != "trkseg") {
+            if (segment.type() != pugi::node_element || LocalName(segment.name()) != "trkseg") {
                 continue;
             }
             for (pugi::xml_node point = segment.first_child(); point;
                  point = point.next_sibling()) {
-                if (point.type() == pugi::node_element && localName(point.name()) == "trkpt") {
+                if (point.type() == pugi::node_element && LocalName(point.name()) == "trkpt") {
                     readPoint(point);
                     if (errors_ >= kMaxErrors) {
                         result_.error(
@@ -183,7 +183,7 @@ void GpxParser::run(const pugi::xml_document& document) {
 
 }  // namespace
 
-ReadResult readGpx(std::string_view text) {
+ReadResult ReadGpx(std::string_view text) {
     ReadResult result;
     pugi::xml_document document;
     pugi::xml_parse_result parsed =

@@ -10,6 +10,6 @@ namespace posesend {
 // Elements are matched by their local name whatever their namespace prefix; extensions are
 // not read. Each point needs lat, lon, ele and time. Lines of problems are those of the
 // element, from the parser's offset.
-ReadResult readGpx(std::string_view text);
+ReadResult ReadGpx(std::string_view text);
 
 }  // namespace posesend

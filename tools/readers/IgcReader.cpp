@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t kFixLength = 35;  // a B record without extensions
 
-std::optional<long long> number(std::string_view text) {
+std::optional<long long> Number(std::string_view text) {
     if (text.empty()) {
         return std::nullopt;
     }
@@ -80,34 +80,34 @@ void IgcParser::readDate(int line, std::string_view record) {
     std::optional<long long> month;
     std::optional<long long> year;
     if (date.size() >= 6) {
-        day = number(date.substr(0, 2));
-        month = number(date.substr(2, 2));
-        year = number(date.substr(4, 2));
+        day = Number(date.substr(0, 2));
+        month = Number(date.substr(2, 2));
+        year = Number(date.substr(4, 2));
     }
     std::optional<long long> days;
     if (day && month && year) {
         int fullYear = static_cast<int>(*year < 80 ? 2000 + *year : 1900 + *year);
-        days = daysSinceEpoch(fullYear, static_cast<int>(*month), static_cast<int>(*day));
+        days = DaysSinceEpoch(fullYear, static_cast<int>(*month), static_cast<int>(*day));
     }
     if (!days) {
-        error(line, "HFDTE: " + quoted(record.substr(0, 40)) + " has no date as DDMMYY");
+        error(line, "HFDTE: " + Quoted(record.substr(0, 40)) + " has no date as DDMMYY");
         return;
     }
     dateDays_ = days;
 }
 
 void IgcParser::readExtensions(int line, std::string_view record) {
-    std::optional<long long> count = number(record.substr(1, 2));
+    std::optional<long long> count = Number(record.substr(1, 2));
     if (!count || record.size() < 3 + static_cast<std::size_t>(*count) * 7) {
-        error(line, "I record: " + quoted(record.substr(0, 40)) + " is cut short");
+        error(line, "I record: " + Quoted(record.substr(0, 40)) + " is cut short");
         return;
     }
     for (long long i = 0; i < *count; ++i) {
         std::string_view entry = record.substr(3 + static_cast<std::size_t>(i) * 7, 7);
-        std::optional<long long> start = number(entry.substr(0, 2));
-        std::optional<long long> finish = number(entry.substr(2, 2));
+        std::optional<long long> start = Number(entry.substr(0, 2));
+        std::optional<long long> finish = Number(entry.substr(2, 2));
         if (!start || !finish || *start < 36 || *finish < *start) {
-            error(line, "I record: " + quoted(entry) + " is not bytes SSFF and a code");
+            error(line, "I record: " + Quoted(entry) + " is not bytes SSFF and a code");
             return;
         }
         Extension extension{static_cast<std::size_t>(*start - 1),
@@ -123,9 +123,9 @@ void IgcParser::readExtensions(int line, std::string_view record) {
 
 std::optional<double> IgcParser::angle(int line, std::string_view degrees, std::string_view minutes,
                                        std::string_view extra, char hemisphere, const char* what) {
-    std::optional<long long> whole = number(degrees);
-    std::optional<long long> thousandths = number(minutes);
-    std::optional<long long> more = extra.empty() ? 0 : number(extra);
+    std::optional<long long> whole = Number(degrees);
+    std::optional<long long> thousandths = Number(minutes);
+    std::optional<long long> more = extra.empty() ? 0 : Number(extra);
     bool north = what[1] == 'a';  // latitude
     char positive = north ? 'N' : 'E';
     char negative = north ? 'S' : 'W';
@@ -154,11 +154,11 @@ void IgcParser::readFix(int line, std::string_view record) {
                         " characters, shorter than the 35 of a fix");
         return;
     }
-    std::optional<long long> hours = number(record.substr(1, 2));
-    std::optional<long long> minutes = number(record.substr(3, 2));
-    std::optional<long long> seconds = number(record.substr(5, 2));
+    std::optional<long long> hours = Number(record.substr(1, 2));
+    std::optional<long long> minutes = Number(record.substr(3, 2));
+    std::optional<long long> seconds = Number(record.substr(5, 2));
     if (!hours || !minutes || !seconds || *hours > 23 || *minutes > 59 || *seconds > 59) {
-        error(line, "B record: the time " + quoted(record.substr(1, 6)) + " is not HHMMSS");
+        error(line, "B record: the time " + Quoted(record.substr(1, 6)) + " is not HHMMSS");
         return;
     }
     auto extension = [&](const std::optional<Extension>& e) {
@@ -175,8 +175,8 @@ void IgcParser::readFix(int line, std::string_view record) {
     Fix fix{line, static_cast<double>(*hours * 3600 + *minutes * 60 + *seconds), {}, {}, {}};
     fix.pose.latitude = *latitude;
     fix.pose.longitude = *longitude;
-    fix.pressureAltitude = number(record.substr(25, 5));
-    fix.gpsAltitude = number(record.substr(30, 5));
+    fix.pressureAltitude = Number(record.substr(25, 5));
+    fix.gpsAltitude = Number(record.substr(30, 5));
     fixes_.push_back(fix);
 }
 
@@ -236,7 +236,7 @@ void IgcParser::run(std::string_view text) {
 
 }  // namespace
 
-ReadResult readIgc(std::string_view text) {
+ReadResult ReadIgc(std::string_view text) {
     ReadResult result;
     IgcParser(result).run(text);
     return result;

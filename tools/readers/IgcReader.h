@@ -12,6 +12,6 @@ namespace posesend {
 // time of day; a time more than 12 hours earlier than the one before is the next day. The
 // elevation is the GPS altitude, or the pressure altitude when every GPS altitude of the file
 // is zero or missing: one choice for the whole file, so a track never jumps between the two.
-ReadResult readIgc(std::string_view text);
+ReadResult ReadIgc(std::string_view text);
 
 }  // namespace posesend

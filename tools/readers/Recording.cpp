@@ -32,7 +32,7 @@ bool SampleCollector::add(int line, double time, const Pose& pose) {
     }
     if (last_ && t < *last_) {
         result_.error(line,
-                      "the time goes back " + formatSeconds(*last_ - t) + " from the row before");
+                      "the time goes back " + FormatSeconds(*last_ - t) + " from the row before");
         return false;
     }
     last_ = t;

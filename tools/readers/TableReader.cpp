@@ -68,7 +68,7 @@ constexpr Unit kUnits[] = {
     {"min", Dimension::time, 60},       {"h", Dimension::time, 3600},
 };
 
-Dimension dimensionOf(TableField field) {
+Dimension DimensionOf(TableField field) {
     switch (field) {
         case TableField::time:
             return Dimension::time;
@@ -79,7 +79,7 @@ Dimension dimensionOf(TableField field) {
     }
 }
 
-std::string lowered(std::string_view text) {
+std::string Lowered(std::string_view text) {
     std::string result(text);
     for (char& c : result) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -87,7 +87,7 @@ std::string lowered(std::string_view text) {
     return result;
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
@@ -97,7 +97,7 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::optional<TableField> aliasField(std::string_view name) {
+std::optional<TableField> AliasField(std::string_view name) {
     for (const Alias& alias : kAliases) {
         if (alias.name == name) {
             return alias.field;
@@ -106,7 +106,7 @@ std::optional<TableField> aliasField(std::string_view name) {
     return std::nullopt;
 }
 
-const Unit* findUnit(std::string_view name) {
+const Unit* FindUnit(std::string_view name) {
     for (const Unit& unit : kUnits) {
         if (unit.name == name) {
             return &unit;
@@ -115,19 +115,19 @@ const Unit* findUnit(std::string_view name) {
     return nullptr;
 }
 
-const char* fieldName(TableField field) {
+const char* FieldName(TableField field) {
     static constexpr std::array<const char*, 8> kNames = {
         "time", "latitude", "longitude", "elevation", "heading", "pitch", "roll", "unknown"};
     return kNames[static_cast<std::size_t>(field)];
 }
 
 // A number text of a line with blanks and a comma in it, "37,6188" inside "0 0 37,6188 4".
-std::optional<std::string_view> decimalCommaIn(std::string_view line) {
+std::optional<std::string_view> DecimalCommaIn(std::string_view line) {
     std::size_t start = 0;
     while (start < line.size()) {
         std::size_t end = line.find_first_of(" \t;", start);
         std::string_view word = line.substr(start, end - start);
-        if (hasDecimalComma(word)) {
+        if (HasDecimalComma(word)) {
             return word;
         }
         if (end == std::string_view::npos) {
@@ -140,7 +140,7 @@ std::optional<std::string_view> decimalCommaIn(std::string_view line) {
 
 // Splits at single-character separators; blanks around each cell and double quotes around it
 // are not part of it.
-void splitCells(std::string_view line, char separator, std::vector<std::string_view>& cells) {
+void SplitCells(std::string_view line, char separator, std::vector<std::string_view>& cells) {
     cells.clear();
     if (separator == ' ') {
         std::size_t i = 0;
@@ -161,7 +161,7 @@ void splitCells(std::string_view line, char separator, std::vector<std::string_v
     std::size_t start = 0;
     for (;;) {
         std::size_t end = line.find(separator, start);
-        std::string_view cell = trimmed(line.substr(start, end - start));
+        std::string_view cell = Trimmed(line.substr(start, end - start));
         if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') {
             cell = cell.substr(1, cell.size() - 2);
         }
@@ -175,7 +175,7 @@ void splitCells(std::string_view line, char separator, std::vector<std::string_v
 
 // Fields of a line without a header: blanks with at most one comma among them separate.
 // Returns an error message, or an empty one.
-std::string splitPlainFields(std::string_view line, std::vector<std::string_view>& fields) {
+std::string SplitPlainFields(std::string_view line, std::vector<std::string_view>& fields) {
     fields.clear();
     std::size_t i = 0;
     auto skipBlanks = [&] {
@@ -250,7 +250,7 @@ class TableParser {
 };
 
 // The separator a header line uses: a tab, else ";", else ",", else blanks.
-char separatorOf(std::string_view header) {
+char SeparatorOf(std::string_view header) {
     for (char separator : {'\t', ';', ','}) {
         if (header.find(separator) != std::string_view::npos) {
             return separator;
@@ -260,10 +260,10 @@ char separatorOf(std::string_view header) {
 }
 
 bool TableParser::isHeader(std::string_view line) {
-    splitCells(line, separatorOf(line), cells_);
+    SplitCells(line, SeparatorOf(line), cells_);
     for (std::string_view cell : cells_) {
-        if (looksLikeNumber(cell) || hasDecimalComma(cell) || parseTimeOfDay(cell) ||
-            parseIsoDateTime(cell)) {
+        if (LooksLikeNumber(cell) || HasDecimalComma(cell) || ParseTimeOfDay(cell) ||
+            ParseIsoDateTime(cell)) {
             return false;
         }
     }
@@ -273,8 +273,8 @@ bool TableParser::isHeader(std::string_view line) {
 void TableParser::readHeader(int line, std::string_view text) {
     headed_ = true;
     headerLine_ = line;
-    separator_ = separatorOf(text);
-    splitCells(text, separator_, cells_);
+    separator_ = SeparatorOf(text);
+    SplitCells(text, separator_, cells_);
     std::vector<std::string> names;
     for (std::string_view cell : cells_) {
         // "alt (ft)" in a blank-separated header: the unit goes with the name before it.
@@ -287,17 +287,17 @@ void TableParser::readHeader(int line, std::string_view text) {
     }
     std::string unknown;
     for (const std::string& name : names) {
-        Column column{name, parseColumnName(name)};
+        Column column{name, ParseColumnName(name)};
         if (!column.parsed.error.empty()) {
-            error(line, "column " + quoted(name) + ": " + column.parsed.error);
+            error(line, "column " + Quoted(name) + ": " + column.parsed.error);
         } else if (column.parsed.field == TableField::unknown) {
-            unknown += (unknown.empty() ? "" : ", ") + quoted(name);
+            unknown += (unknown.empty() ? "" : ", ") + Quoted(name);
         } else {
             int& slot = columnOf_[static_cast<std::size_t>(column.parsed.field)];
             if (slot >= 0) {
-                error(line, "columns " + quoted(columns_[static_cast<std::size_t>(slot)].name) +
-                                " and " + quoted(name) + " are both the " +
-                                fieldName(column.parsed.field));
+                error(line, "columns " + Quoted(columns_[static_cast<std::size_t>(slot)].name) +
+                                " and " + Quoted(name) + " are both the " +
+                                FieldName(column.parsed.field));
             } else {
                 slot = static_cast<int>(columns_.size());
                 usedColumns_.push_back(columns_.size());
@@ -308,7 +308,7 @@ void TableParser::readHeader(int line, std::string_view text) {
     }
     for (TableField needed : {TableField::latitude, TableField::longitude, TableField::elevation}) {
         if (columnOf_[static_cast<std::size_t>(needed)] < 0) {
-            error(line, std::string("the header names no ") + fieldName(needed) + " column");
+            error(line, std::string("the header names no ") + FieldName(needed) + " column");
         }
     }
     if (!unknown.empty()) {
@@ -324,21 +324,21 @@ std::optional<double> TableParser::readValue(int line, std::string_view cell, co
                                              bool plain) {
     // Only an error needs the words, so they are not made for every good cell.
     auto label = [&] {
-        return plain ? describeField(static_cast<int>(&column - columns_.data()))
-                     : "column " + quoted(column.name);
+        return plain ? DescribeField(static_cast<int>(&column - columns_.data()))
+                     : "column " + Quoted(column.name);
     };
-    ParsedNumber number = parseNumber(cell);
+    ParsedNumber number = ParseNumber(cell);
     if (number.status != NumberStatus::ok) {
         if (cell.empty()) {
             error(line, label() + " is empty");
         } else {
-            error(line, label() + ": " + describeNumberProblem(cell, number.status));
+            error(line, label() + ": " + DescribeNumberProblem(cell, number.status));
         }
         return std::nullopt;
     }
     double value = number.value * column.parsed.scale;
     if (!std::isfinite(value)) {
-        error(line, label() + ": " + describeNumberProblem(cell, NumberStatus::notFinite));
+        error(line, label() + ": " + DescribeNumberProblem(cell, NumberStatus::notFinite));
         return std::nullopt;
     }
     TableField field = column.parsed.field;
@@ -352,15 +352,15 @@ std::optional<double> TableParser::readValue(int line, std::string_view cell, co
 }
 
 std::optional<double> TableParser::readTime(int line, std::string_view cell, const Column& column) {
-    auto label = [&] { return "column " + quoted(column.name); };
+    auto label = [&] { return "column " + Quoted(column.name); };
     if (cell.empty()) {
         error(line, label() + " is empty");
         return std::nullopt;
     }
     if (!timeKind_) {
-        timeKind_ = looksLikeNumber(cell)    ? TimeKind::number
-                    : parseIsoDateTime(cell) ? TimeKind::dateTime
-                    : parseTimeOfDay(cell)   ? TimeKind::timeOfDay
+        timeKind_ = LooksLikeNumber(cell)    ? TimeKind::number
+                    : ParseIsoDateTime(cell) ? TimeKind::dateTime
+                    : ParseTimeOfDay(cell)   ? TimeKind::timeOfDay
                                              : TimeKind::number;
         collector_.emplace(result_, *timeKind_ == TimeKind::timeOfDay);
         if (*timeKind_ == TimeKind::dateTime) {
@@ -371,17 +371,17 @@ std::optional<double> TableParser::readTime(int line, std::string_view cell, con
         case TimeKind::number:
             return readValue(line, cell, column, false);
         case TimeKind::dateTime:
-            if (std::optional<double> t = parseIsoDateTime(cell)) {
+            if (std::optional<double> t = ParseIsoDateTime(cell)) {
                 return t;
             }
-            error(line, label() + ": the time " + quoted(cell) +
+            error(line, label() + ": the time " + Quoted(cell) +
                             " does not parse as a date and time like 2024-05-01T12:00:00Z");
             return std::nullopt;
         case TimeKind::timeOfDay:
-            if (std::optional<double> t = parseTimeOfDay(cell)) {
+            if (std::optional<double> t = ParseTimeOfDay(cell)) {
                 return t;
             }
-            error(line, label() + ": the time " + quoted(cell) +
+            error(line, label() + ": the time " + Quoted(cell) +
                             " does not parse as a time of day like 12:00:00.5");
             return std::nullopt;
     }
@@ -389,14 +389,14 @@ std::optional<double> TableParser::readTime(int line, std::string_view cell, con
 }
 
 void TableParser::readPlainRow(int line, std::string_view text) {
-    std::string problem = splitPlainFields(text, cells_);
+    std::string problem = SplitPlainFields(text, cells_);
     if (!problem.empty()) {
         error(line, problem);
         return;
     }
     if (cells_.size() != kPoseFieldCount) {
-        if (std::optional<std::string_view> comma = decimalCommaIn(text)) {
-            error(line, describeNumberProblem(*comma, NumberStatus::notNumber));
+        if (std::optional<std::string_view> comma = DecimalCommaIn(text)) {
+            error(line, DescribeNumberProblem(*comma, NumberStatus::notNumber));
         } else {
             error(line,
                   "expected 6 fields (roll pitch heading latitude longitude elevation), found " +
@@ -410,7 +410,7 @@ void TableParser::readPlainRow(int line, std::string_view text) {
         std::optional<double> value = readValue(line, cells_[static_cast<std::size_t>(i)],
                                                 columns_[static_cast<std::size_t>(i)], true);
         good = good && value.has_value();
-        poseField(pose, i) = value.value_or(0);
+        PoseField(pose, i) = value.value_or(0);
     }
     if (good) {
         collector_->addUntimed(pose);
@@ -419,7 +419,7 @@ void TableParser::readPlainRow(int line, std::string_view text) {
 
 void TableParser::readNamedRow(int line, std::string_view text) {
     // A row without the header's separator is split at blanks, as files without a header are.
-    splitCells(text, text.find(separator_) == std::string_view::npos ? ' ' : separator_, cells_);
+    SplitCells(text, text.find(separator_) == std::string_view::npos ? ' ' : separator_, cells_);
     if (cells_.size() != columns_.size() &&
         !(cells_.size() >= usedWidth_ && separator_ != ' ' && cells_.size() < columns_.size())) {
         std::string message = "found " + std::to_string(cells_.size()) +
@@ -498,7 +498,7 @@ void TableParser::run(std::string_view text) {
                                                                   : end + 1;
         text.remove_prefix(next);
         ++lineNumber;
-        line = trimmed(line.substr(0, line.find('#')));
+        line = Trimmed(line.substr(0, line.find('#')));
         if (line.empty()) {
             continue;
         }
@@ -557,8 +557,8 @@ void TableParser::run(std::string_view text) {
 
 }  // namespace
 
-ColumnName parseColumnName(std::string_view written) {
-    std::string name = lowered(trimmed(written));
+ColumnName ParseColumnName(std::string_view written) {
+    std::string name = Lowered(Trimmed(written));
     ColumnName result;
     std::string unitText;
     bool bracketed = false;
@@ -568,20 +568,20 @@ ColumnName parseColumnName(std::string_view written) {
             return result;  // not "name (unit)": a column it does not know
         }
         unitText =
-            std::string(trimmed(std::string_view(name).substr(open + 1, name.size() - open - 2)));
-        name = std::string(trimmed(std::string_view(name).substr(0, open)));
+            std::string(Trimmed(std::string_view(name).substr(open + 1, name.size() - open - 2)));
+        name = std::string(Trimmed(std::string_view(name).substr(0, open)));
         bracketed = true;
     }
-    std::optional<TableField> field = aliasField(name);
+    std::optional<TableField> field = AliasField(name);
     if (!field && !bracketed) {
         // "alt_ft": a suffix unit, only when the rest is a name and the suffix a unit.
         std::size_t underscore = name.rfind('_');
         if (underscore == std::string::npos) {
             return result;
         }
-        field = aliasField(name.substr(0, underscore));
-        const Unit* unit = findUnit(name.substr(underscore + 1));
-        if (!field || !unit || unit->dimension != dimensionOf(*field)) {
+        field = AliasField(name.substr(0, underscore));
+        const Unit* unit = FindUnit(name.substr(underscore + 1));
+        if (!field || !unit || unit->dimension != DimensionOf(*field)) {
             return result;
         }
         result.field = *field;
@@ -602,11 +602,11 @@ ColumnName parseColumnName(std::string_view written) {
                 unitText.resize(unitText.size() - reference.size());
             }
         }
-        const Unit* unit = findUnit(unitText);
+        const Unit* unit = FindUnit(unitText);
         if (unit == nullptr) {
-            result.error = "unknown unit " + quoted(unitText);
-        } else if (unit->dimension != dimensionOf(*field)) {
-            result.error = "the unit " + quoted(unitText) + " is not one for " + fieldName(*field);
+            result.error = "unknown unit " + Quoted(unitText);
+        } else if (unit->dimension != DimensionOf(*field)) {
+            result.error = "the unit " + Quoted(unitText) + " is not one for " + FieldName(*field);
         } else {
             result.scale = unit->scale;
         }
@@ -614,7 +614,7 @@ ColumnName parseColumnName(std::string_view written) {
     return result;
 }
 
-ReadResult readTable(std::string_view text) {
+ReadResult ReadTable(std::string_view text) {
     ReadResult result;
     TableParser(result).run(text);
     return result;

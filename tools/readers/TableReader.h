@@ -25,10 +25,10 @@ struct ColumnName {
     std::string error;
 };
 
-ColumnName parseColumnName(std::string_view name);
+ColumnName ParseColumnName(std::string_view name);
 
 // Reads the whole text. A reader of the table stops after this many errors.
 inline constexpr std::size_t kMaxErrors = 10;
-ReadResult readTable(std::string_view text);
+ReadResult ReadTable(std::string_view text);
 
 }  // namespace posesend

@@ -8,7 +8,7 @@ namespace posesend {
 namespace {
 
 // Reads exactly `count` digits at `at`, moving past them.
-bool digits(std::string_view text, std::size_t& at, std::size_t count, int& value) {
+bool Digits(std::string_view text, std::size_t& at, std::size_t count, int& value) {
     if (at + count > text.size()) {
         return false;
     }
@@ -25,18 +25,18 @@ bool digits(std::string_view text, std::size_t& at, std::size_t count, int& valu
 }
 
 // "HH:MM[:SS[.fff]]" from `at`; leaves `at` after it.
-std::optional<double> clockTime(std::string_view text, std::size_t& at) {
+std::optional<double> ClockTime(std::string_view text, std::size_t& at) {
     int hours = 0;
     int minutes = 0;
-    if (!digits(text, at, 2, hours) || at >= text.size() || text[at++] != ':' ||
-        !digits(text, at, 2, minutes)) {
+    if (!Digits(text, at, 2, hours) || at >= text.size() || text[at++] != ':' ||
+        !Digits(text, at, 2, minutes)) {
         return std::nullopt;
     }
     double seconds = 0;
     if (at < text.size() && text[at] == ':') {
         ++at;
         int whole = 0;
-        if (!digits(text, at, 2, whole)) {
+        if (!Digits(text, at, 2, whole)) {
             return std::nullopt;
         }
         seconds = whole;
@@ -64,7 +64,7 @@ std::optional<double> clockTime(std::string_view text, std::size_t& at) {
 
 }  // namespace
 
-std::optional<long long> daysSinceEpoch(int year, int month, int day) {
+std::optional<long long> DaysSinceEpoch(int year, int month, int day) {
     static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (month < 1 || month > 12 || day < 1 ||
@@ -80,20 +80,20 @@ std::optional<long long> daysSinceEpoch(int year, int month, int day) {
     return era * 146097 + dayOfEra - 719468;
 }
 
-std::optional<double> parseIsoDateTime(std::string_view text) {
+std::optional<double> ParseIsoDateTime(std::string_view text) {
     std::size_t at = 0;
     int year = 0;
     int month = 0;
     int day = 0;
-    if (!digits(text, at, 4, year) || at >= text.size() || text[at++] != '-' ||
-        !digits(text, at, 2, month) || at >= text.size() || text[at++] != '-' ||
-        !digits(text, at, 2, day) || at >= text.size() ||
+    if (!Digits(text, at, 4, year) || at >= text.size() || text[at++] != '-' ||
+        !Digits(text, at, 2, month) || at >= text.size() || text[at++] != '-' ||
+        !Digits(text, at, 2, day) || at >= text.size() ||
         (text[at] != 'T' && text[at] != 't' && text[at] != ' ')) {
         return std::nullopt;
     }
     ++at;
-    std::optional<long long> days = daysSinceEpoch(year, month, day);
-    std::optional<double> clock = clockTime(text, at);
+    std::optional<long long> days = DaysSinceEpoch(year, month, day);
+    std::optional<double> clock = ClockTime(text, at);
     if (!days || !clock) {
         return std::nullopt;
     }
@@ -104,13 +104,13 @@ std::optional<double> parseIsoDateTime(std::string_view text) {
         double sign = text[at++] == '-' ? -1 : 1;
         int hours = 0;
         int minutes = 0;
-        if (!digits(text, at, 2, hours)) {
+        if (!Digits(text, at, 2, hours)) {
             return std::nullopt;
         }
         if (at < text.size() && text[at] == ':') {
             ++at;
         }
-        if (at < text.size() && !digits(text, at, 2, minutes)) {
+        if (at < text.size() && !Digits(text, at, 2, minutes)) {
             return std::nullopt;
         }
         if (hours > 14 || minutes > 59) {
@@ -124,9 +124,9 @@ std::optional<double> parseIsoDateTime(std::string_view text) {
     return static_cast<double>(*days) * 86400.0 + *clock - zone;
 }
 
-std::optional<double> parseTimeOfDay(std::string_view text) {
+std::optional<double> ParseTimeOfDay(std::string_view text) {
     std::size_t at = 0;
-    std::optional<double> clock = clockTime(text, at);
+    std::optional<double> clock = ClockTime(text, at);
     if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
         ++at;
     }
@@ -136,7 +136,7 @@ std::optional<double> parseTimeOfDay(std::string_view text) {
     return clock;
 }
 
-std::string formatSeconds(double seconds) {
+std::string FormatSeconds(double seconds) {
     char buffer[64];
     double rounded = std::round(seconds * 1000) / 1000;
     auto end = std::to_chars(buffer, buffer + sizeof buffer, rounded).ptr;

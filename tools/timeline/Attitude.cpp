@@ -14,11 +14,11 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180;
 
 // -180 to 180.
-double wrapped(double degrees) {
+double Wrapped(double degrees) {
     return degrees - 360 * std::round(degrees / 360);
 }
 
-double compass(double degrees) {
+double Compass(double degrees) {
     double value = std::fmod(degrees, 360);
     return value < 0 ? value + 360 : value;
 }
@@ -37,7 +37,7 @@ struct Window {
 // The least-squares slope of values over times through the rows of the window, in one pass
 // over offsets from the window's first row so that large times and values lose no digits.
 template <typename Value>
-double slope(const std::vector<double>& times, const Window& window, Value value) {
+double Slope(const std::vector<double>& times, const Window& window, Value value) {
     const double originTime = times[window.first];
     const double originValue = value(window.first);
     double n = 0;
@@ -61,7 +61,7 @@ double slope(const std::vector<double>& times, const Window& window, Value value
 // Rows within half the window of row i: as many before as after where there are, so that the
 // fit is centred on row i and a turn does not lag or lead; at the ends, at least the one
 // neighbour.
-std::vector<Window> windows(const std::vector<double>& times) {
+std::vector<Window> Windows(const std::vector<double>& times) {
     std::size_t count = times.size();
     std::vector<Window> result(count);
     std::size_t first = 0;
@@ -93,7 +93,7 @@ std::vector<Window> windows(const std::vector<double>& times) {
 
 }  // namespace
 
-void deriveAttitude(const std::vector<double>& times, std::vector<Pose>& poses,
+void DeriveAttitude(const std::vector<double>& times, std::vector<Pose>& poses,
                     DerivedAngles which) {
     std::size_t count = poses.size();
     if (count < 2 || !(which.heading || which.pitch || which.roll)) {
@@ -115,23 +115,23 @@ void deriveAttitude(const std::vector<double>& times, std::vector<Pose>& poses,
         double endCourse = 0;
         earth.Inverse(poses[i - 1].latitude, poses[i - 1].longitude, poses[i].latitude,
                       poses[i].longitude, distance, startCourse, endCourse);
-        double course = (startCourse + wrapped(endCourse - startCourse) / 2) * kDegree;
+        double course = (startCourse + Wrapped(endCourse - startCourse) / 2) * kDegree;
         east[i] = east[i - 1] + distance * std::sin(course);
         north[i] = north[i - 1] + distance * std::cos(course);
     }
 
-    std::vector<Window> window = windows(times);
+    std::vector<Window> window = Windows(times);
     std::vector<double> speed(count);
     std::vector<double> climb(count);
     std::vector<double> course(count);
     std::vector<bool> moving(count);
     for (std::size_t i = 0; i < count; ++i) {
-        double ve = slope(times, window[i], [&](std::size_t j) { return east[j]; });
-        double vn = slope(times, window[i], [&](std::size_t j) { return north[j]; });
-        climb[i] = slope(times, window[i], [&](std::size_t j) { return poses[j].elevation; });
+        double ve = Slope(times, window[i], [&](std::size_t j) { return east[j]; });
+        double vn = Slope(times, window[i], [&](std::size_t j) { return north[j]; });
+        climb[i] = Slope(times, window[i], [&](std::size_t j) { return poses[j].elevation; });
         speed[i] = std::hypot(ve, vn);
         moving[i] = speed[i] >= kHoldSpeed;
-        course[i] = moving[i] ? compass(std::atan2(ve, vn) / kDegree) : 0;
+        course[i] = moving[i] ? Compass(std::atan2(ve, vn) / kDegree) : 0;
     }
     // A slow row keeps the course of the last row that moved (or of the first, before that).
     std::size_t firstMoving = 0;
@@ -158,8 +158,8 @@ void deriveAttitude(const std::vector<double>& times, std::vector<Pose>& poses,
         if (which.roll) {
             double turnRate = 0;  // degrees a second, positive to the right
             if (moving[i]) {
-                turnRate = slope(times, window[i],
-                                 [&](std::size_t j) { return wrapped(course[j] - course[i]); });
+                turnRate = Slope(times, window[i],
+                                 [&](std::size_t j) { return Wrapped(course[j] - course[i]); });
             }
             pose.roll = std::atan(speed[i] * turnRate * kDegree / kStandardGravity) / kDegree;
         }

@@ -1,9 +1,9 @@
 // The attitude a track implies where the file gives none.
 //
 // Velocities come from a least-squares line through the positions over a centred window of
-// kAttitudeWindow seconds (as many rows before as after, and at least one), on a local plane built from the
-// geodesic (WGS-84) distance and course between consecutive rows. From ground speed v, climb
-// rate w and the rate of change of the course (turn rate, fitted over the same window):
+// kAttitudeWindow seconds (as many rows before as after, and at least one), on a local plane built
+// from the geodesic (WGS-84) distance and course between consecutive rows. From ground speed v,
+// climb rate w and the rate of change of the course (turn rate, fitted over the same window):
 //   heading = true course over ground
 //   pitch   = atan(w / v), the flight-path angle
 //   roll    = atan(v * turn rate / g), the bank of a coordinated turn, right wing down positive
@@ -27,7 +27,7 @@ struct DerivedAngles {
 };
 
 // Writes the chosen angles of `poses` from the track; `times` rises strictly, one per pose.
-void deriveAttitude(const std::vector<double>& times, std::vector<Pose>& poses,
+void DeriveAttitude(const std::vector<double>& times, std::vector<Pose>& poses,
                     DerivedAngles which);
 
 }  // namespace posesend

@@ -10,18 +10,18 @@ namespace posesend {
 
 namespace {
 
-double wrapped(double degrees) {
+double Wrapped(double degrees) {
     return degrees - 360 * std::round(degrees / 360);
 }
 
-double compass(double degrees) {
+double Compass(double degrees) {
     double value = std::fmod(degrees, 360);
     return value < 0 ? value + 360 : value;
 }
 
 }  // namespace
 
-Pose interpolatePose(const Pose& from, const Pose& to, double fraction) {
+Pose InterpolatePose(const Pose& from, const Pose& to, double fraction) {
     if (fraction == 0) {
         return from;
     }
@@ -29,9 +29,9 @@ Pose interpolatePose(const Pose& from, const Pose& to, double fraction) {
     Pose pose;
     pose.roll = linear(from.roll, to.roll);
     pose.pitch = linear(from.pitch, to.pitch);
-    pose.heading = compass(from.heading + wrapped(to.heading - from.heading) * fraction);
+    pose.heading = Compass(from.heading + Wrapped(to.heading - from.heading) * fraction);
     pose.latitude = linear(from.latitude, to.latitude);
-    pose.longitude = wrapped(from.longitude + wrapped(to.longitude - from.longitude) * fraction);
+    pose.longitude = Wrapped(from.longitude + Wrapped(to.longitude - from.longitude) * fraction);
     pose.elevation = linear(from.elevation, to.elevation);
     return pose;
 }
@@ -46,7 +46,7 @@ Timeline::Timeline(Recording recording, double rowInterval)
             times_[i] = static_cast<double>(i) * rowInterval;
         }
     }
-    deriveAttitude(times_, poses_,
+    DeriveAttitude(times_, poses_,
                    {!recording.hasHeading, !recording.hasPitch, !recording.hasRoll});
 }
 
@@ -60,7 +60,7 @@ Pose Timeline::poseAt(double seconds) const {
     auto after = std::upper_bound(times_.begin(), times_.end(), seconds);
     auto index = static_cast<std::size_t>(after - times_.begin()) - 1;
     double fraction = (seconds - times_[index]) / (times_[index + 1] - times_[index]);
-    return interpolatePose(poses_[index], poses_[index + 1], fraction);
+    return InterpolatePose(poses_[index], poses_[index + 1], fraction);
 }
 
 }  // namespace posesend

@@ -13,7 +13,7 @@ namespace posesend {
 // Between two rows: latitude, elevation, pitch and roll linearly; longitude and heading the
 // shorter way round, so 350 to 10 degrees passes 0 and a track across the antimeridian stays on
 // it. `fraction` 0 gives `from` exactly.
-Pose interpolatePose(const Pose& from, const Pose& to, double fraction);
+Pose InterpolatePose(const Pose& from, const Pose& to, double fraction);
 
 class Timeline {
   public:
