@@ -36,7 +36,7 @@ struct Layout {
 };
 
 // A climbing turn at 50 Hz, written with the digits a logger writes.
-void writeRows(std::ofstream& out, long rows, const char* format, bool timed) {
+void WriteRows(std::ofstream& out, long rows, const char* format, bool timed) {
     char line[256];
     for (long i = 0; i < rows; ++i) {
         double t = static_cast<double>(i) / 50;
@@ -54,7 +54,7 @@ void writeRows(std::ofstream& out, long rows, const char* format, bool timed) {
 }
 
 // One fix a second from 2024-05-01T00:00:00Z on, as a GPS logger writes them.
-void writeGpx(std::ofstream& out, long rows) {
+void WriteGpx(std::ofstream& out, long rows) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" "
            "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
     char line[256];
@@ -79,19 +79,19 @@ void writeGpx(std::ofstream& out, long rows) {
 const Layout kLayouts[] = {
     {"six numbers a line, no header", "six-numbers.txt", false,
      [](std::ofstream& out, long rows) {
-         writeRows(out, rows, "%.2f %.2f %.2f %.7f %.7f %.2f\n", false);
+         WriteRows(out, rows, "%.2f %.2f %.2f %.7f %.7f %.2f\n", false);
      }},
     {"timed CSV with attitude columns", "timed-attitude.csv", true,
      [](std::ofstream& out, long rows) {
          out << "time,lat,lon,alt,heading,pitch,roll\n";
-         writeRows(out, rows, "%.2f,%.7f,%.7f,%.2f,%.2f,%.2f,%.2f\n", true);
+         WriteRows(out, rows, "%.2f,%.7f,%.7f,%.2f,%.2f,%.2f,%.2f\n", true);
      }},
     {"timed CSV, attitude derived from the track", "timed-track.csv", true,
      [](std::ofstream& out, long rows) {
          out << "time,lat,lon,alt\n";
-         writeRows(out, rows, "%.2f,%.7f,%.7f,%.2f\n", true);
+         WriteRows(out, rows, "%.2f,%.7f,%.7f,%.2f\n", true);
      }},
-    {"GPX track, attitude derived (for comparison)", "track.gpx", false, writeGpx},
+    {"GPX track, attitude derived (for comparison)", "track.gpx", false, WriteGpx},
 };
 
 struct Measured {
@@ -102,7 +102,7 @@ struct Measured {
 
 // Loads the file in a child process: the time to read, check and build the timeline, and the
 // child's peak resident size.
-Measured measure(const std::string& path) {
+Measured Measure(const std::string& path) {
     int channel[2];
     if (pipe(channel) != 0) {
         std::perror("pipe");
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
         std::vector<double> times;
         double peak = 0;
         for (int i = 0; i < kRepetitions; ++i) {
-            Measured measured = measure(path);
+            Measured measured = Measure(path);
             if (measured.rows != static_cast<std::size_t>(rows)) {
                 std::fprintf(stderr, "%s: %zu rows read, not %ld\n", path.c_str(), measured.rows,
                              rows);
