@@ -83,12 +83,11 @@ void AddUnderflow(std::vector<NamedText>& texts) {
                 continue;
             }
             const std::string field = Mantissa(mantissa) + Exponent("-", "400", exponent);
-            texts.push_back(
-                {"underflow",
-                 "underflow/m" + std::to_string(mantissa) + "-e" + std::to_string(exponent),
-                 "six values below the smallest double, mantissa of " + std::to_string(mantissa) +
-                     " digits, exponent of " + std::to_string(exponent),
-                 SixFields(field)});
+            texts.push_back({"underflow", "underflow/" + LengthName(mantissa, exponent),
+                             "six values below the smallest double, mantissa of " +
+                                 std::to_string(mantissa) + " digits, exponent of " +
+                                 std::to_string(exponent),
+                             SixFields(field)});
         }
         // Leading zeros after the point instead of an exponent.
         const std::size_t zeros = kLongestField - mantissa - 8;

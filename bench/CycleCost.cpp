@@ -116,7 +116,6 @@ CostFigures MeasureCosts(StandinPlugin& plugin, int samples) {
     for (int block = 0; block <= blocks; ++block) {
         const bool keep = block > 0;
         if (block == 1) {
-            figures.cycles = 0;
             countedSince = cyclesRun;
             probe.pluginAllocations = pluginBefore;
             probe.hostAllocations = hostBefore;
@@ -129,7 +128,6 @@ CostFigures MeasureCosts(StandinPlugin& plugin, int samples) {
         for (int i = 0; i < kBlock; ++i) {
             if (plugin.frame() && keep) {
                 blockCycle.push_back(static_cast<double>(lastCycle.costNs));
-                ++figures.cycles;
             }
         }
         probe.stubHost = false;
@@ -168,9 +166,6 @@ CostFigures MeasureCosts(StandinPlugin& plugin, int samples) {
         plugin.sim().clearJournal();
     }
     figures.steps = MeasureSteps(buffer, std::min(samples, 5000));
-    figures.pluginAllocations = probe.pluginAllocations - pluginBefore;
-    figures.hostAllocations = probe.hostAllocations - hostBefore;
-    figures.operatorNew = probe.operatorNewCalls - newBefore;
     probe.injectOnBind = false;
     ::close(probe.injector);
     probe.injector = -1;

@@ -18,10 +18,6 @@ struct CostFigures {
     std::vector<double> cycle, bare, persistent, writes;
     std::vector<double> blockRatios;  // each block's median cycle over its median bare calls
     StepFigures steps;
-    long cycles = 0;
-    long pluginAllocations = 0;
-    long hostAllocations = 0;
-    long operatorNew = 0;
 };
 
 double IdleCycleNs();

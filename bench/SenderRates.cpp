@@ -25,7 +25,6 @@ LatencyFigure MeasureLatency(StandinPlugin& plugin, int cycles) {
         if (!plugin.frame()) {
             continue;
         }
-        ++figure.cycles;
         const CycleRecord& record = lastCycle;
         const std::int64_t sent = log.sentAt(std::lround(record.elevation));
         if (record.applied && sent != 0) {

@@ -23,7 +23,6 @@ struct RateFigure {
 
 struct LatencyFigure {
     std::vector<double> latencyNs;
-    long cycles = 0;
 };
 
 LatencyFigure MeasureLatency(StandinPlugin& plugin, int cycles);

@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::uint16_t kPosePort = 49003;
 constexpr double kCycleSeconds = 0.05;
-constexpr char kF5 = 0x74;
 constexpr int kBlocks = 11;
 constexpr int kIdleFrames = 20000;
 constexpr int kListeningFrames = 2000;
@@ -43,35 +42,32 @@ struct Figures {
     std::vector<double> listeningNs;  // likewise
 };
 
-// One block: the file loaded afresh, idle frames, then listening frames with a sender running.
-void MeasureBlock(const std::string& file, Figures& figures) {
-    standin::Simulator& sim = standin::Simulator::instance();
-    sim.reset();
-    sim.load(file);
+// The median time of `count` frames, the journal emptied after each.
+double MedianFrameNs(standin::Simulator& sim, int count) {
     std::vector<double> frames;
-    frames.reserve(kIdleFrames);
-    for (int frame = 0; frame < kIdleFrames; ++frame) {
+    frames.reserve(static_cast<std::size_t>(count));
+    for (int frame = 0; frame < count; ++frame) {
         const std::int64_t start = NowNs();
         sim.runFrame(kCycleSeconds);
         frames.push_back(static_cast<double>(NowNs() - start));
         sim.clearJournal();
     }
-    figures.idleNs.push_back(Median(frames));
+    return Median(frames);
+}
 
-    frames.clear();
+// One block: the file loaded afresh, idle frames, then listening frames with a sender running.
+void MeasureBlock(const std::string& file, Figures& figures) {
+    standin::Simulator& sim = standin::Simulator::instance();
+    sim.reset();
+    sim.load(file);
+    figures.idleNs.push_back(MedianFrameNs(sim, kIdleFrames));
     {
         PoseSender sender("0 0 298 37.6188 -122.375 4", kPosePort, std::chrono::microseconds(0));
-        sim.pressKey(kF5);
-        for (int frame = 0; frame < kListeningFrames; ++frame) {
-            const std::int64_t start = NowNs();
-            sim.runFrame(kCycleSeconds);
-            frames.push_back(static_cast<double>(NowNs() - start));
-            sim.clearJournal();
-        }
-        sim.pressKey(kF5);
+        sim.pressKey(kVirtualKeyF5);
+        figures.listeningNs.push_back(MedianFrameNs(sim, kListeningFrames));
+        sim.pressKey(kVirtualKeyF5);
         sim.runFrame(kCycleSeconds);  // the cycle that sees listening off, with the sender on
     }
-    figures.listeningNs.push_back(Median(frames));
     sim.unloadAll();
 }
 
