@@ -1,7 +1,6 @@
 #include "Timeline.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "Angles.h"
