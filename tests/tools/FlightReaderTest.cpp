@@ -69,5 +69,57 @@ TEST(FlightReader, BadFilesAreNamedInFullByLineAndField) {
     }
 }
 
+// However the errors arise, in a field or in the order of the times, a reader names the first
+// ten and stops, so that a file wrong on every line does not bury the terminal.
+TEST(FlightReader, StopsAfterTenErrorsOfAnyKind) {
+    auto lines = [](const std::string& first, auto row) {
+        std::string text = first;
+        for (int i = 0; i < 30; ++i) {
+            text += row(i);
+        }
+        return text;
+    };
+    auto twoDigits = [](int n) { return std::string(1, char('0' + n / 10)) + char('0' + n % 10); };
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"table, a bad field a row",
+         lines("time,lat,lon,alt\n", [](int i) { return std::to_string(i) + ",47,11,x\n"; })},
+        {"table, each time before the last",
+         lines("time,lat,lon,alt\n",
+               [](int i) { return std::to_string(100 - i) + ",47,11,600\n"; })},
+        {"GPX, each time before the last",
+         lines("<gpx><trk><trkseg>\n",
+               [&](int i) {
+                   return "<trkpt lat=\"47\" lon=\"11\"><ele>1</ele><time>2024-05-01T12:00:" +
+                          twoDigits(59 - i) + "Z</time></trkpt>\n";
+               }) +
+             "</trkseg></trk></gpx>\n"},
+        {"IGC, each time before the last", lines("AXXX\nHFDTE010524\n",
+                                                 [&](int i) {
+                                                     return "B1200" + twoDigits(59 - i) +
+                                                            "4715600N01121000EA0059000600\n";
+                                                 })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            ParseFlight(c.text, "f", "f");
+            ADD_FAILURE() << "accepted";
+        } catch (const PoseSendError& error) {
+            std::string message = error.what();
+            std::size_t errorLines = 1;
+            for (char ch : message) {
+                errorLines += ch == '\n' ? 1 : 0;
+            }
+            EXPECT_EQ(errorLines, 11u) << message;
+            EXPECT_TRUE(message.ends_with("\npose-send: f: stopped reading after 10 errors"))
+                << message;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace posesend

@@ -58,7 +58,7 @@ def to_geographic(along, left):
 
 def main():
     if len(sys.argv) != 2:
-        sys.exit(__doc__.strip().splitlines()[-5])
+        sys.exit("usage: tools/demo/traffic_pattern.py OUTPUT.gpx")
     date, clock = START.split("T")
     hours, minutes, seconds = (int(part) for part in clock.split(":"))
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "TableReader.h"
 #include "TimeText.h"
 
 namespace posesend {
@@ -65,7 +64,6 @@ class GpxParser {
   private:
     int lineOf(pugi::xml_node node) const { return lines_.lineOf(node.offset_debug()); }
     void error(pugi::xml_node node, std::string message) {
-        ++errors_;
         result_.error(lineOf(node), std::move(message));
     }
     std::optional<double> coordinate(pugi::xml_node point, const char* name, double limit);
@@ -74,7 +72,6 @@ class GpxParser {
     LineTable lines_;
     ReadResult& result_;
     SampleCollector collector_;
-    std::size_t errors_ = 0;
 };
 
 std::optional<double> GpxParser::coordinate(pugi::xml_node point, const char* name, double limit) {
@@ -135,9 +132,7 @@ void GpxParser::readPoint(pugi::xml_node point) {
         pose.latitude = *latitude;
         pose.longitude = *longitude;
         pose.elevation = *elevation;
-        int before = static_cast<int>(result_.problems.size());
         collector_.add(lineOf(point), *seconds, pose);
-        errors_ += result_.problems.size() - static_cast<std::size_t>(before);
     }
 }
 
@@ -162,9 +157,8 @@ void GpxParser::run(const pugi::xml_document& document) {
                  point = point.next_sibling()) {
                 if (point.type() == pugi::node_element && LocalName(point.name()) == "trkpt") {
                     readPoint(point);
-                    if (errors_ >= kMaxErrors) {
-                        result_.error(
-                            0, "stopped reading after " + std::to_string(kMaxErrors) + " errors");
+                    if (result_.tooManyErrors()) {
+                        result_.stoppedAtLimit();
                         return;
                     }
                 }

@@ -3,7 +3,6 @@
 #include <optional>
 #include <vector>
 
-#include "TableReader.h"
 #include "TimeText.h"
 
 namespace posesend {
@@ -52,10 +51,7 @@ class IgcParser {
     void run(std::string_view text);
 
   private:
-    void error(int line, std::string message) {
-        ++errors_;
-        result_.error(line, std::move(message));
-    }
+    void error(int line, std::string message) { result_.error(line, std::move(message)); }
     void readDate(int line, std::string_view record);
     void readExtensions(int line, std::string_view record);
     void readFix(int line, std::string_view record);
@@ -64,7 +60,6 @@ class IgcParser {
                                 std::string_view extra, char hemisphere, const char* what);
 
     ReadResult& result_;
-    std::size_t errors_ = 0;
     std::optional<long long> dateDays_;
     std::optional<Extension> latitudeDigits_;
     std::optional<Extension> longitudeDigits_;
@@ -182,7 +177,7 @@ void IgcParser::readFix(int line, std::string_view record) {
 
 void IgcParser::run(std::string_view text) {
     int lineNumber = 0;
-    while (!text.empty() && errors_ < kMaxErrors) {
+    while (!text.empty() && !result_.tooManyErrors()) {
         std::size_t newline = text.find('\n');
         std::string_view line = text.substr(0, newline);
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
@@ -198,8 +193,8 @@ void IgcParser::run(std::string_view text) {
             readExtensions(lineNumber, line);
         }
     }
-    if (errors_ >= kMaxErrors) {
-        result_.error(0, "stopped reading after " + std::to_string(kMaxErrors) + " errors");
+    if (result_.tooManyErrors()) {
+        result_.stoppedAtLimit();
         return;
     }
     if (result_.failed()) {
@@ -226,6 +221,10 @@ void IgcParser::run(std::string_view text) {
         }
         fix.pose.elevation = static_cast<double>(*altitude);
         collector.add(fix.line, fix.time, fix.pose);
+        if (result_.tooManyErrors()) {
+            result_.stoppedAtLimit();
+            return;
+        }
     }
     std::optional<double> epoch;
     if (dateDays_) {

@@ -1,18 +1,11 @@
 #include "Recording.h"
 
-#include <algorithm>
-
 #include "TimeText.h"
 
 namespace posesend {
 
 namespace {
 constexpr double kDay = 86400;
-}
-
-bool ReadResult::failed() const {
-    return std::any_of(problems.begin(), problems.end(),
-                       [](const Problem& p) { return p.severity == Problem::Severity::error; });
 }
 
 SampleCollector::SampleCollector(ReadResult& result, bool timesOfDay)

@@ -1,6 +1,7 @@
 // What a reader makes of a file: timed samples, and the problems it found with their lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,17 +31,29 @@ struct Problem {
     std::string message;
 };
 
+// A reader stops after this many errors.
+inline constexpr std::size_t kMaxErrors = 10;
+
 struct ReadResult {
     Recording recording;
     std::vector<Problem> problems;
 
     void error(int line, std::string message) {
         problems.push_back({Problem::Severity::error, line, std::move(message)});
+        ++errors_;
     }
     void warning(int line, std::string message) {
         problems.push_back({Problem::Severity::warning, line, std::move(message)});
     }
-    bool failed() const;
+    bool failed() const { return errors_ > 0; }
+    bool tooManyErrors() const { return errors_ >= kMaxErrors; }
+    // The last error of a reader that gave up at the limit.
+    void stoppedAtLimit() {
+        error(0, "stopped reading after " + std::to_string(kMaxErrors) + " errors");
+    }
+
+  private:
+    std::size_t errors_ = 0;
 };
 
 // Takes the rows of a timed file one by one and keeps their times in order. A row with the

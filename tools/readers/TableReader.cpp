@@ -219,11 +219,7 @@ class TableParser {
     void run(std::string_view text);
 
   private:
-    bool tooManyErrors() const { return errors_ >= kMaxErrors; }
-    void error(int line, std::string message) {
-        ++errors_;
-        result_.error(line, std::move(message));
-    }
+    void error(int line, std::string message) { result_.error(line, std::move(message)); }
 
     bool isHeader(std::string_view line);
     void readHeader(int line, std::string_view text);
@@ -234,7 +230,6 @@ class TableParser {
     std::optional<double> readTime(int line, std::string_view cell, const Column& column);
 
     ReadResult& result_;
-    std::size_t errors_ = 0;
     std::vector<std::string_view> cells_;
     bool headed_ = false;
     char separator_ = ' ';
@@ -489,7 +484,7 @@ void TableParser::run(std::string_view text) {
     result_.recording.times.reserve(lines);
     int lineNumber = 0;
     bool first = true;
-    while (!text.empty() && !tooManyErrors()) {
+    while (!text.empty() && !result_.tooManyErrors()) {
         // Lines end in LF, CR LF, or CR alone as old spreadsheets on the Mac write them.
         std::size_t end = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, end);
@@ -536,8 +531,8 @@ void TableParser::run(std::string_view text) {
             readPlainRow(lineNumber, line);
         }
     }
-    if (tooManyErrors()) {
-        result_.error(0, "stopped reading after " + std::to_string(kMaxErrors) + " errors");
+    if (result_.tooManyErrors()) {
+        result_.stoppedAtLimit();
         return;
     }
     if (rows_ == 0) {

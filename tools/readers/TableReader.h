@@ -27,8 +27,7 @@ struct ColumnName {
 
 ColumnName ParseColumnName(std::string_view name);
 
-// Reads the whole text. A reader of the table stops after this many errors.
-inline constexpr std::size_t kMaxErrors = 10;
+// Reads the whole text.
 ReadResult ReadTable(std::string_view text);
 
 }  // namespace posesend

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Angles.h"
 #include "Orbit.h"
 
 namespace posesend {
@@ -12,16 +13,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180;
-
-// -180 to 180.
-double Wrapped(double degrees) {
-    return degrees - 360 * std::round(degrees / 360);
-}
-
-double Compass(double degrees) {
-    double value = std::fmod(degrees, 360);
-    return value < 0 ? value + 360 : value;
-}
 
 // A fit uses at most this many rows on either side of its own, evenly spaced, so that a log
 // written at a high rate costs no more than one at 10 Hz.

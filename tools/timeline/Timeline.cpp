@@ -1,25 +1,12 @@
 #include "Timeline.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
+#include "Angles.h"
 #include "Attitude.h"
 
 namespace posesend {
-
-namespace {
-
-double Wrapped(double degrees) {
-    return degrees - 360 * std::round(degrees / 360);
-}
-
-double Compass(double degrees) {
-    double value = std::fmod(degrees, 360);
-    return value < 0 ? value + 360 : value;
-}
-
-}  // namespace
 
 Pose InterpolatePose(const Pose& from, const Pose& to, double fraction) {
     if (fraction == 0) {
