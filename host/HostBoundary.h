@@ -3,16 +3,6 @@
 // every exception there: the host's own calls may throw, and memory may run out.
 #pragma once
 
-// Runs `work` and returns what it returns, or `fallback` when it throws.
-template <typename Result, typename Work>
-Result GuardHostCall(Result fallback, Work&& work) noexcept {
-    try {
-        return work();
-    } catch (...) {
-        return fallback;
-    }
-}
-
 // Runs `work`; true when it finished without throwing.
 template <typename Work>
 bool GuardHostCall(Work&& work) noexcept {
