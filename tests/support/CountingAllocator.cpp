@@ -36,9 +36,7 @@ AllocationCount::AllocationCount() : previous_(counting) {
 }
 
 AllocationCount::~AllocationCount() {
-    if (counting == this) {
-        counting = previous_;
-    }
+    pause();
 }
 
 void AllocationCount::pause() {
