@@ -73,9 +73,22 @@ std::string Unmarked(std::string text) {
 }
 
 constexpr std::string_view kFlags[] = {"--loop", "--exit-at-end", "--quiet", "-q"};
-constexpr std::string_view kValueOptions[] = {
-    "--to",    "--rate",        "--count", "--duration", "--file",     "--time-scale",
-    "--start", "--sample-rate", "--orbit", "--radius",   "--altitude", "--speed"};
+constexpr std::string_view kValueOptions[] = {"--to",
+                                              "--rate",
+                                              "--count",
+                                              "--duration",
+                                              "--file",
+                                              "--time-scale",
+                                              "--start",
+                                              "--sample-rate",
+                                              "--orbit",
+                                              "--radius",
+                                              "--altitude",
+                                              "--speed",
+                                              "--heights",
+                                              "--qnh",
+                                              "--ground-elevation",
+                                              "--elevation-offset"};
 
 // The option a CLI11 message is about: the longest of ours it names.
 std::string OptionNamedIn(const std::string& message) {
@@ -86,6 +99,25 @@ std::string OptionNamedIn(const std::string& message) {
         }
     }
     return found;
+}
+
+HeightDatum ParseHeights(const std::string& text) {
+    if (text == "sea") {
+        return HeightDatum::seaLevel;
+    }
+    if (text == "ellipsoid") {
+        return HeightDatum::ellipsoid;
+    }
+    UsageError("--heights: " + posesend::Quoted(text) + " is neither sea nor ellipsoid");
+}
+
+double ParseQnh(const std::string& text) {
+    double qnh = ParseOptionNumber("--qnh", text);
+    if (!(qnh >= kMinQnh && qnh <= kMaxQnh)) {
+        // 29.92 is in inches of mercury, which are 33.8639 hPa each.
+        UsageError("--qnh: " + text + " hPa is outside 850 to 1100 hPa (inHg x 33.8639 = hPa)");
+    }
+    return qnh;
 }
 
 }  // namespace
@@ -185,6 +217,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::string radius;
     std::string altitude;
     std::string speed;
+    std::string heights;
+    std::string qnh;
+    std::string groundElevation;
+    std::string elevationOffset;
     std::vector<std::string> positional;
     app.add_option("--to", to);
     app.add_option("--rate", rate);
@@ -196,6 +232,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* sampleRateOption = app.add_option("--sample-rate", sampleRate);
     CLI::Option* loop = app.add_flag("--loop", options.loop);
     CLI::Option* exitAtEnd = app.add_flag("--exit-at-end", options.exitAtEnd);
+    CLI::Option* heightsOption = app.add_option("--heights", heights);
+    CLI::Option* qnhOption = app.add_option("--qnh", qnh);
+    CLI::Option* groundOption = app.add_option("--ground-elevation", groundElevation);
+    CLI::Option* offsetOption = app.add_option("--elevation-offset", elevationOffset);
     CLI::Option* orbit =
         app.add_option("--orbit", orbitCentre)->expected(2)->allow_extra_args(false);
     CLI::Option* radiusOption = app.add_option("--radius", radius);
@@ -204,7 +244,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     app.add_flag("-q,--quiet", options.quiet);
     app.add_option("pose", positional);
     file->excludes(orbit);
-    for (CLI::Option* fileOnly : {loop, exitAtEnd, scale, startOption, sampleRateOption}) {
+    for (CLI::Option* fileOnly : {loop, exitAtEnd, scale, startOption, sampleRateOption,
+                                  heightsOption, qnhOption, groundOption, offsetOption}) {
         fileOnly->needs(file);
     }
     for (CLI::Option* orbitOnly : {radiusOption, altitudeOption, speedOption}) {
@@ -271,6 +312,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (!sampleRate.empty()) {
         options.sampleRate = ParsePositive("--sample-rate", Unmarked(sampleRate), " Hz", kMaxRate);
+    }
+    if (!heights.empty()) {
+        options.heights = ParseHeights(Unmarked(heights));
+    }
+    if (!qnh.empty()) {
+        options.qnh = ParseQnh(Unmarked(qnh));
+    }
+    if (!groundElevation.empty()) {
+        options.groundElevation =
+            ParseOptionNumber("--ground-elevation", Unmarked(groundElevation));
+    }
+    if (!elevationOffset.empty()) {
+        options.elevationOffset =
+            ParseOptionNumber("--elevation-offset", Unmarked(elevationOffset));
     }
     if (!radius.empty()) {
         options.orbit.radius = ParsePositive("--radius", Unmarked(radius), " m", kMaxOrbitRadius);

@@ -135,7 +135,8 @@ std::string ResolveHost(const std::string& host) {
 
 int SendPoses(const Options& options) {
     std::vector<std::string> warnings;
-    PoseSource source = MakeSource(options, warnings);
+    std::vector<std::string> notes;
+    PoseSource source = MakeSource(options, warnings, notes);
     // Warnings are not status: they go out even with --quiet.
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
@@ -181,7 +182,7 @@ int SendPoses(const Options& options) {
         std::string destination = options.destination.host + ":" + std::to_string(port);
         std::printf("%s\n",
                     FormatSummary(schedule.sent(), destination, elapsed,
-                                  MeasuredRate(schedule.sent(), firstSend, lastSend), replay)
+                                  MeasuredRate(schedule.sent(), firstSend, lastSend), replay, notes)
                         .c_str());
     }
     return 0;

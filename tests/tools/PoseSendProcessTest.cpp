@@ -544,10 +544,11 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
          "</trkpt>\n</trkseg></trk></gpx>\n",
          {},
          csvPitch},
-        // IGC fixes are a second apart: two seconds of log at twice the speed.
+        // IGC fixes are a second apart: two seconds of log at twice the speed, its GPS
+        // altitude above sea level as the header says.
         {"IGC at twice the speed",
          "log.igc",
-         "AXXXTST\r\nHFDTE010524\r\n"
+         "AXXXTST\r\nHFDTE010524\r\nHFALGALTGPS:GEO\r\n"
          "B1200004715600N01121000EA0000000000\r\n"
          "B1200014715600N01121010EA0005000050\r\n"
          "B1200024715600N01121020EA0010000100\r\n",
@@ -679,7 +680,10 @@ TEST(PoseSendReplay, StatusLineShowsWhereTheReplayIs) {
     EXPECT_NE(finished.out.find("\rreplay ended at 0:00.4, holding the last pose; sent "),
               std::string::npos)
         << finished.out;
-    EXPECT_NE(finished.out.find("; replay ended at 0:00.4\r\n"), std::string::npos) << finished.out;
+    EXPECT_NE(
+        finished.out.find("; replay ended at 0:00.4; heights: above sea level, as written\r\n"),
+        std::string::npos)
+        << finished.out;
 }
 
 TEST(PoseSendCli, OrbitPointsLieOnTheCircleWithMatchingBankAndHeading) {
