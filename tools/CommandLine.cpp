@@ -436,7 +436,7 @@ Recorded flights:
   GPX               every point of every track segment, with its ele and time.
   IGC               the fixes of the B records, dated by HFDTE, at the GPS
                     altitude (the pressure altitude when the log has no GPS
-                    altitude at all).
+                    altitude at all, or HFALGALTGPS:NIL says so).
   A file with times plays at the times it gives: each datagram carries the pose
   interpolated at that instant of the recording (heading and longitude the short
   way round). A file without times plays one row per datagram, or --sample-rate
@@ -444,6 +444,19 @@ Recorded flights:
   simulator stands still whenever no datagram comes; --exit-at-end exits
   instead.
   A row with the same time as the row before is skipped, with a warning.
+
+  Heights go out above mean sea level, whatever the file measured them from:
+    sea level       GPX, tables, and IGC with HFALGALTGPS:GEO (or HFALG:GEO):
+                    as written
+    the ellipsoid   IGC's GPS altitude otherwise (ELL, NKN or no such header):
+                    minus the height of the geoid there (EGM96, built in)
+    pressure        IGC's pressure altitude: as written, or with --qnh HPA
+                    h = k*hp + 44330.8 m*(1 - k), k = (1013.25 / QNH)^0.190263
+                    (the standard atmosphere)
+  A fix logged on the ground without a height takes --ground-elevation, or else
+  the height of the nearest fix in time that has one (never 0). Then
+  --elevation-offset is added to every elevation. The summary line says what
+  was done.
 
   Attitude a file does not give is derived from the track. Velocities are fitted
   over 4 s centred on each row, on the WGS-84 ellipsoid. With ground speed v,
@@ -464,6 +477,17 @@ Options:
   --loop            with --file: play again and again, from --start
   --exit-at-end     with --file: exit after the last pose instead of holding it
   --sample-rate HZ  with --file: the rows a second of a file without times
+  --heights sea|ellipsoid
+                    with --file: the file's heights are above sea level or
+                    above the WGS84 ellipsoid, whatever its format says (many
+                    phone apps write ellipsoidal heights into GPX)
+  --qnh HPA         with --file: the day's sea-level pressure in hPa (850 to
+                    1100), for a file's pressure altitudes
+  --ground-elevation M
+                    with --file: metres above sea level for fixes logged on the
+                    ground without a height
+  --elevation-offset M
+                    with --file: add M metres to every elevation, last
   --radius M        with --orbit: radius in metres (default 1500)
   --altitude M      with --orbit: metres above mean sea level (default 300)
   --speed M/S       with --orbit: speed in metres a second (default 60)
@@ -492,6 +516,8 @@ Examples:
       replay a GPS track at its own speed, attitude derived from the track
   pose-send --file flight.igc --time-scale 4 --start 600 --loop
       a glider's log four times as fast, from ten minutes in, again and again
+  pose-send --file phone.gpx --heights ellipsoid
+      a phone's track whose heights are above the ellipsoid, at sea level
   pose-send --to 192.168.1.20:49003 --file poses.csv --sample-rate 50
       a file of six-number rows recorded at 50 a second, to another machine
   pose-send --orbit 47.26 11.35 --radius 2000 --altitude 1200

@@ -326,7 +326,13 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "over 4 s centred",
                                  "atan(w / v)",
                                  "atan(v * turn rate / 9.80665)",
-                                 "Below 1 m/s"}) {
+                                 "Below 1 m/s",
+                                 "--heights sea|ellipsoid",
+                                 "--qnh HPA",
+                                 "(1013.25 / QNH)^0.190263",
+                                 "--ground-elevation M",
+                                 "--elevation-offset M",
+                                 "EGM96"}) {
             EXPECT_NE(finished.out.find(part), std::string::npos) << part;
         }
         // Figures measured on one machine belong in bench/RESULTS.md, not here.
