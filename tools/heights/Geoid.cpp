@@ -1,8 +1,8 @@
 #include "Geoid.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace posesend {
 
@@ -18,8 +18,17 @@ std::uint64_t BigEndian(const unsigned char* bytes, std::size_t count) {
     return value;
 }
 
+// memcpy rather than std::bit_cast, which GCC 10 (the Debian 11 build) does not have.
+template <typename Value, typename Bits>
+Value FromBits(Bits bits) {
+    static_assert(sizeof(Value) == sizeof(Bits));
+    Value value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 double BigEndianDouble(const unsigned char* bytes) {
-    return std::bit_cast<double>(BigEndian(bytes, 8));
+    return FromBits<double>(BigEndian(bytes, 8));
 }
 
 bool Near(double a, double b) {
@@ -60,7 +69,7 @@ std::optional<Geoid> Geoid::fromGtx(std::span<const unsigned char> bytes) {
 }
 
 double Geoid::at(std::size_t row, std::size_t column) const {
-    return std::bit_cast<float>(
+    return FromBits<float>(
         static_cast<std::uint32_t>(BigEndian(values_ + (row * columns_ + column) * 4, 4)));
 }
 
