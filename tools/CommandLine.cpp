@@ -120,6 +120,15 @@ double ParseQnh(const std::string& text) {
     return qnh;
 }
 
+double ParseGroundElevation(const std::string& text) {
+    double elevation = ParseOptionNumber("--ground-elevation", text);
+    if (!(elevation >= kMinGroundElevation && elevation <= kMaxGroundElevation)) {
+        UsageError("--ground-elevation: " + text +
+                   " m is outside -500 to 9000 m, the ground's elevations on Earth");
+    }
+    return elevation;
+}
+
 }  // namespace
 
 Destination ParseDestination(const std::string& text) {
@@ -320,8 +329,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         options.qnh = ParseQnh(Unmarked(qnh));
     }
     if (!groundElevation.empty()) {
-        options.groundElevation =
-            ParseOptionNumber("--ground-elevation", Unmarked(groundElevation));
+        options.groundElevation = ParseGroundElevation(Unmarked(groundElevation));
     }
     if (!elevationOffset.empty()) {
         options.elevationOffset =
@@ -484,8 +492,8 @@ Options:
   --qnh HPA         with --file: the day's sea-level pressure in hPa (850 to
                     1100), for a file's pressure altitudes
   --ground-elevation M
-                    with --file: metres above sea level for fixes logged on the
-                    ground without a height
+                    with --file: metres above sea level (-500 to 9000) for fixes
+                    logged on the ground without a height
   --elevation-offset M
                     with --file: add M metres to every elevation, last
   --radius M        with --orbit: radius in metres (default 1500)

@@ -31,6 +31,9 @@ inline constexpr double kMaxOrbitSpeed = 2000;
 // QNH on Earth: the lowest and highest sea-level pressures ever measured lie inside.
 inline constexpr double kMinQnh = 850;  // hPa
 inline constexpr double kMaxQnh = 1100;
+// The ground on Earth, from the Dead Sea's shore to the highest summit.
+inline constexpr double kMinGroundElevation = -500;  // metres
+inline constexpr double kMaxGroundElevation = 9000;
 
 enum class Mode {
     pose,   // one pose from the command line, again and again

@@ -183,6 +183,8 @@ TEST(CommandLine, MistakesAreNamedInFull) {
          "--qnh: 1101 hPa is outside 850 to 1100 hPa (inHg x 33.8639 = hPa)"},
         {{"--file", "a.igc", "--qnh", "1013,25"},
          "--qnh: \"1013,25\" has a decimal comma: write 1013.25"},
+        {{"--file", "a.igc", "--ground-elevation", "9500"},
+         "--ground-elevation: 9500 m is outside -500 to 9000 m, the ground's elevations on Earth"},
         {{"--file", "a.igc", "--ground-elevation", "inf"},
          "--ground-elevation: \"inf\" is not a finite number"},
         {{"--file", "a.igc", "--elevation-offset", "10m"},
