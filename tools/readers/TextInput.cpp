@@ -84,6 +84,9 @@ std::string TextInput::finish() {
         addText(replacement);
     }
     checkHead();
+    if (nulInText_) {
+        refuseNul();
+    }
     return std::move(text_);
 }
 
@@ -155,12 +158,18 @@ void TextInput::addText(std::string_view text) {
             checkHead();
         }
     }
+    if (nulInText_) {
+        if (head_.size() == kHeadBytes) {
+            refuseNul();
+        }
+        return;
+    }
     const std::uint64_t limit = ActiveInputLimits().textBytes;
     while (!text.empty()) {
         if (pendingNuls_ > 0) {
-            std::size_t more = text.find_first_not_of('\0');
-            if (more != std::string_view::npos) {
-                refuseNul();
+            if (text.find_first_not_of('\0') != std::string_view::npos) {
+                nulFound();
+                return;
             }
             pendingNuls_ += text.size();
             if (text_.size() + pendingNuls_ > limit) {
@@ -178,10 +187,18 @@ void TextInput::addText(std::string_view text) {
             return;
         }
         if (text_.empty()) {
-            refuseNul();
+            nulFound();
+            return;
         }
         pendingNuls_ = 1;
         text.remove_prefix(nul + 1);
+    }
+}
+
+void TextInput::nulFound() {
+    nulInText_ = true;
+    if (head_.size() == kHeadBytes) {
+        refuseNul();
     }
 }
 

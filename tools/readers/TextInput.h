@@ -33,6 +33,7 @@ class TextInput {
     void decodeUtf16(std::string_view bytes);
     void addText(std::string_view text);
     void checkHead();
+    void nulFound();
     [[noreturn]] void refuseNul() const;
     // The message after the source's name, and the line the text has reached when `withLine`.
     [[noreturn]] void refuse(const std::string& message, bool withLine) const;
@@ -43,6 +44,9 @@ class TextInput {
     std::string text_;
     std::string head_;  // the first kHeadBytes of text, NULs and all
     bool headChecked_ = false;
+    // A NUL with text after it was found before the first KiB was in: refused once it is, so
+    // that the message can tell UTF-16 without its mark.
+    bool nulInText_ = false;
     std::uint64_t pendingNuls_ = 0;  // NULs after the text so far: padding, if nothing follows
     std::string oddByte_;            // half a UTF-16 code unit
     char16_t highSurrogate_ = 0;
