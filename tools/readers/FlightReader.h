@@ -12,8 +12,8 @@ namespace posesend {
 
 enum class FlightFormat { table, gpx, igc };
 
-// XML is GPX; a file whose records look like IGC (an A record first, or an "HFDTE" line and
-// B records) is IGC; anything else is a table. A ".gpx" or ".igc" name decides when the
+// XML is GPX; a file whose records have IGC's shapes (LooksLikeIgc) is IGC; anything else is
+// a table. A ".gpx" or ".igc" name decides when the
 // contents do not.
 FlightFormat DetectFormat(std::string_view text, std::string_view path);
 
