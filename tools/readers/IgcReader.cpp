@@ -397,7 +397,9 @@ void IgcParser::interpolateInvalidFixes() {
     std::string message =
         fixes(interpolated + dropped) + " without GPS (validity V, the first here): ";
     if (interpolated > 0) {
-        message += "their altitude interpolated from the valid fixes around them";
+        message += interpolated + dropped == 1
+                       ? "its altitude interpolated from the valid fixes around it"
+                       : "their altitude interpolated from the valid fixes around them";
     }
     if (dropped > 0) {
         message += std::string(interpolated > 0 ? "; " : "") + fixes(dropped) +
