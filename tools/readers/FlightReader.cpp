@@ -6,8 +6,12 @@
 #include <memory>
 
 #include "GpxReader.h"
+#include "Gunzip.h"
 #include "IgcReader.h"
+#include "OpenSkyReader.h"
 #include "PoseSendError.h"
+#include "ReadsbTraceReader.h"
+#include "SbsReader.h"
 #include "TableReader.h"
 #include "TextInput.h"
 
@@ -57,6 +61,15 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     if (LooksLikeIgc(text)) {
         return FlightFormat::igc;
     }
+    if (LooksLikeJson(text)) {
+        return FlightFormat::readsbTrace;
+    }
+    if (LooksLikeSbs(text)) {
+        return FlightFormat::sbs;
+    }
+    if (LooksLikeOpenSky(text)) {
+        return FlightFormat::openSky;
+    }
     if (EndsWith(path, ".gpx")) {
         return FlightFormat::gpx;
     }
@@ -68,14 +81,41 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
 
 namespace {
 
+bool IsAdsb(FlightFormat format) {
+    return format == FlightFormat::readsbTrace || format == FlightFormat::openSky ||
+           format == FlightFormat::sbs;
+}
+
+ReadResult ReadAs(FlightFormat format, std::string_view text, const std::string& aircraft) {
+    switch (format) {
+        case FlightFormat::gpx:
+            return ReadGpx(text);
+        case FlightFormat::igc:
+            return ReadIgc(text);
+        case FlightFormat::readsbTrace:
+            return ReadReadsbTrace(text, aircraft);
+        case FlightFormat::openSky:
+            return ReadOpenSky(text, aircraft);
+        case FlightFormat::sbs:
+            return ReadSbs(text, aircraft);
+        case FlightFormat::table:
+            break;
+    }
+    return ReadTable(text);
+}
+
 // `text` as TextInput gives it.
-LoadedFlight ParseText(std::string_view text, const std::string& sourceName,
-                       std::string_view path) {
+LoadedFlight ParseText(std::string_view text, const std::string& sourceName, std::string_view path,
+                       const std::string& aircraft) {
     LoadedFlight flight;
     flight.format = DetectFormat(text, path);
-    ReadResult result = flight.format == FlightFormat::gpx   ? ReadGpx(text)
-                        : flight.format == FlightFormat::igc ? ReadIgc(text)
-                                                             : ReadTable(text);
+    if (!aircraft.empty() && !IsAdsb(flight.format)) {
+        throw PoseSendError(PoseSendError::Kind::input,
+                            sourceName +
+                                ": --aircraft picks an aircraft of an ADS-B file (a readsb "
+                                "trace, OpenSky state vectors, an SBS-1 log); this file is none");
+    }
+    ReadResult result = ReadAs(flight.format, text, aircraft);
     std::string errors;
     for (const Problem& problem : result.problems) {
         if (problem.severity == Problem::Severity::error) {
@@ -95,13 +135,15 @@ LoadedFlight ParseText(std::string_view text, const std::string& sourceName,
 }  // namespace
 
 LoadedFlight ParseFlight(std::string_view bytes, const std::string& sourceName,
-                         std::string_view path) {
+                         std::string_view path, const std::string& aircraft) {
     TextInput input(sourceName);
-    input.append(bytes);
-    return ParseText(input.finish(), sourceName, path);
+    Gunzip unpacked(sourceName, [&](std::string_view text) { input.append(text); });
+    unpacked.append(bytes);
+    unpacked.finish();
+    return ParseText(input.finish(), sourceName, path, aircraft);
 }
 
-LoadedFlight ReadFlight(const std::string& path) {
+LoadedFlight ReadFlight(const std::string& path, const std::string& aircraft) {
     bool fromStdin = path == "-";
     std::string sourceName = fromStdin ? "stdin" : path;
     struct Closer {
@@ -121,17 +163,19 @@ LoadedFlight ReadFlight(const std::string& path) {
     // Nothing is sized from what the file claims (a directory's size is LONG_MAX, a device's
     // none): the text grows as it is read, and TextInput stops it at the limits.
     TextInput input(sourceName);
+    Gunzip unpacked(sourceName, [&](std::string_view text) { input.append(text); });
     std::string chunk(65536, '\0');
     std::size_t got = 0;
     while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
-        input.append(std::string_view(chunk.data(), got));
+        unpacked.append(std::string_view(chunk.data(), got));
     }
     if (std::ferror(file)) {
         int error = errno;
         throw PoseSendError(PoseSendError::Kind::failure,
                             "cannot read \"" + sourceName + "\": " + std::strerror(error));
     }
-    return ParseText(input.finish(), sourceName, fromStdin ? std::string_view() : path);
+    unpacked.finish();
+    return ParseText(input.finish(), sourceName, fromStdin ? std::string_view() : path, aircraft);
 }
 
 }  // namespace posesend
