@@ -85,6 +85,11 @@ std::optional<double> NumberAt(const Json& entry, std::size_t index) {
     return std::nullopt;
 }
 
+// A value as the file writes it, for messages: a string's text, anything else as JSON.
+std::string Shown(const Json& value) {
+    return Quoted(value.is_string() ? value.get<std::string>() : value.dump());
+}
+
 bool NullOrAbsent(const Json& entry, std::size_t index) {
     return index >= entry.size() || entry[index].is_null();
 }
@@ -136,7 +141,7 @@ bool TraceParser::run(std::string_view text) {
     std::string address = icao.is_string() ? icao.get<std::string>() : std::string();
     std::string_view digits = std::string_view(address).substr(address.starts_with('~') ? 1 : 0);
     if (!IcaoAddress(digits)) {
-        error(0, "the trace's \"icao\" " + Quoted(icao.dump()) + " is not six hex digits");
+        error(0, "the trace's \"icao\" " + Shown(icao) + " is not six hex digits");
         return false;
     }
     const Json& timestamp = root.value("timestamp", Json());
@@ -191,8 +196,7 @@ void TraceParser::readEntry(AdsbAircraft& aircraft, const Json& entry, int line,
     long long flags = 0;
     if (!NullOrAbsent(entry, kFlags)) {
         if (!entry[kFlags].is_number_integer()) {
-            error(line,
-                  "the entry's flags " + Quoted(entry[kFlags].dump()) + " are not a whole number");
+            error(line, "the entry's flags " + Shown(entry[kFlags]) + " are not a whole number");
             return;
         }
         flags = entry[kFlags].get<long long>();
@@ -227,7 +231,7 @@ void TraceParser::readEntry(AdsbAircraft& aircraft, const Json& entry, int line,
         ((flags & kGeometricInAltitude) != 0 ? fix.geometricAltitude : fix.pressureAltitude) =
             metres;
     } else if (!altitude.is_null()) {
-        error(line, "the altitude " + Quoted(altitude.dump()) + " is neither feet nor \"ground\"");
+        error(line, "the altitude " + Shown(altitude) + " is neither feet nor \"ground\"");
         return;
     }
     if (std::optional<double> geometric = NumberAt(entry, kGeometricAltitude);
