@@ -369,6 +369,14 @@ TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
     std::string goodFile = writeFile(directory, "good.csv", good);
     std::string badFile = writeFile(directory, "bad.csv", good + good + "0 0 abc 47 11 600\n");
     std::string piped = writeFile(directory, "piped.csv", good + "1 2 3\n");
+    auto position = [](const char* address, const char* time) {
+        return std::string("MSG,3,1,1,") + address + ",1,2024/05/01," + time +
+               ",,,,1000,,,48,11,,,,,,0\n";
+    };
+    std::string twoAircraft =
+        writeFile(directory, "two.sbs",
+                  position("4CA2D1", "12:00:00") + position("406B3C", "12:00:00") +
+                      position("4CA2D1", "12:00:01"));
     const std::string help = "Try 'pose-send --help' for more information.\n";
     struct Case {
         std::vector<std::string> arguments;
@@ -397,6 +405,14 @@ TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
          2,
          "pose-send: stdin:2: expected 6 fields (roll pitch heading latitude longitude "
          "elevation), found 3\n"},
+        // Several aircraft and no --aircraft: they are listed, and nothing is sent.
+        {{"--file", twoAircraft},
+         "/dev/null",
+         2,
+         "pose-send: " + twoAircraft +
+             ": 2 aircraft in the file: choose one with --aircraft ADDRESS or --aircraft "
+             "CALLSIGN\n  address  callsign  positions\n  4ca2d1   -                 2\n"
+             "  406b3c   -                 1\n"},
         {{"--file", directory + "/missing.csv"},
          "/dev/null",
          1,
