@@ -1,7 +1,7 @@
 # The release's file check refuses what must not ship: a release laid out from this build's own
 # files (not stripped, linked against this machine's newer C library, pose-send not static), with
-# a Windows file that is no PE file, a missing debug file, a stray file at the top and a README
-# link to a file it does not hold.
+# a Windows file that is no PE file, a missing debug file, a stray file at the top, a README
+# link to a file it does not hold and notices without pose-send's libraries.
 #
 #   cmake -DCHECK=<CheckShippedFiles.cmake> -DWORK=<folder> -DHALVEX=<xpl> -DCORVIAL=<xpl>
 #         -DPOSE_SEND=<program> -P CheckRefusals.cmake
@@ -36,7 +36,9 @@ foreach(expected
         "Corvial/lin_x64/Corvial.xpl: asks for GLIBC_2\\.(3[2-9]|[4-9][0-9])"
         "Corvial/tools/pose-send: not linked statically"
         "Halvex/win_x64/Halvex.xpl: unreadable"
-        "Halvex/README.md: links to docs/design.md, which the release does not hold")
+        "Halvex/README.md: links to docs/design.md, which the release does not hold"
+        "Corvial/THIRD-PARTY-NOTICES.txt: no notice for zlib, which pose-send holds"
+        "no notice for JSON for Modern C\\+\\+ \\(nlohmann/json\\)")
     if(NOT output MATCHES "${expected}")
         string(APPEND missing "\n  ${expected}")
     endif()
