@@ -314,6 +314,8 @@ TEST(AdsbReaders, BadFilesAreRefusedByTheirLine) {
         {"t.json", "{\"icao\":\"3c6dd4\",\n\"trace\":[[0,48,11,1000],]}",
          "t.json:2: not valid JSON: syntax error while parsing value - unexpected ']'; "
          "expected '[', '{', or a literal"},
+        {"t.json", Trace("[0,48,11,1000],\n[1,48,11,1e999]"),
+         "t.json:3: not valid JSON: number overflow parsing '1e999'"},
         {"t.json", "{\"aircraft\":[]}",
          "t.json: a JSON file without a \"trace\": not a readsb or tar1090 trace"},
         {"t.json", "{\"icao\":\"xyz\",\"timestamp\":1,\"trace\":[]}",
