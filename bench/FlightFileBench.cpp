@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "FlightReader.h"
+#include "Geoid.h"
+#include "Heights.h"
 #include "Timeline.h"
 
 namespace {
@@ -75,6 +77,26 @@ void WriteGpx(std::ofstream& out, long rows) {
     out << "</trkseg></trk></gpx>\n";
 }
 
+// One B record a second, its GPS altitude above the ellipsoid: each fix is taken to sea level
+// with the geoid.
+void WriteIgc(std::ofstream& out, long rows) {
+    out << "AXXXBEN\r\nHFDTE010524\r\n";
+    char line[64];
+    for (long t = 0; t < rows; ++t) {
+        double latitude = 47.26 + 0.01 * std::sin(static_cast<double>(t) * 0.001);
+        double longitude = 11.35 + 0.015 * std::cos(static_cast<double>(t) * 0.001);
+        auto thousandths = [](double degrees) {
+            return std::lround((degrees - std::floor(degrees)) * 60000);
+        };
+        long altitude = 600 + t % 1000;
+        int length = std::snprintf(
+            line, sizeof line, "B%02ld%02ld%02ld%02d%05ldN%03d%05ldEA%05ld%05ld\r\n", t / 3600 % 24,
+            t / 60 % 60, t % 60, static_cast<int>(latitude), thousandths(latitude),
+            static_cast<int>(longitude), thousandths(longitude), altitude - 10, altitude);
+        out.write(line, length);
+    }
+}
+
 const Layout kLayouts[] = {
     {"six numbers a line, no header", "six-numbers.txt", false,
      [](std::ofstream& out, long rows) {
@@ -91,6 +113,7 @@ const Layout kLayouts[] = {
          WriteRows(out, rows, "%.2f,%.7f,%.7f,%.2f\n", true);
      }},
     {"GPX track, attitude derived (for comparison)", "track.gpx", false, WriteGpx},
+    {"IGC log, ellipsoidal heights, attitude derived", "log.igc", false, WriteIgc},
 };
 
 struct Measured {
@@ -99,8 +122,8 @@ struct Measured {
     std::size_t rows = 0;
 };
 
-// Loads the file in a child process: the time to read, check and build the timeline, and the
-// child's peak resident size.
+// Loads the file in a child process: the time to read, check, take the heights to sea level and
+// build the timeline, and the child's peak resident size.
 Measured Measure(const std::string& path) {
     int channel[2];
     if (pipe(channel) != 0) {
@@ -112,6 +135,7 @@ Measured Measure(const std::string& path) {
         close(channel[0]);
         auto start = std::chrono::steady_clock::now();
         LoadedFlight flight = ReadFlight(path);
+        PlaceHeights(flight.recording, {}, Egm96(), path);
         Timeline timeline(std::move(flight.recording), 0.001);
         Measured result;
         result.seconds =
@@ -143,7 +167,8 @@ int main(int argc, char** argv) {
     std::string directory = argc > 2 ? argv[2] : "/tmp";
     std::printf("## Loading a recorded flight of %ld rows\n\n", rows);
     std::printf(
-        "Read, checked and made a timeline, each in a fresh process (median of %d; "
+        "Read, checked, heights to sea level and made a timeline, each in a fresh process (median "
+        "of %d; "
         "peak resident size, the largest of them).\n\n",
         kRepetitions);
     std::printf("| File | Size | Time | Peak memory | Goal (%.0f s, %.0f MB) |\n", kGoalSeconds,

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes (once) the Debian 11 root that the released Linux plug-ins are built and load-checked
 # in: its C library, 2.31, is the oldest one they are for, and a file linked against it loads
-# with every later one. GCC 10.2 and CMake 3.18 come with it; fast_float, which Debian 11 does
-# not have, is installed into it from this machine's own (header-only) package.
+# with every later one. GCC 10.2 and CMake 3.18 come with it, and proj-data 7.2.1 with the
+# EGM96 grid that pose-send is built with; fast_float, which Debian 11 does not have, is
+# installed into it from this machine's own (header-only) package.
 #
 #   release/debian11-root.sh ROOT
 #
@@ -14,7 +15,7 @@ if [ $# -ne 1 ]; then
     exit 2
 fi
 root=$1
-packages=g++,cmake,ninja-build,binutils
+packages=g++,cmake,ninja-build,binutils,proj-data
 stamp="$root/.made-for"
 wanted="bullseye minbase $packages libfast-float-dev hosts"
 

@@ -132,6 +132,7 @@ corvial_notices+=(glibc-static)
 links_in 'CLI::|include/CLI' "$pose_send_debug" && corvial_notices+=(cli11)
 links_in 'pugi::|pugixml' "$pose_send_debug" && corvial_notices+=(pugixml)
 links_in GeographicLib "$pose_send_debug" && corvial_notices+=(geographiclib)
+links_in pose_egm96_gtx "$pose_send_debug" && corvial_notices+=(egm96)
 notices Corvial "${corvial_notices[@]}"
 echo "release: notices in Corvial/ for ${corvial_notices[*]}"
 

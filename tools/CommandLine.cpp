@@ -81,9 +81,22 @@ std::string Unmarked(std::string text) {
 }
 
 constexpr std::string_view kFlags[] = {"--loop", "--exit-at-end", "--quiet", "-q"};
-constexpr std::string_view kValueOptions[] = {
-    "--to",    "--rate",        "--count", "--duration", "--file",     "--time-scale",
-    "--start", "--sample-rate", "--orbit", "--radius",   "--altitude", "--speed"};
+constexpr std::string_view kValueOptions[] = {"--to",
+                                              "--rate",
+                                              "--count",
+                                              "--duration",
+                                              "--file",
+                                              "--time-scale",
+                                              "--start",
+                                              "--sample-rate",
+                                              "--orbit",
+                                              "--radius",
+                                              "--altitude",
+                                              "--speed",
+                                              "--heights",
+                                              "--qnh",
+                                              "--ground-elevation",
+                                              "--elevation-offset"};
 
 // The option a CLI11 message is about: the longest of ours it names.
 std::string OptionNamedIn(const std::string& message) {
@@ -94,6 +107,34 @@ std::string OptionNamedIn(const std::string& message) {
         }
     }
     return found;
+}
+
+HeightDatum ParseHeights(const std::string& text) {
+    if (text == "sea") {
+        return HeightDatum::seaLevel;
+    }
+    if (text == "ellipsoid") {
+        return HeightDatum::ellipsoid;
+    }
+    UsageError("--heights: " + posesend::Quoted(text) + " is neither sea nor ellipsoid");
+}
+
+double ParseQnh(const std::string& text) {
+    double qnh = ParseOptionNumber("--qnh", text);
+    if (!(qnh >= kMinQnh && qnh <= kMaxQnh)) {
+        // 29.92 is in inches of mercury, which are 33.8639 hPa each.
+        UsageError("--qnh: " + text + " hPa is outside 850 to 1100 hPa (inHg x 33.8639 = hPa)");
+    }
+    return qnh;
+}
+
+double ParseGroundElevation(const std::string& text) {
+    double elevation = ParseOptionNumber("--ground-elevation", text);
+    if (!(elevation >= kMinGroundElevation && elevation <= kMaxGroundElevation)) {
+        UsageError("--ground-elevation: " + text +
+                   " m is outside -500 to 9000 m, the ground's elevations on Earth");
+    }
+    return elevation;
 }
 
 }  // namespace
@@ -204,6 +245,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::string radius;
     std::string altitude;
     std::string speed;
+    std::string heights;
+    std::string qnh;
+    std::string groundElevation;
+    std::string elevationOffset;
     std::vector<std::string> positional;
     app.add_option("--to", to);
     app.add_option("--rate", rate);
@@ -215,6 +260,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* sampleRateOption = app.add_option("--sample-rate", sampleRate);
     CLI::Option* loop = app.add_flag("--loop", options.loop);
     CLI::Option* exitAtEnd = app.add_flag("--exit-at-end", options.exitAtEnd);
+    CLI::Option* heightsOption = app.add_option("--heights", heights);
+    CLI::Option* qnhOption = app.add_option("--qnh", qnh);
+    CLI::Option* groundOption = app.add_option("--ground-elevation", groundElevation);
+    CLI::Option* offsetOption = app.add_option("--elevation-offset", elevationOffset);
     CLI::Option* orbit =
         app.add_option("--orbit", orbitCentre)->expected(2)->allow_extra_args(false);
     CLI::Option* radiusOption = app.add_option("--radius", radius);
@@ -223,7 +272,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     app.add_flag("-q,--quiet", options.quiet);
     app.add_option("pose", positional);
     file->excludes(orbit);
-    for (CLI::Option* fileOnly : {loop, exitAtEnd, scale, startOption, sampleRateOption}) {
+    for (CLI::Option* fileOnly : {loop, exitAtEnd, scale, startOption, sampleRateOption,
+                                  heightsOption, qnhOption, groundOption, offsetOption}) {
         fileOnly->needs(file);
     }
     for (CLI::Option* orbitOnly : {radiusOption, altitudeOption, speedOption}) {
@@ -296,6 +346,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!sampleRate.empty()) {
         options.sampleRate =
             ParsePositive("--sample-rate", Unmarked(sampleRate), " Hz", kMinRate, kMaxRate);
+    }
+    if (!heights.empty()) {
+        options.heights = ParseHeights(Unmarked(heights));
+    }
+    if (!qnh.empty()) {
+        options.qnh = ParseQnh(Unmarked(qnh));
+    }
+    if (!groundElevation.empty()) {
+        options.groundElevation = ParseGroundElevation(Unmarked(groundElevation));
+    }
+    if (!elevationOffset.empty()) {
+        options.elevationOffset =
+            ParseOptionNumber("--elevation-offset", Unmarked(elevationOffset));
     }
     if (!radius.empty()) {
         options.orbit.radius =
@@ -412,7 +475,7 @@ Recorded flights:
   GPX               every point of every track segment, with its ele and time.
   IGC               the fixes of the B records, dated by HFDTE, at the GPS
                     altitude (the pressure altitude when the log has no GPS
-                    altitude at all).
+                    altitude at all, or HFALGALTGPS:NIL says so).
   A file with times plays at the times it gives: each datagram carries the pose
   interpolated at that instant of the recording (heading and longitude the short
   way round). A file without times plays one row per datagram, or --sample-rate
@@ -420,6 +483,19 @@ Recorded flights:
   simulator stands still whenever no datagram comes; --exit-at-end exits
   instead.
   A row with the same time as the row before is skipped, with a warning.
+
+  Heights go out above mean sea level, whatever the file measured them from:
+    sea level       GPX, tables, and IGC with HFALGALTGPS:GEO (or HFALG:GEO):
+                    as written
+    the ellipsoid   IGC's GPS altitude otherwise (ELL, NKN or no such header):
+                    minus the height of the geoid there (EGM96, built in)
+    pressure        IGC's pressure altitude: as written, or with --qnh HPA
+                    h = k*hp + 44330.8 m*(1 - k), k = (1013.25 / QNH)^0.190263
+                    (the standard atmosphere)
+  A fix logged on the ground without a height takes --ground-elevation, or else
+  the height of the nearest fix in time that has one (never 0). Then
+  --elevation-offset is added to every elevation. The summary line says what
+  was done.
 
   Attitude a file does not give is derived from the track. Velocities are fitted
   over 4 s centred on each row, on the WGS-84 ellipsoid. With ground speed v,
@@ -441,6 +517,17 @@ Options:
   --exit-at-end     with --file: exit after the last pose instead of holding it
   --sample-rate HZ  with --file: the rows a second of a file without times
                     (0.01 to 100000)
+  --heights sea|ellipsoid
+                    with --file: the file's heights are above sea level or
+                    above the WGS84 ellipsoid, whatever its format says (many
+                    phone apps write ellipsoidal heights into GPX)
+  --qnh HPA         with --file: the day's sea-level pressure in hPa (850 to
+                    1100), for a file's pressure altitudes
+  --ground-elevation M
+                    with --file: metres above sea level (-500 to 9000) for fixes
+                    logged on the ground without a height
+  --elevation-offset M
+                    with --file: add M metres to every elevation, last
   --radius M        with --orbit: radius in metres (default 1500; at most 50000)
   --altitude M      with --orbit: metres above mean sea level (default 300;
                     -1000000 to 1000000)
@@ -471,6 +558,8 @@ Examples:
       replay a GPS track at its own speed, attitude derived from the track
   pose-send --file flight.igc --time-scale 4 --start 600 --loop
       a glider's log four times as fast, from ten minutes in, again and again
+  pose-send --file phone.gpx --heights ellipsoid
+      a phone's track whose heights are above the ellipsoid, at sea level
   pose-send --to 192.168.1.20:49003 --file poses.csv --sample-rate 50
       a file of six-number rows recorded at 50 a second, to another machine
   pose-send --orbit 47.26 11.35 --radius 2000 --altitude 1200

@@ -8,6 +8,7 @@
 
 #include "Orbit.h"
 #include "PoseText.h"
+#include "Recording.h"
 
 namespace posesend {
 
@@ -32,6 +33,13 @@ inline constexpr double kMaxOrbitRadius = 50000;
 inline constexpr double kMaxOrbitLatitude = 89;  // the circle must stay clear of the poles
 inline constexpr double kMaxOrbitSpeed = 2000;
 
+// QNH on Earth: the lowest and highest sea-level pressures ever measured lie inside.
+inline constexpr double kMinQnh = 850;  // hPa
+inline constexpr double kMaxQnh = 1100;
+// The ground on Earth, from the Dead Sea's shore to the highest summit.
+inline constexpr double kMinGroundElevation = -500;  // metres
+inline constexpr double kMaxGroundElevation = 9000;
+
 enum class Mode {
     pose,   // one pose from the command line, again and again
     file,   // the replay of a recorded flight
@@ -48,10 +56,14 @@ struct Options {
     Pose pose;
     std::string filePath;  // "-" for standard input
     bool loop = false;
-    double timeScale = 1;              // recording seconds per second
-    double start = 0;                  // seconds into the recording
-    std::optional<double> sampleRate;  // rows a second of a file without times
-    bool exitAtEnd = false;            // exit after the last pose instead of holding it
+    double timeScale = 1;                   // recording seconds per second
+    double start = 0;                       // seconds into the recording
+    std::optional<double> sampleRate;       // rows a second of a file without times
+    bool exitAtEnd = false;                 // exit after the last pose instead of holding it
+    std::optional<HeightDatum> heights;     // the file's heights are on this datum
+    std::optional<double> qnh;              // hPa, for pressure altitudes
+    std::optional<double> groundElevation;  // metres, for ground fixes without a height
+    std::optional<double> elevationOffset;  // metres added to every elevation, last
     OrbitParameters orbit;
     Destination destination;
     double rate = kDefaultRate;

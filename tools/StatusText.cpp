@@ -89,7 +89,8 @@ std::string FormatStatus(std::uint64_t sent, std::optional<double> rate, double 
 }
 
 std::string FormatSummary(std::uint64_t sent, const std::string& destination, double elapsedSeconds,
-                          std::optional<double> rate, const std::optional<ReplayPosition>& replay) {
+                          std::optional<double> rate, const std::optional<ReplayPosition>& replay,
+                          const std::vector<std::string>& notes) {
     std::string summary =
         "sent " + Poses(sent) + " to " + destination + " in " + Fixed(elapsedSeconds, 2) + " s";
     if (rate) {
@@ -99,6 +100,9 @@ std::string FormatSummary(std::uint64_t sent, const std::string& destination, do
         summary += replay->ended ? "; replay ended at " + FormatRecordingTime(replay->duration)
                                  : "; replay at " + FormatRecordingTime(replay->time) + " of " +
                                        FormatRecordingTime(replay->duration);
+    }
+    for (const std::string& note : notes) {
+        summary += "; " + note;
     }
     return summary;
 }

@@ -158,7 +158,8 @@ std::string ResolveHost(const std::string& host) {
 
 int SendPoses(const Options& options) {
     std::vector<std::string> warnings;
-    PoseSource source = MakeSource(options, warnings);
+    std::vector<std::string> notes;
+    PoseSource source = MakeSource(options, warnings, notes);
     // Warnings are not status: they go out even with --quiet.
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
@@ -204,7 +205,7 @@ int SendPoses(const Options& options) {
         std::string destination = options.destination.host + ":" + std::to_string(port);
         PrintToStandardOutput(FormatSummary(schedule.sent(), destination, elapsed,
                                             MeasuredRate(schedule.sent(), firstSend, lastSend),
-                                            replay) +
+                                            replay, notes) +
                               "\n");
     }
     return 0;

@@ -71,6 +71,15 @@ TEST(CommandLine, FileAndOrbitModes) {
     EXPECT_EQ(replay.sampleRate, 25);
     EXPECT_EQ(replay.rate, 400) << "the last of an option given twice";
 
+    Options heights = parse({"--file", "log.igc", "--heights", "sea", "--qnh", "1020.5",
+                             "--ground-elevation", "-12", "--elevation-offset", "-3.5"});
+    EXPECT_EQ(heights.heights, HeightDatum::seaLevel);
+    EXPECT_EQ(heights.qnh, 1020.5);
+    EXPECT_EQ(heights.groundElevation, -12);
+    EXPECT_EQ(heights.elevationOffset, -3.5);
+    EXPECT_EQ(parse({"--file", "a.gpx", "--heights=ellipsoid"}).heights, HeightDatum::ellipsoid);
+    EXPECT_FALSE(file.heights || file.qnh || file.groundElevation || file.elevationOffset);
+
     Options orbit = parse(
         {"--orbit", "-33.946", "151.177", "--radius", "800", "--altitude", "-20", "--speed", "40"});
     EXPECT_EQ(orbit.mode, Mode::orbit);
@@ -177,6 +186,27 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {withPose({"--start", "5"}), "--start needs --file"},
         {withPose({"--time-scale", "2"}), "--time-scale needs --file"},
         {withPose({"--sample-rate", "2"}), "--sample-rate needs --file"},
+        {withPose({"--heights", "sea"}), "--heights needs --file"},
+        {withPose({"--qnh", "1013"}), "--qnh needs --file"},
+        {withPose({"--ground-elevation", "500"}), "--ground-elevation needs --file"},
+        {withPose({"--elevation-offset", "5"}), "--elevation-offset needs --file"},
+        {{"--file", "a.gpx", "--heights", "geoid"},
+         "--heights: \"geoid\" is neither sea nor ellipsoid"},
+        {{"--file", "a.gpx", "--heights", "SEA"},
+         "--heights: \"SEA\" is neither sea nor ellipsoid"},
+        {{"--file", "a.igc", "--qnh", "29.92"},
+         "--qnh: 29.92 hPa is outside 850 to 1100 hPa (inHg x 33.8639 = hPa)"},
+        {{"--file", "a.igc", "--qnh", "1101"},
+         "--qnh: 1101 hPa is outside 850 to 1100 hPa (inHg x 33.8639 = hPa)"},
+        {{"--file", "a.igc", "--qnh", "1013,25"},
+         "--qnh: \"1013,25\" has a decimal comma: write 1013.25"},
+        {{"--file", "a.igc", "--ground-elevation", "9500"},
+         "--ground-elevation: 9500 m is outside -500 to 9000 m, the ground's elevations on Earth"},
+        {{"--file", "a.igc", "--ground-elevation", "inf"},
+         "--ground-elevation: \"inf\" is not a finite number"},
+        {{"--file", "a.igc", "--elevation-offset", "10m"},
+         "--elevation-offset: \"10m\" is not a number"},
+        {{"--file", "a.igc", "--qnh"}, "option --qnh needs a value"},
         {{"--file", "flight.csv", "--time-scale", "0"}, "--time-scale: must be above 0, got 0"},
         {{"--file", "flight.csv", "--start", "-1"}, "--start: must be 0 or more seconds, got -1"},
         {{"--file", "flight.csv", "--sample-rate", "-.5"},

@@ -73,6 +73,47 @@ TEST(IgcReader, OneAltitudeForTheWholeFile) {
     EXPECT_TRUE(flight.warnings.empty());
 }
 
+TEST(IgcReader, TheGpsAltitudeIsEllipsoidalUnlessTheHeaderSaysOtherwise) {
+    // Pressure altitude 590 m, GPS altitude 600 m.
+    const std::string fixes =
+        "B1200004715600N01121000EA0059000600\n"
+        "B1200014715630N01121030EA0059000600\n";
+    struct Case {
+        std::string header;
+        HeightDatum datum;
+        double elevation;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"", HeightDatum::ellipsoid, 600, ""},
+        {"HFALGALTGPS:ELL\n", HeightDatum::ellipsoid, 600, ""},
+        {"HFALGALTGPS:GEO\n", HeightDatum::seaLevel, 600, ""},
+        {"HFALG:GEO\n", HeightDatum::seaLevel, 600, ""},
+        {"HFALGALTGPS: geo\r\n", HeightDatum::seaLevel, 600, ""},
+        {"HFALGALTGPS:NIL\n", HeightDatum::pressure, 590, ""},
+        {"HFALGALTGPS:NKN\n", HeightDatum::ellipsoid, 600,
+         "f.igc:3: the GPS altitude's datum is unknown (NKN): taken as the WGS84 ellipsoid, as "
+         "the IGC format has it"},
+        {"HFALGALTGPS:MSL\n", HeightDatum::ellipsoid, 600,
+         "f.igc:3: \"HFALGALTGPS:MSL\" names none of GEO, ELL, NKN and NIL: the GPS altitude is "
+         "taken as above the WGS84 ellipsoid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        LoadedFlight flight = ParseFlight("AXXX\nHFDTE010524\n" + c.header + fixes, "f.igc", "");
+        EXPECT_EQ(flight.recording.heightDatum, c.datum);
+        EXPECT_EQ(flight.recording.poses[0].elevation, c.elevation);
+        EXPECT_EQ(flight.warnings, c.warning.empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{c.warning});
+    }
+
+    // A log without GPS altitudes plays its pressure altitude, whatever the header says.
+    LoadedFlight pressure = ParseFlight(
+        "AXXX\nHFDTE010524\nHFALGALTGPS:GEO\nB1200004715600N01121000EA0059000000\n", "f.igc", "");
+    EXPECT_EQ(pressure.recording.heightDatum, HeightDatum::pressure);
+    EXPECT_EQ(pressure.recording.poses[0].elevation, 590);
+}
+
 TEST(IgcReader, RefusesBadFilesNamingTheLine) {
     const std::string head = "AXXXABC\nHFDTE010524\n";
     const std::string fix = "B1200004715600N01121000EA0059000600\n";

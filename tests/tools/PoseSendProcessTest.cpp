@@ -332,7 +332,13 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "over 4 s centred",
                                  "atan(w / v)",
                                  "atan(v * turn rate / 9.80665)",
-                                 "Below 1 m/s"}) {
+                                 "Below 1 m/s",
+                                 "--heights sea|ellipsoid",
+                                 "--qnh HPA",
+                                 "(1013.25 / QNH)^0.190263",
+                                 "--ground-elevation M",
+                                 "--elevation-offset M",
+                                 "EGM96"}) {
             EXPECT_NE(finished.out.find(part), std::string::npos) << part;
         }
         // Figures measured on one machine belong in bench/RESULTS.md, not here.
@@ -550,10 +556,11 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
          "</trkpt>\n</trkseg></trk></gpx>\n",
          {},
          csvPitch},
-        // IGC fixes are a second apart: two seconds of log at twice the speed.
+        // IGC fixes are a second apart: two seconds of log at twice the speed, its GPS
+        // altitude above sea level as the header says.
         {"IGC at twice the speed",
          "log.igc",
-         "AXXXTST\r\nHFDTE010524\r\n"
+         "AXXXTST\r\nHFDTE010524\r\nHFALGALTGPS:GEO\r\n"
          "B1200004715600N01121000EA0000000000\r\n"
          "B1200014715600N01121010EA0005000050\r\n"
          "B1200024715600N01121020EA0010000100\r\n",
@@ -615,6 +622,79 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
         EXPECT_NEAR(last[3], 47.26, 1e-9);
         EXPECT_NEAR(last[2], 90, 1);  // flying east, heading from the track
         EXPECT_NEAR(last[1], c.pitch, 2);
+    }
+}
+
+// At 47.25° N 11.25° E, a point of the EGM96 grid, sea level lies 48.5676 m above the
+// ellipsoid. Each log's first fix is 1000 m on its GPS altitude and 990 m on its pressure
+// altitude.
+TEST(PoseSendReplay, HeightsReachTheSimulatorAboveSeaLevel) {
+    constexpr double kGeoid = 48.5676155090332;
+    const double k = std::pow(1013.25 / 1023.25, 0.190263);
+    const double atQnh = k * 990 + 44330.8 * (1 - k);
+    std::string directory = makeTempDirectory();
+    const std::string fixes =
+        "B1200004715000N01115000EA0099001000\r\n"
+        "B1200014715000N01115000EA0099001000\r\n";
+    auto igc = [&](const std::string& header) {
+        return "AXXXTST\r\nHFDTE010524\r\n" + header + fixes;
+    };
+    const std::string gpx =
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+        "<trkpt lat=\"47.25\" lon=\"11.25\"><ele>1000</ele><time>2024-05-01T12:00:00Z</time>"
+        "</trkpt>\n</trkseg></trk></gpx>\n";
+    struct Case {
+        const char* file;
+        std::string text;
+        std::vector<std::string> options;
+        double elevation;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"log.igc", igc(""), {}, 1000 - kGeoid, "heights: ellipsoidal, to sea level with EGM96"},
+        {"log.igc", igc("HFALGALTGPS:GEO\r\n"), {}, 1000, "heights: above sea level, as written"},
+        {"log.igc",
+         igc(""),
+         {"--heights", "sea"},
+         1000,
+         "heights: above sea level (--heights), as written"},
+        {"log.igc",
+         igc("HFALGALTGPS:NIL\r\n"),
+         {},
+         990,
+         "heights: pressure altitude, as written (no --qnh)"},
+        {"log.igc",
+         igc("HFALGALTGPS:NIL\r\n"),
+         {"--qnh", "1023.25", "--elevation-offset", "-10"},
+         atQnh - 10,
+         "heights: pressure altitude, to sea level with QNH 1023.25 hPa, -10 m added"},
+        {"log.igc",
+         igc("HFALG:ELL\r\n"),
+         {"--elevation-offset", "2.5"},
+         1000 - kGeoid + 2.5,
+         "heights: ellipsoidal, to sea level with EGM96, 2.5 m added"},
+        {"phone.gpx",
+         gpx,
+         {"--heights", "ellipsoid"},
+         1000 - kGeoid,
+         "heights: ellipsoidal (--heights), to sea level with EGM96"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary);
+        std::string path = writeFile(directory, c.file, c.text);
+        Receiver receiver;
+        std::vector<std::string> arguments = {
+            "--to", receiver.destination(), "--file", path, "--count", "1"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        Finished finished = runPoseSend(arguments);
+        EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+        EXPECT_EQ(finished.err, "");
+        std::size_t end = finished.out.find('\n');
+        EXPECT_EQ(finished.out.substr(finished.out.rfind("; ", end) + 2), c.summary + "\n");
+        std::optional<std::string> datagram = receiver.receive();
+        ASSERT_TRUE(datagram);
+        EXPECT_NEAR(readDatagram(*datagram)[5], c.elevation, 1e-6) << *datagram;
     }
 }
 
@@ -685,7 +765,10 @@ TEST(PoseSendReplay, StatusLineShowsWhereTheReplayIs) {
     EXPECT_NE(finished.out.find("\rreplay ended at 0:00.4, holding the last pose; sent "),
               std::string::npos)
         << finished.out;
-    EXPECT_NE(finished.out.find("; replay ended at 0:00.4\r\n"), std::string::npos) << finished.out;
+    EXPECT_NE(
+        finished.out.find("; replay ended at 0:00.4; heights: above sea level, as written\r\n"),
+        std::string::npos)
+        << finished.out;
 }
 
 TEST(PoseSendCli, OrbitPointsLieOnTheCircleWithMatchingBankAndHeading) {

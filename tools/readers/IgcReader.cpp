@@ -54,6 +54,7 @@ class IgcParser {
     void error(int line, std::string message) { result_.error(line, std::move(message)); }
     void readDate(int line, std::string_view record);
     void readExtensions(int line, std::string_view record);
+    void readAltitudeDatum(int line, std::string_view record);
     void readFix(int line, std::string_view record);
     // Degrees from degrees, minutes and thousandths (and more digits of an extension).
     std::optional<double> angle(int line, std::string_view degrees, std::string_view minutes,
@@ -63,6 +64,8 @@ class IgcParser {
     std::optional<long long> dateDays_;
     std::optional<Extension> latitudeDigits_;
     std::optional<Extension> longitudeDigits_;
+    // The GNSS altitude's datum from an HFALG header ("GEO", "ELL", "NKN" or "NIL").
+    std::string gpsDatum_ = "ELL";
     std::vector<Fix> fixes_;
 };
 
@@ -113,6 +116,34 @@ void IgcParser::readExtensions(int line, std::string_view record) {
         } else if (code == "LOD") {
             longitudeDigits_ = extension;
         }
+    }
+}
+
+void IgcParser::readAltitudeDatum(int line, std::string_view record) {
+    // "HFALGALTGPS:GEO" or "HFALG:GEO"; the datum is the three letters after the colon.
+    std::size_t colon = record.find(':');
+    std::string_view value =
+        colon == std::string_view::npos ? std::string_view() : record.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') {
+        value.remove_prefix(1);
+    }
+    std::string code;
+    for (char c : value.substr(0, 3)) {
+        code += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (code == "GEO" || code == "ELL" || code == "NIL") {
+        gpsDatum_ = code;
+        return;
+    }
+    gpsDatum_ = "ELL";
+    if (code == "NKN") {
+        result_.warning(line,
+                        "the GPS altitude's datum is unknown (NKN): taken as the WGS84 "
+                        "ellipsoid, as the IGC format has it");
+    } else {
+        result_.warning(line, Quoted(record.substr(0, 40)) +
+                                  " names none of GEO, ELL, NKN and NIL: the GPS altitude is "
+                                  "taken as above the WGS84 ellipsoid");
     }
 }
 
@@ -191,6 +222,8 @@ void IgcParser::run(std::string_view text) {
             readDate(lineNumber, line);
         } else if (line.starts_with("I")) {
             readExtensions(lineNumber, line);
+        } else if (line.size() >= 5 && line.starts_with("H") && line.substr(2, 3) == "ALG") {
+            readAltitudeDatum(lineNumber, line);
         }
     }
     if (result_.tooManyErrors()) {
@@ -204,13 +237,18 @@ void IgcParser::run(std::string_view text) {
         result_.error(0, "no fixes (B records) in the file");
         return;
     }
+    // NIL: the logger writes no GNSS altitude, whatever the B records hold there.
     bool gps = false;
     for (const Fix& fix : fixes_) {
         gps = gps || (fix.gpsAltitude && *fix.gpsAltitude != 0);
     }
-    if (!gps) {
+    if (!gps && gpsDatum_ != "NIL") {
         result_.warning(0, "no GPS altitudes in the file: playing the pressure altitude");
     }
+    gps = gps && gpsDatum_ != "NIL";
+    result_.recording.heightDatum = !gps                 ? HeightDatum::pressure
+                                    : gpsDatum_ == "GEO" ? HeightDatum::seaLevel
+                                                         : HeightDatum::ellipsoid;
     SampleCollector collector(result_, true);
     for (Fix& fix : fixes_) {
         std::optional<long long> altitude = gps ? fix.gpsAltitude : fix.pressureAltitude;

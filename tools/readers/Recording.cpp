@@ -34,6 +34,14 @@ bool SampleCollector::add(int line, double time, const Pose& pose) {
     return true;
 }
 
+bool SampleCollector::addOnGround(int line, double time, const Pose& pose) {
+    if (!add(line, time, pose)) {
+        return false;
+    }
+    result_.recording.groundRows.push_back(result_.recording.poses.size() - 1);
+    return true;
+}
+
 void SampleCollector::finish(std::optional<double> epochOfTimeZero) {
     std::vector<double>& times = result_.recording.times;
     if (!times.empty()) {

@@ -11,8 +11,16 @@
 
 namespace posesend {
 
-// The rows of a recorded flight in file order. Angles a file does not give are 0 until the
-// timeline derives them from the track.
+// What a file's heights are measured from. The heights stage (heights/Heights.h) takes them to
+// sea level, in metres, before the timeline is made.
+enum class HeightDatum {
+    seaLevel,   // above mean sea level, as the simulator places the aircraft
+    ellipsoid,  // above the WGS84 ellipsoid, as GNSS receivers measure
+    pressure,   // pressure altitude on the standard atmosphere (1013.25 hPa)
+};
+
+// The rows of a recorded flight in file order, heights in metres. Angles a file does not give
+// are 0 until the timeline derives them from the track.
 struct Recording {
     std::vector<Pose> poses;
     // Seconds since the first row, rising strictly; empty when the file has no time column.
@@ -22,6 +30,10 @@ struct Recording {
     bool hasHeading = false;
     // Seconds since 1970-01-01 UTC at the first row, when the file says the date and time.
     std::optional<double> startEpoch;
+    HeightDatum heightDatum = HeightDatum::seaLevel;
+    // The rows, rising, of fixes logged on the ground without a height (their elevation is a
+    // placeholder until the heights stage gives them one).
+    std::vector<std::size_t> groundRows;
 };
 
 struct Problem {
@@ -66,6 +78,8 @@ class SampleCollector {
 
     // False when the row was dropped or refused.
     bool add(int line, double time, const Pose& pose);
+    // Adds a fix on the ground whose file gives no height (such as 0 ft for "on the ground").
+    bool addOnGround(int line, double time, const Pose& pose);
     // Adds a row of a file without times.
     void addUntimed(const Pose& pose) { result_.recording.poses.push_back(pose); }
 
