@@ -24,6 +24,10 @@ struct Recording {
     std::optional<double> startEpoch;
 };
 
+// Headings a file marks unknown with NaN (a receiver writes no course while it stands) hold the
+// last known one, and those before it the first; with none known, the recording has none.
+void HoldUnknownHeadings(Recording& recording);
+
 struct Problem {
     enum class Severity { error, warning };
     Severity severity = Severity::error;
