@@ -343,6 +343,8 @@ void NmeaParser::finish() {
     if (days && fixes_.front().secondOfDay > second + kDay / 2) {
         --*days;
     }
+    // Days are counted from the first fix's, so that fractions of a second keep their digits.
+    long long firstDay = days.value_or(0);
     SampleCollector collector(result_, !dated);
     for (Fix& fix : fixes_) {
         if (fix.days) {
@@ -358,7 +360,8 @@ void NmeaParser::finish() {
             }
             fix.pose.elevation = 0;
         }
-        collector.add(fix.line, static_cast<double>(days.value_or(0)) * kDay + fix.secondOfDay,
+        collector.add(fix.line,
+                      static_cast<double>(days.value_or(0) - firstDay) * kDay + fix.secondOfDay,
                       fix.pose);
         if (result_.tooManyErrors()) {
             result_.stoppedAtLimit();
@@ -371,7 +374,8 @@ void NmeaParser::finish() {
                             (withoutHeight == 1 ? " fix" : " fixes") +
                             " without a GGA sentence to give the height (the first here)");
     }
-    collector.finish(dated ? std::optional<double>(0) : std::nullopt);
+    collector.finish(dated ? std::optional<double>(static_cast<double>(firstDay) * kDay)
+                           : std::nullopt);
     result_.recording.hasHeading = hasCourse_;
     HoldUnknownHeadings(result_.recording);
 }
