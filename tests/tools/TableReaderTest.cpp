@@ -235,6 +235,21 @@ TEST(TableReader, SizesNothingFromWhatTheFileClaims) {
     EXPECT_EQ(recording.poses.size(), 3u);
     EXPECT_LT(recording.poses.capacity(), 100u);
     EXPECT_LT(recording.times.capacity(), 100u);
+
+    // Lines of a million cells are counted, not kept.
+    const std::string commas(1000000, ',');
+    EXPECT_EQ(readError("time,lat,lon,alt\n0,47,11,600" + commas + "\n", "f.csv"),
+              "f.csv:2: found 1000004 fields, the header on line 1 names 4 (a decimal comma "
+              "splits a number in two: write numbers with a \".\")");
+    EXPECT_EQ(readError("lat,lon,alt" + commas + "\n", "f.csv"),
+              "f.csv:1: the header has more than 10000 columns");
+    std::string ones;
+    for (int i = 0; i < 500000; ++i) {
+        ones += "1 ";
+    }
+    EXPECT_EQ(readError(ones, "f.csv"),
+              "f.csv:1: expected 6 fields (roll pitch heading latitude longitude elevation), "
+              "found 500000");
 }
 
 TEST(FlightReader, TellsTheFormatByContent) {

@@ -14,8 +14,15 @@ std::string_view NextLine(std::string_view& text) {
     return line;
 }
 
-void SplitCells(std::string_view line, char separator, std::vector<std::string_view>& cells) {
+std::size_t SplitCells(std::string_view line, char separator, std::vector<std::string_view>& cells,
+                       std::size_t limit) {
     cells.clear();
+    std::size_t count = 0;
+    auto keep = [&](std::string_view cell) {
+        if (count++ < limit) {
+            cells.push_back(cell);
+        }
+    };
     if (separator == ' ') {
         std::size_t i = 0;
         while (i < line.size()) {
@@ -27,10 +34,10 @@ void SplitCells(std::string_view line, char separator, std::vector<std::string_v
                 ++i;
             }
             if (i > start) {
-                cells.push_back(line.substr(start, i - start));
+                keep(line.substr(start, i - start));
             }
         }
-        return;
+        return count;
     }
     std::size_t start = 0;
     for (;;) {
@@ -50,9 +57,9 @@ void SplitCells(std::string_view line, char separator, std::vector<std::string_v
         if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') {
             cell = cell.substr(1, cell.size() - 2);
         }
-        cells.push_back(cell);
+        keep(cell);
         if (end == std::string_view::npos) {
-            break;
+            return count;
         }
         start = end + 1;
     }

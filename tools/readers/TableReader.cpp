@@ -30,8 +30,10 @@ std::optional<std::string_view> DecimalCommaIn(std::string_view line) {
 
 // Fields of a line without a header: blanks with at most one comma among them separate.
 // Returns an error message, or an empty one.
-std::string SplitPlainFields(std::string_view line, std::vector<std::string_view>& fields) {
+std::string SplitPlainFields(std::string_view line, std::vector<std::string_view>& fields,
+                             std::size_t& count) {
     fields.clear();
+    count = 0;
     std::size_t i = 0;
     auto skipBlanks = [&] {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
@@ -41,19 +43,21 @@ std::string SplitPlainFields(std::string_view line, std::vector<std::string_view
     skipBlanks();
     while (i < line.size()) {
         if (line[i] == ',') {
-            return "field " + std::to_string(fields.size() + 1) + " is empty";
+            return "field " + std::to_string(count + 1) + " is empty";
         }
         std::size_t start = i;
         while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',') {
             ++i;
         }
-        fields.push_back(line.substr(start, i - start));
+        if (count++ <= kPoseFieldCount) {  // one more than a pose tells a long line
+            fields.push_back(line.substr(start, i - start));
+        }
         skipBlanks();
         if (i < line.size() && line[i] == ',') {
             ++i;
             skipBlanks();
             if (i == line.size()) {
-                return "field " + std::to_string(fields.size() + 1) + " is empty";
+                return "field " + std::to_string(count + 1) + " is empty";
             }
         }
     }
@@ -147,7 +151,10 @@ void TableParser::readHeader(int line, std::string_view text) {
     headed_ = true;
     headerLine_ = line;
     separator_ = dialect_ ? dialect_->separator : SeparatorOf(text);
-    SplitCells(text, separator_, cells_);
+    if (SplitCells(text, separator_, cells_) > kMaxColumns) {
+        error(line, "the header has more than " + std::to_string(kMaxColumns) + " columns");
+        return;
+    }
     std::vector<std::string> names;
     for (std::string_view cell : cells_) {
         // "alt (ft)" in a blank-separated header: the unit goes with the name before it.
@@ -322,18 +329,19 @@ bool TableParser::readPosition(int line, std::string_view cell, const Column& co
 }
 
 void TableParser::readPlainRow(int line, std::string_view text) {
-    std::string problem = SplitPlainFields(text, cells_);
+    std::size_t found = 0;
+    std::string problem = SplitPlainFields(text, cells_, found);
     if (!problem.empty()) {
         error(line, problem);
         return;
     }
-    if (cells_.size() != kPoseFieldCount) {
+    if (found != kPoseFieldCount) {
         if (std::optional<std::string_view> comma = DecimalCommaIn(text)) {
             error(line, DescribeNumberProblem(*comma, NumberStatus::notNumber));
         } else {
             error(line,
                   "expected 6 fields (roll pitch heading latitude longitude elevation), found " +
-                      std::to_string(cells_.size()));
+                      std::to_string(found));
         }
         return;
     }
@@ -352,17 +360,19 @@ void TableParser::readPlainRow(int line, std::string_view text) {
 
 void TableParser::readNamedRow(int line, std::string_view text) {
     // A row without the header's separator is split at blanks, as files without a header are.
-    SplitCells(text, text.find(separator_) == std::string_view::npos ? ' ' : separator_, cells_);
-    if (cells_.size() != columns_.size() &&
-        !(cells_.size() >= usedWidth_ && separator_ != ' ' && cells_.size() < columns_.size())) {
-        std::string message = "found " + std::to_string(cells_.size()) +
-                              (cells_.size() == 1 ? " field" : " fields") +
-                              ", the header on line " + std::to_string(headerLine_) + " names " +
+    std::size_t found =
+        SplitCells(text, text.find(separator_) == std::string_view::npos ? ' ' : separator_, cells_,
+                   columns_.size() + 1);
+    if (found != columns_.size() &&
+        !(found >= usedWidth_ && separator_ != ' ' && found < columns_.size())) {
+        std::string message = "found " + std::to_string(found) +
+                              (found == 1 ? " field" : " fields") + ", the header on line " +
+                              std::to_string(headerLine_) + " names " +
                               std::to_string(columns_.size());
-        if (cells_.size() == columns_.size() + 1 && cells_.back().empty()) {
+        if (found == columns_.size() + 1 && cells_.back().empty()) {
             message += std::string(" (the row ends in a \"") + separator_ +
                        "\" that the header does not end in)";
-        } else if (separator_ == ',' && cells_.size() > columns_.size()) {
+        } else if (separator_ == ',' && found > columns_.size()) {
             message += " (a decimal comma splits a number in two: write numbers with a \".\")";
         }
         error(line, message);
