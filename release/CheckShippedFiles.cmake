@@ -8,7 +8,8 @@ cmake_minimum_required(VERSION 3.18)
 #  - the Linux files ask for nothing beyond glibc's own libraries and the process's unwinder
 #    (libgcc_s), and for no symbol version newer than GLIBC_2.31 and GCC_10.0 (Debian 11 and
 #    Ubuntu 20.04 have both); pose-send is static;
-#  - the Windows files keep the import and export tables the plug-in tests allow.
+#  - the Windows files keep the import and export tables the plug-in tests allow;
+#  - every link in a README leads to a file the release holds (CheckReadmeLinks.cmake).
 #
 #   cmake -DSTAGE=<plugins folder> -DDEBUG_STAGE=<debug folder> -P CheckShippedFiles.cmake
 get_filename_component(STAGE "${STAGE}" ABSOLUTE)
@@ -148,8 +149,23 @@ foreach(path IN LISTS windows_plugins)
     endif()
 endforeach()
 
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DSTAGE=${STAGE}"
+        -P "${CMAKE_CURRENT_LIST_DIR}/CheckReadmeLinks.cmake"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+    string(REGEX MATCHALL "[^\n]*README\\.md: links to [^\n]*" broken "${output}")
+    if(NOT broken)
+        set(broken "the README links cannot be checked: ${output}")
+    endif()
+    foreach(line IN LISTS broken)
+        string(STRIP "${line}" line)
+        fail("${line}")
+    endforeach()
+endif()
+
 if(failures)
     message(FATAL_ERROR "the release's files fail their checks:${failures}")
 endif()
 message(STATUS "release files checked: stripped, debug-linked, Linux ones need at most "
-    "GLIBC_${GLIBC_FLOOR} and GCC_${GCC_FLOOR}, Windows tables as allowed")
+    "GLIBC_${GLIBC_FLOOR} and GCC_${GCC_FLOOR}, Windows tables as allowed, README links lead "
+    "to files in the release")

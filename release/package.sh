@@ -78,10 +78,20 @@ for plugin in Halvex Corvial; do
     ship objcopy "$linux_build/plugins/$plugin/lin_x64/$plugin.xpl" "$plugin/lin_x64/$plugin.xpl"
     ship x86_64-w64-mingw32-objcopy "$windows_build/plugins/$plugin/win_x64/$plugin.xpl" \
         "$plugin/win_x64/$plugin.xpl"
-    install -m 0644 README.md LICENSE "$stage/plugins/$plugin/"
+    install -m 0644 LICENSE "$stage/plugins/$plugin/"
 done
 ship objcopy "$tools_build/tools/pose-send" Corvial/tools/pose-send
 install -m 0755 examples/send_poses.py "$stage/plugins/Corvial/tools/"
+
+# ship_readme FOLDER: the README in FOLDER/, once everything else is staged. Its links into the
+# repository lead to the copies the zip holds instead (the example is Corvial/tools/send_poses.py,
+# ../Corvial/tools/send_poses.py from Halvex/), and links to files it does not hold are dropped.
+ship_readme() {
+    python3 release/ship-readme.py README.md "$stage/plugins" "$1"
+    chmod 0644 "$stage/plugins/$1/README.md"
+}
+ship_readme Halvex
+ship_readme Corvial
 
 # The notices of what each folder's binaries have linked in. Whether a library is in is read
 # from the binaries' debug files: its functions in the symbol table, or its headers among the

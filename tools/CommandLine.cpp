@@ -29,17 +29,25 @@ double ParseOptionNumber(const std::string& option, const std::string& text) {
     return number.value;
 }
 
+std::string LimitText(double limit) {
+    char text[32];
+    *std::to_chars(text, text + sizeof text - 1, limit, std::chars_format::fixed).ptr = '\0';
+    return text;
+}
+
+// A number above 0, from `low` to `high`.
 double ParsePositive(const std::string& option, const std::string& text, const char* unit,
-                     double limit) {
+                     double low, double high) {
     double value = ParseOptionNumber(option, text);
     if (!(value > 0)) {
         UsageError(option + ": must be above 0" + unit + ", got " + text);
     }
-    if (value > limit) {
-        char limitText[32];
-        *std::to_chars(limitText, limitText + sizeof limitText - 1, limit, std::chars_format::fixed)
-             .ptr = '\0';
-        UsageError(option + ": " + text + unit + " is above the limit of " + limitText + unit);
+    if (value < low) {
+        UsageError(option + ": " + text + unit + " is below the limit of " + LimitText(low) + unit);
+    }
+    if (value > high) {
+        UsageError(option + ": " + text + unit + " is above the limit of " + LimitText(high) +
+                   unit);
     }
     return value;
 }
@@ -152,11 +160,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                     UsageError("option " + argument + " needs " +
                                (values == 1 ? std::string("a value") : "two values"));
                 }
+                // An unset shell variable, say: no value is not the default.
+                if (arguments[i + k].empty()) {
+                    UsageError("option " + argument + " needs " +
+                               (values == 1 ? std::string("a value") : "two values") +
+                               ", not an empty one");
+                }
             }
         }
         if (!optionsEnded && argument.starts_with("--") &&
             argument.find('=') != std::string::npos) {
             std::string name = argument.substr(0, argument.find('='));
+            bool takesValue = std::find(std::begin(kValueOptions), std::end(kValueOptions), name) !=
+                              std::end(kValueOptions);
+            if (takesValue && argument.size() == name.size() + 1 && name != "--orbit") {
+                UsageError("option " + name + " needs a value, not an empty one");
+            }
             for (std::string_view flag : kFlags) {
                 if (name == flag) {
                     UsageError("option " + name + " takes no value");
@@ -252,34 +271,45 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         options.destination = ParseDestination(Unmarked(to));
     }
     if (!rate.empty()) {
-        options.rate = ParsePositive("--rate", Unmarked(rate), " Hz", kMaxRate);
+        options.rate = ParsePositive("--rate", Unmarked(rate), " Hz", kMinRate, kMaxRate);
     }
     if (!count.empty()) {
         options.count = ParseCount("--count", Unmarked(count));
     }
     if (!duration.empty()) {
-        options.duration = ParsePositive("--duration", Unmarked(duration), " s", 1e9);
+        options.duration = ParsePositive("--duration", Unmarked(duration), " s", 0, 1e9);
     }
     if (!timeScale.empty()) {
-        options.timeScale = ParsePositive("--time-scale", Unmarked(timeScale), "", kMaxTimeScale);
+        options.timeScale =
+            ParsePositive("--time-scale", Unmarked(timeScale), "", kMinTimeScale, kMaxTimeScale);
     }
     if (!start.empty()) {
         options.start = ParseOptionNumber("--start", Unmarked(start));
         if (options.start < 0) {
             UsageError("--start: must be 0 or more seconds, got " + Unmarked(start));
         }
+        if (options.start > kMaxStart) {
+            UsageError("--start: " + Unmarked(start) + " s is above the limit of " +
+                       LimitText(kMaxStart) + " s");
+        }
     }
     if (!sampleRate.empty()) {
-        options.sampleRate = ParsePositive("--sample-rate", Unmarked(sampleRate), " Hz", kMaxRate);
+        options.sampleRate =
+            ParsePositive("--sample-rate", Unmarked(sampleRate), " Hz", kMinRate, kMaxRate);
     }
     if (!radius.empty()) {
-        options.orbit.radius = ParsePositive("--radius", Unmarked(radius), " m", kMaxOrbitRadius);
+        options.orbit.radius =
+            ParsePositive("--radius", Unmarked(radius), " m", 0, kMaxOrbitRadius);
     }
     if (!altitude.empty()) {
         options.orbit.altitude = ParseOptionNumber("--altitude", Unmarked(altitude));
+        if (std::abs(options.orbit.altitude) > kMaxElevation) {
+            UsageError("--altitude: " + Unmarked(altitude) + " m is outside -" +
+                       LimitText(kMaxElevation) + " to " + LimitText(kMaxElevation) + " m");
+        }
     }
     if (!speed.empty()) {
-        options.orbit.speed = ParsePositive("--speed", Unmarked(speed), " m/s", kMaxOrbitSpeed);
+        options.orbit.speed = ParsePositive("--speed", Unmarked(speed), " m/s", 0, kMaxOrbitSpeed);
     }
 
     bool haveFile = file->count() > 0;
@@ -352,6 +382,7 @@ What to send (give exactly one):
   ROLL PITCH HEADING LAT LON ELEV
                     this one pose, again and again. Negative numbers are fine:
                     an argument that is a number is never taken as an option.
+                    LAT is -90 to 90, LON -180 to 180, ELEV -1000000 to 1000000.
   --file FILE       replay a recorded flight (FILE "-" is standard input): a
                     table, a GPX track, an IGC or NMEA log, a Flightradar24 or
                     ForeFlight CSV, a Garmin avionics log or X-Plane's Data.txt,
@@ -417,17 +448,20 @@ Recorded flights:
 
 Options:
   --to HOST[:PORT]  where to send (default 127.0.0.1:49003); IPv4 only
-  --rate HZ         datagrams a second (default 1000, at most 100000)
+  --rate HZ         datagrams a second (default 1000; 0.01 to 100000)
   --count N         stop after N datagrams
   --duration S      stop after S seconds
-  --time-scale X    with --file: play X times as fast (default 1)
+  --time-scale X    with --file: play X times as fast (default 1; 0.001 to 1000)
   --start S         with --file: begin S seconds into the recording
   --loop            with --file: play again and again, from --start
   --exit-at-end     with --file: exit after the last pose instead of holding it
   --sample-rate HZ  with --file: the rows a second of a file without times
-  --radius M        with --orbit: radius in metres (default 1500)
-  --altitude M      with --orbit: metres above mean sea level (default 300)
-  --speed M/S       with --orbit: speed in metres a second (default 60)
+                    (0.01 to 100000)
+  --radius M        with --orbit: radius in metres (default 1500; at most 50000)
+  --altitude M      with --orbit: metres above mean sea level (default 300;
+                    -1000000 to 1000000)
+  --speed M/S       with --orbit: speed in metres a second (default 60; at most
+                    2000)
   -q, --quiet       no status line and no summary (warnings still go to stderr)
   -h, --help        show this help and exit
   --version         show the version and exit

@@ -20,8 +20,13 @@ inline constexpr std::uint16_t kDefaultPort = 49003;  // where the pose plug-in 
 // figures).
 inline constexpr double kDefaultRate = 1000;  // datagrams per second
 inline constexpr double kMaxRate = 100000;
+// One datagram or row each 100 s. The send deadlines and the replay's times grow as 1 / rate:
+// a rate near 0 would put them beyond any clock.
+inline constexpr double kMinRate = 0.01;
 
+inline constexpr double kMinTimeScale = 0.001;
 inline constexpr double kMaxTimeScale = 1000;
+inline constexpr double kMaxStart = 1e10;  // seconds, past any recording's end
 
 inline constexpr double kMaxOrbitRadius = 50000;
 inline constexpr double kMaxOrbitLatitude = 89;  // the circle must stay clear of the poles

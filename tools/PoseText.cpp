@@ -16,6 +16,7 @@ struct FieldRange {
 };
 constexpr FieldRange kLatitudeRange{-90, 90, "-90 to 90"};
 constexpr FieldRange kLongitudeRange{-180, 180, "-180 to 180"};
+constexpr FieldRange kElevationRange{-kMaxElevation, kMaxElevation, "-1000000 to 1000000 m"};
 
 // Decimal exponent of the leading digit of a number text that overflowed or underflowed, so
 // the two can be told apart: the parser reports both alike as out of range.
@@ -87,6 +88,18 @@ std::string FormatPoseText(const Pose& pose) {
         out = std::to_chars(out, end, PoseField(pose, i)).ptr;
     }
     return std::string(buffer, out);
+}
+
+std::string SendablePoseText(const Pose& pose) {
+    std::string text = FormatPoseText(pose);
+    for (int i = 0; i < kPoseFieldCount; ++i) {
+        if (!std::isfinite(PoseField(pose, i))) {
+            throw PoseSendError(PoseSendError::Kind::failure,
+                                "stopped rather than send a pose whose " + DescribeField(i) +
+                                    " is not a finite number: \"" + text + "\"");
+        }
+    }
+    return text;
 }
 
 ParsedNumber ParseNumber(std::string_view text) {
@@ -177,6 +190,7 @@ double ParsePoseField(std::string_view text, int index, const std::string& where
     }
     const FieldRange* range = index == 3   ? &kLatitudeRange
                               : index == 4 ? &kLongitudeRange
+                              : index == 5 ? &kElevationRange
                                            : nullptr;
     if (range != nullptr && (number.value < range->low || number.value > range->high)) {
         throw PoseSendError(kind, where + DescribeField(index) + ": " +

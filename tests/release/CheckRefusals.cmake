@@ -1,6 +1,7 @@
 # The release's file check refuses what must not ship: a release laid out from this build's own
 # files (not stripped, linked against this machine's newer C library, pose-send not static), with
-# a Windows file that is no PE file, a missing debug file and a stray file at the top.
+# a Windows file that is no PE file, a missing debug file, a stray file at the top and a README
+# link to a file it does not hold.
 #
 #   cmake -DCHECK=<CheckShippedFiles.cmake> -DWORK=<folder> -DHALVEX=<xpl> -DCORVIAL=<xpl>
 #         -DPOSE_SEND=<program> -P CheckRefusals.cmake
@@ -20,6 +21,7 @@ file(COPY "${CORVIAL}" DESTINATION "${stage}/Corvial/lin_x64")
 file(COPY "${POSE_SEND}" DESTINATION "${stage}/Corvial/tools")
 file(WRITE "${stage}/Corvial/tools/send_poses.py" "\n")
 file(WRITE "${stage}/stray.txt" "\n")
+file(WRITE "${stage}/Halvex/README.md" "[The design](docs/design.md), [the licence](LICENSE).\n")
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -DSTAGE=${stage} -DDEBUG_STAGE=${debug} -P "${CHECK}"
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -33,7 +35,8 @@ foreach(expected
         "Halvex/lin_x64/Halvex.xpl: no debug file"
         "Corvial/lin_x64/Corvial.xpl: asks for GLIBC_2\\.(3[2-9]|[4-9][0-9])"
         "Corvial/tools/pose-send: not linked statically"
-        "Halvex/win_x64/Halvex.xpl: unreadable")
+        "Halvex/win_x64/Halvex.xpl: unreadable"
+        "Halvex/README.md: links to docs/design.md, which the release does not hold")
     if(NOT output MATCHES "${expected}")
         string(APPEND missing "\n  ${expected}")
     endif()

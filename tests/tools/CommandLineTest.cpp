@@ -86,6 +86,23 @@ TEST(CommandLine, FileAndOrbitModes) {
     EXPECT_EQ(defaults.orbit.speed, kDefaultOrbitSpeed);
 }
 
+TEST(CommandLine, LimitsThemselvesAreAccepted) {
+    const std::vector<std::string> pose = {"0", "0", "298", "47", "11", "-1e6"};
+    std::vector<std::string> arguments = {"--rate", "0.01"};
+    arguments.insert(arguments.end(), pose.begin(), pose.end());
+    Options options = parse(arguments);
+    EXPECT_EQ(options.rate, kMinRate);
+    EXPECT_EQ(options.pose.elevation, -kMaxElevation);
+
+    Options replay = parse(
+        {"--file", "f", "--time-scale", "0.001", "--sample-rate", "100000", "--start", "1e10"});
+    EXPECT_EQ(replay.timeScale, kMinTimeScale);
+    EXPECT_EQ(replay.sampleRate, kMaxRate);
+    EXPECT_EQ(replay.start, kMaxStart);
+
+    EXPECT_EQ(parse({"--orbit", "47", "11", "--altitude", "1e6"}).orbit.altitude, kMaxElevation);
+}
+
 TEST(CommandLine, HelpAndVersionWinOverMistakes) {
     EXPECT_EQ(ParseCommandLine({"--bogus", "--help"}).action, Action::help);
     EXPECT_EQ(ParseCommandLine({"-h"}).action, Action::help);
@@ -178,6 +195,24 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {withPose({"--rate", "0"}), "--rate: must be above 0 Hz, got 0"},
         {withPose({"--rate", "-5"}), "--rate: must be above 0 Hz, got -5"},
         {withPose({"--rate", "200000"}), "--rate: 200000 Hz is above the limit of 100000 Hz"},
+        // Each datagram would be due beyond any clock, and the sleep would fail at once.
+        {withPose({"--rate", "1e-20"}), "--rate: 1e-20 Hz is below the limit of 0.01 Hz"},
+        {{"--file", "flight.csv", "--sample-rate", "1e-300"},
+         "--sample-rate: 1e-300 Hz is below the limit of 0.01 Hz"},
+        {{"--file", "flight.csv", "--time-scale", "0.0001"},
+         "--time-scale: 0.0001 is below the limit of 0.001"},
+        {{"--file", "flight.csv", "--start", "1e300"},
+         "--start: 1e300 s is above the limit of 10000000000 s"},
+        {{"0", "0", "298", "47", "11", "-1e308"},
+         "field 6 (elevation): -1e308 is outside -1000000 to 1000000 m"},
+        {{"--orbit", "47", "11", "--altitude", "1e308"},
+         "--altitude: 1e308 m is outside -1000000 to 1000000 m"},
+        // An empty value, as from an unset shell variable, is not the default.
+        {withPose({"--to", ""}), "option --to needs a value, not an empty one"},
+        {withPose({"--to="}), "option --to needs a value, not an empty one"},
+        {withPose({"--rate="}), "option --rate needs a value, not an empty one"},
+        {{"--file", ""}, "option --file needs a value, not an empty one"},
+        {{"--orbit", "47", ""}, "option --orbit needs two values, not an empty one"},
         {withPose({"--rate", "fast"}), "--rate: \"fast\" is not a number"},
         {withPose({"--rate", "--count", "3"}), "option --rate needs a value"},
         {{"1", "2", "3", "4", "5", "6", "--rate"}, "option --rate needs a value"},

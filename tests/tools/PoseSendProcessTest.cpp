@@ -111,6 +111,7 @@ struct Launch {
     std::string program = POSE_SEND_PATH;
     std::vector<std::string> arguments;
     std::string stdinPath = "/dev/null";
+    std::string stdoutPath;  // a file for standard output instead of the pipe to `out`
     std::vector<std::string> environment;  // NAME=value, added to or replacing the parent's
     bool terminal = false;                 // stdout and stderr on a pseudo-terminal
 };
@@ -143,7 +144,12 @@ class Child {
             reads_ = {out[0], err[0]};
             childEnds[0] = out[1];
             childEnds[1] = err[1];
-            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+            if (launch.stdoutPath.empty()) {
+                posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+            } else {
+                posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.stdoutPath.c_str(),
+                                                 O_WRONLY, 0);
+            }
             posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
         }
         for (int fd : reads_) {
@@ -801,6 +807,26 @@ TEST(PoseSendCli, SummaryLineButNoStatusWhenNotOnATerminal) {
         << finished.out;
     EXPECT_EQ(finished.out.find('\r'), std::string::npos);
     EXPECT_EQ(std::count(finished.out.begin(), finished.out.end(), '\n'), 1);
+}
+
+// What cannot be written is a failure, not a quiet success.
+TEST(PoseSendCli, FullStandardOutputIsAFailure) {
+    Receiver receiver;
+    const std::vector<std::string> sending = {
+        "--to", receiver.destination(), "--count", "2", "0", "0", "298", "37.6188", "-122.375",
+        "4"};
+    for (const std::vector<std::string>& arguments :
+         {sending, std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"}}) {
+        SCOPED_TRACE(arguments.front());
+        Launch launch;
+        launch.arguments = arguments;
+        launch.stdoutPath = "/dev/full";
+        Finished finished = run(launch);
+        EXPECT_EQ(finished.exitStatus, 1);
+        EXPECT_EQ(finished.err,
+                  "pose-send: cannot write to standard output: No space left on device\n");
+    }
+    EXPECT_EQ(receiver.receiveAll(2).size(), 2u) << "the poses go out before the summary";
 }
 
 TEST(PoseSendCli, LiveStatusOnATerminalUnlessQuiet) {
