@@ -106,6 +106,8 @@ TEST(NmeaReader, RefusesBadSentencesNamingTheLine) {
         {good + sentence("GPGGA,115959,4715.6000,N,01121.0000,E,1,08,0.9,600,M,,,,"),
          "f.nmea:2: the time goes back 1 s from the row before"},
         {sentence("GPRMC,120000,V,,,,,,,010524,,"), "f.nmea: no fixes"},
+        {sentence("GPGGA,120000,4715.6000,N,01121.0000,E,1,08,0.9," + std::string(1000000, ',')),
+         "f.nmea:1: GGA sentence: the altitude \"\" is not a number of metres"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

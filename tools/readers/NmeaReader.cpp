@@ -13,6 +13,7 @@ namespace {
 
 constexpr double kDay = 86400;
 constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t kMaxFields = 40;
 
 struct Fix {
     int line = 0;
@@ -250,9 +251,10 @@ void NmeaParser::readSentence(int line, std::string_view sentence) {
         }
         body = body.substr(0, star);
     }
+    // Sentences have at most 82 characters: a line of a million commas is not split further.
     fields_.clear();
     std::size_t start = 0;
-    for (;;) {
+    while (fields_.size() < kMaxFields) {
         std::size_t comma = body.find(',', start);
         fields_.push_back(body.substr(start, comma - start));
         if (comma == std::string_view::npos) {
