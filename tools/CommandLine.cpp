@@ -505,7 +505,8 @@ Recorded flights:
                     as written
     the ellipsoid   IGC's GPS altitude otherwise (ELL, NKN or no such header):
                     minus the height of the geoid there (EGM96, built in)
-    pressure        IGC's pressure altitude: as written, or with --qnh HPA
+    pressure        IGC's pressure altitude, Flightradar24's altitude: as
+                    written, or with --qnh HPA
                     h = k*hp + 44330.8 m*(1 - k), k = (1013.25 / QNH)^0.190263
                     (the standard atmosphere)
   A fix logged on the ground without a height takes --ground-elevation, or else

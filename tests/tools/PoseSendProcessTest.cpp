@@ -578,7 +578,8 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
          "1714564800,2024-05-01T12:00:00Z,TST1,\"47.260000,11.350000\",0,117,90\r\n"
          "1714564805,2024-05-01T12:00:05Z,TST1,\"47.260000,11.350200\",175,117,90\r\n"
          "1714564810,2024-05-01T12:00:10Z,TST1,\"47.260000,11.350400\",325,117,90\r\n",
-         {"--time-scale", "10"},
+         // Its 0 ft is "on the ground": the airfield's elevation places that fix.
+         {"--time-scale", "10", "--ground-elevation", "0"},
          csvPitch},
         {"ForeFlight CSV",
          "track.csv",
