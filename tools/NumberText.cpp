@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <fast_float/fast_float.h>
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 namespace posesend {
@@ -23,7 +24,7 @@ struct ShortestDigits {
 // here into the digits and the exponent of the first.
 ShortestDigits Shortest(double value) {
     char text[32];
-    const char* const end = fmt::format_to(text, "{}", value);
+    const char* const end = fmt::format_to(text, FMT_COMPILE("{}"), value);
     ShortestDigits shortest;
     const char* at = text;
     if (*at == '-') {
@@ -74,7 +75,7 @@ char* FormatNonFinite(char* out, double value) {
 }
 
 // `shortest` in the plain decimal form. When the digits end before the point, the integer is
-// written in full, as std::to_chars does: of the texts of that length the nearest to the value.
+// written in full, as std::to_chars does: of the texts of that length, the nearest to the value.
 char* LayOutPlain(char* out, const ShortestDigits& shortest, double value) {
     const int count = shortest.count;
     const int exponent = shortest.exponent;
@@ -90,10 +91,11 @@ char* LayOutPlain(char* out, const ShortestDigits& shortest, double value) {
         *out++ = '.';
         return std::copy(digits + exponent + 1, digits + count, out);
     }
-    if (count == exponent + 1) {
-        return std::copy(digits, digits + count, out);
+    // Below 2^53 every integer is a double, so the digits and zeros are the value itself.
+    if (std::fabs(value) < 0x1p53) {
+        return std::fill_n(std::copy(digits, digits + count, out), exponent + 1 - count, '0');
     }
-    return fmt::format_to(out, "{:.0f}", std::fabs(value));
+    return fmt::format_to(out, FMT_COMPILE("{:.0f}"), std::fabs(value));
 }
 
 char* LayOutExponent(char* out, const ShortestDigits& shortest) {
@@ -105,10 +107,12 @@ char* LayOutExponent(char* out, const ShortestDigits& shortest) {
     *out++ = 'e';
     *out++ = shortest.exponent < 0 ? '-' : '+';
     const int magnitude = std::abs(shortest.exponent);
-    if (magnitude < 10) {
-        *out++ = '0';
+    if (magnitude >= 100) {
+        *out++ = static_cast<char>('0' + magnitude / 100);
     }
-    return fmt::format_to(out, "{}", magnitude);
+    *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
+    return out;
 }
 
 // Room for the plain form of any double: "-0." and 323 zeros before 17 digits, or the 309
