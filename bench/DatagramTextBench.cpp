@@ -43,6 +43,7 @@ void ToCharsDatagram(benchmark::State& state, const Pose& pose) {
 const std::vector<std::string>& FieldTexts() {
     static const std::vector<std::string> texts = [] {
         std::vector<std::string> result;
+        result.reserve(posesend::kPoseFieldCount);
         for (int i = 0; i < posesend::kPoseFieldCount; ++i) {
             result.push_back(posesend::FormatNumber(posesend::PoseField(kOrbitPose, i)));
         }
