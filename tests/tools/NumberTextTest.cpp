@@ -109,36 +109,34 @@ std::vector<double> AwkwardDoubles() {
     return values;
 }
 
-void ExpectFormatsAsToChars(const std::vector<double>& values) {
+// FormatNumber on each value, and FormatFixed, whose texts run to hundreds of digits, on every
+// `fixedEvery`th.
+void ExpectFormatsAsToChars(const std::vector<double>& values, std::size_t fixedEvery) {
     int differences = 0;
-    for (double value : values) {
+    for (std::size_t i = 0; i < values.size() && differences < 10; ++i) {
+        const double value = values[i];
         const std::string expected = ToChars(value);
-        const std::string formatted = FormatNumber(value);
-        if (formatted != expected || formatted.size() > kNumberTextMax) {
+        char text[kNumberTextMax + 8];  // room to see a text longer than promised
+        const std::string formatted(text, FormatNumber(text, value));
+        if (formatted != expected || formatted.size() > kNumberTextMax ||
+            FormatNumber(value) != expected) {
             ADD_FAILURE() << "FormatNumber wrote " << formatted << ", std::to_chars " << expected;
-            if (++differences == 10) {
-                return;
-            }
+            ++differences;
         }
-        char text[kNumberTextMax];
-        EXPECT_EQ(std::string(text, FormatNumber(text, value)), expected);
-        const std::string fixed = FormatFixed(value);
-        if (fixed != ToCharsFixed(value)) {
-            ADD_FAILURE() << "FormatFixed wrote " << fixed << ", std::to_chars "
+        if (i % fixedEvery == 0 && FormatFixed(value) != ToCharsFixed(value)) {
+            ADD_FAILURE() << "FormatFixed wrote " << FormatFixed(value) << ", std::to_chars "
                           << ToCharsFixed(value);
-            if (++differences == 10) {
-                return;
-            }
+            ++differences;
         }
     }
 }
 
 TEST(NumberText, FormatsAMillionRandomDoublesAsToChars) {
-    ExpectFormatsAsToChars(RandomDoubles(1000000));
+    ExpectFormatsAsToChars(RandomDoubles(1000000), 10);
 }
 
 TEST(NumberText, FormatsSubnormalsPowersAndLargeIntegersAsToChars) {
-    ExpectFormatsAsToChars(AwkwardDoubles());
+    ExpectFormatsAsToChars(AwkwardDoubles(), 1);
     // Where {fmt}'s own layout differs.
     EXPECT_EQ(FormatNumber(1e5), "1e+05");
     EXPECT_EQ(FormatNumber(1e-4), "1e-04");
