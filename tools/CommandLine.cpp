@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "NumberText.h"
 #include "PoseSendError.h"
 
 #ifndef POSE_SEND_VERSION
@@ -30,9 +31,7 @@ double ParseOptionNumber(const std::string& option, const std::string& text) {
 }
 
 std::string LimitText(double limit) {
-    char text[32];
-    *std::to_chars(text, text + sizeof text - 1, limit, std::chars_format::fixed).ptr = '\0';
-    return text;
+    return FormatFixed(limit);
 }
 
 // A number above 0, from `low` to `high`.
