@@ -18,7 +18,11 @@ std::string_view PrefixOf(std::string_view name) {
 
 // True for the attribute that binds `prefix` ("xmlns:prefix"), or the default namespace
 // ("xmlns") for an empty prefix.
-bool Declares(std::string_view attribute, std::string_view prefix) {
+bool Declares(const char* name, std::string_view prefix) {
+    if (name[0] != 'x') {  // most attributes, without measuring them
+        return false;
+    }
+    std::string_view attribute = name;
     if (!attribute.starts_with(kDeclaration)) {
         return false;
     }
@@ -28,6 +32,22 @@ bool Declares(std::string_view attribute, std::string_view prefix) {
     }
     return attribute.size() == prefix.size() + 1 && attribute.front() == ':' &&
            attribute.substr(1) == prefix;
+}
+
+bool DeclaresAny(pugi::xml_node element) {
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (name[0] == 'x' && std::string_view(name).starts_with(kDeclaration) &&
+            (name[kDeclaration.size()] == '\0' || name[kDeclaration.size()] == ':')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InNamespaces(std::string_view space, XmlNamespaces namespaces) {
+    return space.empty() ||
+           std::find(namespaces.begin(), namespaces.end(), space) != namespaces.end();
 }
 
 }  // namespace
@@ -58,15 +78,28 @@ bool IsElement(pugi::xml_node node, std::string_view localName, XmlNamespaces na
     if (node.type() != pugi::node_element || LocalName(node) != localName) {
         return false;
     }
-    std::string_view space = NamespaceOf(node);
-    return space.empty() ||
-           std::find(namespaces.begin(), namespaces.end(), space) != namespaces.end();
+    return InNamespaces(NamespaceOf(node), namespaces);
+}
+
+bool ChildElementMatcher::matches(pugi::xml_node child, std::string_view localName) {
+    if (child.type() != pugi::node_element || LocalName(child) != localName) {
+        return false;
+    }
+    if (parent_.type() != pugi::node_element ||
+        PrefixOf(child.name()) != PrefixOf(parent_.name()) || DeclaresAny(child)) {
+        return InNamespaces(NamespaceOf(child), namespaces_);
+    }
+    if (!parentInNamespaces_) {
+        parentInNamespaces_ = InNamespaces(NamespaceOf(parent_), namespaces_);
+    }
+    return *parentInNamespaces_;
 }
 
 pugi::xml_node ChildElement(pugi::xml_node parent, std::string_view localName,
                             XmlNamespaces namespaces) {
+    ChildElementMatcher matcher(parent, namespaces);
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        if (IsElement(child, localName, namespaces)) {
+        if (matcher.matches(child, localName)) {
             return child;
         }
     }
@@ -74,13 +107,28 @@ pugi::xml_node ChildElement(pugi::xml_node parent, std::string_view localName,
 }
 
 std::string ElementText(pugi::xml_node element) {
-    std::string text;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            text += child.value();
+    std::string pieces;
+    return std::string(ElementText(element, pieces));
+}
+
+std::string_view ElementText(pugi::xml_node element, std::string& pieces) {
+    auto isText = [](pugi::xml_node n) {
+        return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
+    };
+    pugi::xml_node first = element.first_child();
+    if (!first) {
+        return {};
+    }
+    if (isText(first) && !first.next_sibling()) {
+        return first.value();
+    }
+    pieces.clear();
+    for (pugi::xml_node child = first; child; child = child.next_sibling()) {
+        if (isText(child)) {
+            pieces += child.value();
         }
     }
-    return text;
+    return pieces;
 }
 
 }  // namespace posesend
