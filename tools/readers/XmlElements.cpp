@@ -50,7 +50,58 @@ bool InNamespaces(std::string_view space, XmlNamespaces namespaces) {
            std::find(namespaces.begin(), namespaces.end(), space) != namespaces.end();
 }
 
+std::string Lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lowered;
+}
+
+// The encoding the XML declaration names, if there is one.
+std::string_view DeclaredEncoding(std::string_view text) {
+    if (!text.starts_with("<?xml")) {
+        return {};
+    }
+    std::string_view declaration = text.substr(0, text.find("?>"));
+    std::size_t name = declaration.find("encoding");
+    if (name == std::string_view::npos) {
+        return {};
+    }
+    std::size_t quote = declaration.find_first_of("\"'", name);
+    if (quote == std::string_view::npos) {
+        return {};
+    }
+    std::size_t end = declaration.find(declaration[quote], quote + 1);
+    if (end == std::string_view::npos) {
+        return {};
+    }
+    return declaration.substr(quote + 1, end - quote - 1);
+}
+
 }  // namespace
+
+std::string_view XmlAsUtf8(std::string_view text, std::string& converted) {
+    std::string encoding = Lowered(DeclaredEncoding(text));
+    if (encoding != "iso-8859-1" && encoding != "iso_8859-1" && encoding != "latin1" &&
+        encoding != "latin-1" && encoding != "iso8859-1") {
+        return text;
+    }
+    converted.clear();
+    converted.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            converted += c;
+        } else {
+            converted += static_cast<char>(0xc0 | (byte >> 6));
+            converted += static_cast<char>(0x80 | (byte & 0x3f));
+        }
+    }
+    return converted;
+}
 
 std::string_view LocalName(pugi::xml_node element) {
     const char* name = element.name();

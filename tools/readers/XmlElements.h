@@ -21,6 +21,11 @@ inline constexpr std::array<std::string_view, 2> kGpxNamespaces = {
 // What NamespaceOf gives for a prefix no declaration binds: no format's namespace, and not none.
 inline constexpr std::string_view kUnboundPrefixNamespace = "(unbound prefix)";
 
+// The document as UTF-8, the parser's offsets then being offsets into it (and its lines the
+// file's): one declared ISO-8859-1 (or Latin-1) is converted into `converted`; any other is
+// taken as UTF-8 as it is.
+std::string_view XmlAsUtf8(std::string_view text, std::string& converted);
+
 // "trkpt" for <o:trkpt>.
 std::string_view LocalName(pugi::xml_node element);
 
