@@ -29,8 +29,7 @@ using namespace posesend;
 }
 
 bool HasNonFinite(std::string_view text) {
-    return text.find("nan") != std::string_view::npos ||
-           text.find("inf") != std::string_view::npos;
+    return text.find("nan") != std::string_view::npos || text.find("inf") != std::string_view::npos;
 }
 
 void CheckPose(const Pose& pose, const char* where) {

@@ -23,13 +23,15 @@ struct LoadedFlight {
     std::vector<std::string> warnings;  // "flight.csv:12: ..." each
 };
 
-// Reads the whole text. `sourceName` starts every message, as in "flight.csv:7: ...". Throws
-// PoseSendError (input) with every error found, one a line, when the file is not good.
-LoadedFlight ParseFlight(std::string_view text, const std::string& sourceName,
+// Reads the whole file, its bytes as they are (TextInput makes them text, or refuses them).
+// `sourceName` starts every message, as in "flight.csv:7: ...". Throws PoseSendError (input)
+// with every error found, one a line, when the file is not good.
+LoadedFlight ParseFlight(std::string_view bytes, const std::string& sourceName,
                          std::string_view path);
 
-// Reads the file at `path`, or standard input for "-". Throws PoseSendError: failure when the
-// file cannot be read, input when its contents are bad.
+// Reads the file at `path`, or standard input for "-", chunk by chunk through TextInput, so
+// that binary or endless input is refused as it is read. Throws PoseSendError: failure when
+// the file cannot be read, input when its contents are bad.
 LoadedFlight ReadFlight(const std::string& path);
 
 }  // namespace posesend
