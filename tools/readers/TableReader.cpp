@@ -423,7 +423,7 @@ void TableParser::readNamedRow(int line, std::string_view text) {
                 break;
             case TableField::heading:
                 pose.heading =
-                    dialect_ && dialect_->unknownHeading == *value ? std::nan("") : *value;
+                    dialect_ && dialect_->unknownHeading == *value ? kUnknownHeading : *value;
                 break;
             case TableField::pitch:
                 pose.pitch = *value;
@@ -528,9 +528,6 @@ void TableParser::run(std::string_view text) {
     }
     if (dialect_) {
         result_.recording.heightDatum = dialect_->heights;
-    }
-    if (dialect_ && dialect_->unknownHeading) {
-        HoldUnknownHeadings(result_.recording);
     }
 }
 
