@@ -1,6 +1,6 @@
 # The release's file check refuses what must not ship: a release laid out from this build's own
 # files (not stripped, linked against this machine's newer C library, pose-send not static), with
-# a Windows file that is no PE file, a missing debug file and a stray file at the top.
+# Windows files that are no PE files, a missing debug file and a stray file at the top.
 #
 #   cmake -DCHECK=<CheckShippedFiles.cmake> -DWORK=<folder> -DHALVEX=<xpl> -DCORVIAL=<xpl>
 #         -DPOSE_SEND=<program> -P CheckRefusals.cmake
@@ -18,6 +18,7 @@ endforeach()
 file(COPY "${HALVEX}" DESTINATION "${stage}/Halvex/lin_x64")
 file(COPY "${CORVIAL}" DESTINATION "${stage}/Corvial/lin_x64")
 file(COPY "${POSE_SEND}" DESTINATION "${stage}/Corvial/tools")
+file(WRITE "${stage}/Corvial/tools/pose-send.exe" "not a PE file\n")
 file(WRITE "${stage}/Corvial/tools/send_poses.py" "\n")
 file(WRITE "${stage}/stray.txt" "\n")
 
@@ -33,7 +34,8 @@ foreach(expected
         "Halvex/lin_x64/Halvex.xpl: no debug file"
         "Corvial/lin_x64/Corvial.xpl: asks for GLIBC_2\\.(3[2-9]|[4-9][0-9])"
         "Corvial/tools/pose-send: not linked statically"
-        "Halvex/win_x64/Halvex.xpl: unreadable")
+        "Halvex/win_x64/Halvex.xpl: unreadable"
+        "Corvial/tools/pose-send.exe: unreadable")
     if(NOT output MATCHES "${expected}")
         string(APPEND missing "\n  ${expected}")
     endif()
