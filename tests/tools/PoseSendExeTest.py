@@ -128,18 +128,23 @@ def BadCommandLineOrFileExitsTwoAndSendsNothing(programs):
     directory = tempfile.mkdtemp(prefix="pose-send-exe-")
     good = b"0 0 298 37.6188 -122.375 4\r\n"
     bad = write(directory, "bad.csv", good + good + b"0 0 abc 47 11 600\r\n")
+    # Each case is sent to the receiver where it names a destination ("{to}").
     cases = [
-        (["--rate", "0"] + POSE,
+        # Not started from Explorer (its input is no console), so no usage and no key to wait for.
+        ([], "pose-send: nothing to send: give six pose numbers, --file FILE or --orbit LAT LON\n"
+         + HELP_HINT),
+        (["--to", "{to}", "--rate", "0"] + POSE,
          "pose-send: --rate: must be above 0 Hz, got 0\n" + HELP_HINT),
-        (POSE[:5],
+        (["--to", "{to}"] + POSE[:5],
          "pose-send: expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 5\n"
          + HELP_HINT),
-        (["--file", bad],
+        (["--to", "{to}", "--file", bad],
          "pose-send: " + bad + ":3: field 3 (heading): \"abc\" is not a number\n"),
     ]
     for arguments, expected in cases:
         receiver = Receiver()
-        status, out, err = programs.run(["--to", receiver.destination()] + arguments, receiver)
+        arguments = [receiver.destination() if word == "{to}" else word for word in arguments]
+        status, out, err = programs.run(arguments, receiver)
         check(status == 2, "%s: exit status %d, not 2 (%s)" % (arguments, status, err))
         check(err == expected, "%s: stderr %r, expected %r" % (arguments, err, expected))
         check(out == "", "%s: stdout %r" % (arguments, out))
