@@ -11,6 +11,9 @@ namespace posesend {
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+// What the signals did before, given back once sending has ended.
+struct sigaction previousInterrupt {};
+struct sigaction previousTermination {};
 
 extern "C" void RequestStop(int) {
     stopRequested = 1;
@@ -23,11 +26,14 @@ StopRequests::StopRequests() {
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: the signal must cut a long wait short
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, &previousInterrupt);
+    sigaction(SIGTERM, &action, &previousTermination);
 }
 
-StopRequests::~StopRequests() = default;
+StopRequests::~StopRequests() {
+    sigaction(SIGINT, &previousInterrupt, nullptr);
+    sigaction(SIGTERM, &previousTermination, nullptr);
+}
 
 bool StopRequests::requested() const {
     return stopRequested != 0;
