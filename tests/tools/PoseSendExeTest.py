@@ -11,6 +11,9 @@ figures are measured in the benchmarks.
 
 import argparse
 import os
+import pty
+import re
+import select
 import signal
 import socket
 import subprocess
@@ -85,12 +88,17 @@ class Programs:
         else:
             self.plugins = options.plugin or []
 
-    def start(self, program, arguments, stdin=subprocess.DEVNULL, environment=None):
+    def start(self, program, arguments, stdin=subprocess.DEVNULL, environment=None,
+              terminal=None):
+        """Output goes to pipes, or all three standard streams to the terminal given."""
         env = dict(os.environ)
         env.update(environment or {})
+        output = subprocess.PIPE
+        if terminal is not None:
+            stdin = output = terminal
         # The emulator's first words may set variables (env NAME=value ... wine64).
         return subprocess.Popen(self.emulator + [program] + arguments, stdin=stdin,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+                                stdout=output, stderr=output, env=env)
 
     def pose_send_child(self, arguments, **kwargs):
         return self.start(self.pose_send, arguments, **kwargs)
@@ -255,6 +263,48 @@ def NonAsciiFileNamesAndStandardInput(programs):
         first = receiver.arrivals[0][1]
         start = [round(float(value), 3) for value in first.split(" ")[3:]]
         check(start == [47.26, 11.35, 600], "%s: first pose %r" % (name, first))
+
+
+def on_a_console(programs, arguments):
+    """What pose-send.exe shows on a console: Wine makes one of a terminal it is started on, and
+    draws it with escape sequences, a space as 'erase, cursor right'."""
+    master, slave = pty.openpty()
+    child = programs.start(programs.pose_send, arguments, terminal=slave)
+    os.close(slave)
+    shown = b""
+    deadline = time.monotonic() + CHILD_TIMEOUT
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 1)
+        if ready:
+            try:
+                data = os.read(master, 65536)
+            except OSError:  # the terminal's last user is gone
+                break
+            if not data:
+                break
+            shown += data
+        elif child.poll() is not None:
+            break
+    os.close(master)
+    if child.poll() is None:
+        child.kill()
+        raise Failure("pose-send.exe did not finish within %d s; killed" % CHILD_TIMEOUT)
+    text = shown.decode("utf-8", "replace").replace("\x1b[1C", " ")
+    return child.wait(), re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
+
+
+def StatusLineOnAConsole(programs):
+    receiver = Receiver()
+    arguments = ["--to", receiver.destination(), "--duration", "1.5", "--rate", "100"] + POSE
+    status, shown = on_a_console(programs, arguments)
+    check(status == 0, "exit status %d: %r" % (status, shown))
+    check(re.search(r"\rsent +[0-9]+ +poses, +[0-9.]+ +a +second, +[0-9.]+ +s", shown),
+          "no status line: %r" % shown)
+    check(re.search(r"sent +[0-9]+ +poses +to +" + re.escape(receiver.destination()), shown),
+          "no summary: %r" % shown)
+
+    status, shown = on_a_console(programs, arguments + ["--quiet"])
+    check(status == 0 and shown.strip() == "", "with --quiet: status %d, %r" % (status, shown))
 
 
 def FliesCorvialInTheStandin(programs):
