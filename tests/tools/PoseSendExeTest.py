@@ -265,32 +265,52 @@ def NonAsciiFileNamesAndStandardInput(programs):
         check(start == [47.26, 11.35, 600], "%s: first pose %r" % (name, first))
 
 
+class OnAConsole:
+    """pose-send.exe on a console: Wine makes one of a terminal it is started on, and draws it
+    with escape sequences, a space as 'erase, cursor right'. `shown` is the text without them."""
+
+    def __init__(self, programs, arguments):
+        self.master, slave = pty.openpty()
+        self.child = programs.start(programs.pose_send, arguments, terminal=slave)
+        os.close(slave)
+        self.raw = b""
+        self.closed = False
+
+    @property
+    def shown(self):
+        text = self.raw.decode("utf-8", "replace").replace("\x1b[1C", " ")
+        return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
+
+    def read(self, until=lambda shown: False, timeout=CHILD_TIMEOUT):
+        """Reads until `until` holds for what is shown, the program has ended, or the timeout."""
+        deadline = time.monotonic() + timeout
+        while not self.closed and not until(self.shown) and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.master], [], [], 0.2)
+            if ready:
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError:  # the terminal's last user is gone
+                    data = b""
+                self.closed = not data
+                self.raw += data
+            elif self.child.poll() is not None:
+                break
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def finish(self):
+        """Reads to the end; the exit status and all that was shown."""
+        self.read()
+        os.close(self.master)
+        if self.child.poll() is None:
+            self.child.kill()
+            raise Failure("pose-send.exe did not finish within %d s; killed" % CHILD_TIMEOUT)
+        return self.child.wait(), self.shown
+
+
 def on_a_console(programs, arguments):
-    """What pose-send.exe shows on a console: Wine makes one of a terminal it is started on, and
-    draws it with escape sequences, a space as 'erase, cursor right'."""
-    master, slave = pty.openpty()
-    child = programs.start(programs.pose_send, arguments, terminal=slave)
-    os.close(slave)
-    shown = b""
-    deadline = time.monotonic() + CHILD_TIMEOUT
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([master], [], [], 1)
-        if ready:
-            try:
-                data = os.read(master, 65536)
-            except OSError:  # the terminal's last user is gone
-                break
-            if not data:
-                break
-            shown += data
-        elif child.poll() is not None:
-            break
-    os.close(master)
-    if child.poll() is None:
-        child.kill()
-        raise Failure("pose-send.exe did not finish within %d s; killed" % CHILD_TIMEOUT)
-    text = shown.decode("utf-8", "replace").replace("\x1b[1C", " ")
-    return child.wait(), re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
+    return OnAConsole(programs, arguments).finish()
 
 
 def StatusLineOnAConsole(programs):
@@ -305,6 +325,23 @@ def StatusLineOnAConsole(programs):
 
     status, shown = on_a_console(programs, arguments + ["--quiet"])
     check(status == 0 and shown.strip() == "", "with --quiet: status %d, %r" % (status, shown))
+
+
+def StartedFromExplorerShowsUsageAndWaitsForAKey(programs):
+    # Without arguments and alone on a console of its own, as a double-click in Explorer starts
+    # it: the window would close with the program before the usage could be read.
+    console = OnAConsole(programs, [])
+    console.read(until=lambda shown: "Press a key" in shown)
+    # The console wraps at 80 columns: each text looked for fits on one line.
+    check("Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV" in console.shown
+          and "pose-send runs in a command prompt or PowerShell. Press a key" in console.shown,
+          "no usage: ...%r" % console.shown[-300:])
+    time.sleep(1)
+    check(console.child.poll() is None, "ended without waiting for a key")
+    console.type(b"x")
+    status, shown = console.finish()
+    check(status == 0, "exit status %d after the key" % status)
+    check("nothing to send" not in shown, "a usage error, not the usage: %r" % shown)
 
 
 def FliesCorvialInTheStandin(programs):

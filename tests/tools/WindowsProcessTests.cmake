@@ -16,7 +16,8 @@ set(pose_send_exe_cases
     InterruptEndsCleanlyWithTheSummary
     ResolvesAHostNameFromTheHostsFile
     NonAsciiFileNamesAndStandardInput
-    StatusLineOnAConsole)
+    StatusLineOnAConsole
+    StartedFromExplorerShowsUsageAndWaitsForAKey)
 set(pose_send_exe_script "${CMAKE_CURRENT_SOURCE_DIR}/PoseSendExeTest.py")
 foreach(case IN LISTS pose_send_exe_cases)
     add_test(NAME pose_send_exe.${case}
