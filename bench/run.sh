@@ -9,7 +9,8 @@
 # BUILD_DIR go to the end-to-end program: --cost-cycles=N, --latency-cycles=N, --rate-seconds=S,
 # --parser-only. Exits non-zero when a goal is missed or could not be measured. When
 # POSE_PLUGIN_DIR names an unpacked release, its Corvial.xpl's cycle is then measured beside the
-# build's.
+# build's; when POSE_SEND_EXE names a Windows pose-send.exe, its pacing is measured under Wine
+# (in the prefix WINEPREFIX names).
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -40,6 +41,16 @@ if [ -n "${POSE_PLUGIN_DIR:-}" ]; then
     echo "== The released Corvial.xpl beside the build's"
     "$build/bench/shipped_cycle_bench" "$build/plugins/Corvial/lin_x64/Corvial.xpl" \
         "$POSE_PLUGIN_DIR/Corvial/lin_x64/Corvial.xpl" | tee "$build/bench/shipped.md"
+fi
+
+echo
+echo "== pose-send's datagram text"
+"$build/bench/datagram_text_bench" --benchmark_min_time=0.5
+if [ -n "${POSE_SEND_EXE:-}" ]; then
+    echo
+    echo "== pose-send.exe's pacing under Wine"
+    python3 "$(dirname "$0")/PoseSendExePacing.py" "$POSE_SEND_EXE" |
+        tee "$build/bench/windows-pacing.md" || status=1
 fi
 
 flights="$build/bench/flight_file_bench"

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "NumberText.h"
 #include "PoseSendError.h"
 
 #ifndef POSE_SEND_VERSION
@@ -30,9 +31,7 @@ double ParseOptionNumber(const std::string& option, const std::string& text) {
 }
 
 std::string LimitText(double limit) {
-    char text[32];
-    *std::to_chars(text, text + sizeof text - 1, limit, std::chars_format::fixed).ptr = '\0';
-    return text;
+    return FormatFixed(limit);
 }
 
 // A number above 0, from `low` to `high`.
@@ -471,10 +470,11 @@ What to send (give exactly one):
                     an argument that is a number is never taken as an option.
                     LAT is -90 to 90, LON -180 to 180, ELEV -1000000 to 1000000.
   --file FILE       replay a recorded flight (FILE "-" is standard input): a
-                    table, a GPX track, an IGC log or an ADS-B track (a readsb
-                    trace, OpenSky state vectors, an SBS-1 log), told by its
-                    contents, gzip-compressed or not. The whole file is checked
-                    before anything is sent.
+                    table, a GPX track, an IGC or NMEA log, a Flightradar24 or
+                    ForeFlight CSV, a Garmin avionics log, X-Plane's Data.txt or
+                    an ADS-B track (a readsb trace, OpenSky state vectors, an
+                    SBS-1 log), told by its contents, gzip-compressed or not.
+                    The whole file is checked before anything is sent.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
@@ -502,6 +502,20 @@ Recorded flights:
   IGC               the fixes of the B records, dated by HFDTE, at the GPS
                     altitude (the pressure altitude when the log has no GPS
                     altitude at all, or HFALGALTGPS:NIL says so).
+  NMEA 0183         RMC and GGA sentences of any talker (GP, GN, ...), joined by
+                    their time; the date from RMC, the height from GGA (a log of
+                    RMC alone needs --elevation-offset). Sentences with a wrong
+                    checksum, a void status or no fix are skipped.
+  Flightradar24 CSV Timestamp, Position (or Latitude and Longitude), Altitude in
+                    feet, Direction as the heading.
+  ForeFlight CSV    the track below the two lines of metadata: altitude in feet,
+                    Course (true) as the heading, Bank and Pitch.
+  Garmin logs       G1000, G3X and G500 TXi data logs: UTC from the local date
+                    and time and UTCOfst, AltMSL in feet, Pitch, Roll, and HDG
+                    plus MagVar as the true heading. Rows before the GPS fix are
+                    skipped.
+  X-Plane Data.txt  _totl,_time, __lat,__deg, __lon,__deg, __alt,ftmsl,
+                    pitch,__deg, _roll,__deg and hding,_true.
   readsb trace      tar1090's trace_full_<hex>.json or trace_recent_<hex>.json
                     (gzip-compressed even under that name): each point at the
                     file's timestamp plus its seconds; stale points (flag 1) are
@@ -531,8 +545,8 @@ Recorded flights:
     the ellipsoid   IGC's GPS altitude otherwise (ELL, NKN or no such header),
                     ADS-B's geometric altitude:
                     minus the height of the geoid there (EGM96, built in)
-    pressure        IGC's pressure altitude, ADS-B's barometric altitude: as
-                    written, or with --qnh HPA
+    pressure        IGC's pressure altitude, Flightradar24's and ADS-B's
+                    barometric altitude: as written, or with --qnh HPA
                     h = k*hp + 44330.8 m*(1 - k), k = (1013.25 / QNH)^0.190263
                     (the standard atmosphere)
   A fix logged on the ground without a height takes --ground-elevation, or else

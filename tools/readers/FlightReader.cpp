@@ -8,6 +8,8 @@
 #include "GpxReader.h"
 #include "Gunzip.h"
 #include "IgcReader.h"
+#include "InputFile.h"
+#include "NmeaReader.h"
 #include "OpenSkyReader.h"
 #include "PoseSendError.h"
 #include "ReadsbTraceReader.h"
@@ -37,6 +39,27 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
     return true;
 }
 
+// The table dialect of each format that is one.
+struct DialectFormat {
+    FlightFormat format;
+    const TableDialect* dialect;
+};
+constexpr DialectFormat kDialectFormats[] = {
+    {FlightFormat::flightradar24Csv, &kFlightradar24Csv},
+    {FlightFormat::foreFlightCsv, &kForeFlightCsv},
+    {FlightFormat::garminLog, &kGarminLog},
+    {FlightFormat::xPlaneDataTxt, &kXPlaneDataTxt},
+};
+
+const TableDialect* DialectOf(FlightFormat format) {
+    for (const DialectFormat& known : kDialectFormats) {
+        if (known.format == format) {
+            return known.dialect;
+        }
+    }
+    return nullptr;
+}
+
 std::string Where(const std::string& sourceName, const Problem& problem) {
     std::string text = sourceName;
     if (problem.line > 0) {
@@ -58,8 +81,8 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     if (first != std::string_view::npos && text[first] == '<') {
         return FlightFormat::gpx;
     }
-    if (LooksLikeIgc(text)) {
-        return FlightFormat::igc;
+    if (LooksLikeNmea(text)) {
+        return FlightFormat::nmea;
     }
     if (LooksLikeJson(text)) {
         return FlightFormat::readsbTrace;
@@ -70,11 +93,24 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     if (LooksLikeOpenSky(text)) {
         return FlightFormat::openSky;
     }
+    if (const TableDialect* dialect = FindTableDialect(text)) {
+        for (const DialectFormat& known : kDialectFormats) {
+            if (known.dialect == dialect) {
+                return known.format;
+            }
+        }
+    }
+    if (LooksLikeIgc(text)) {
+        return FlightFormat::igc;
+    }
     if (EndsWith(path, ".gpx")) {
         return FlightFormat::gpx;
     }
     if (EndsWith(path, ".igc")) {
         return FlightFormat::igc;
+    }
+    if (EndsWith(path, ".nmea")) {
+        return FlightFormat::nmea;
     }
     return FlightFormat::table;
 }
@@ -98,10 +134,16 @@ ReadResult ReadAs(FlightFormat format, std::string_view text, const std::string&
             return ReadOpenSky(text, aircraft);
         case FlightFormat::sbs:
             return ReadSbs(text, aircraft);
+        case FlightFormat::nmea:
+            return ReadNmea(text);
         case FlightFormat::table:
+        case FlightFormat::flightradar24Csv:
+        case FlightFormat::foreFlightCsv:
+        case FlightFormat::garminLog:
+        case FlightFormat::xPlaneDataTxt:
             break;
     }
-    return ReadTable(text);
+    return ReadTable(text, DialectOf(format));
 }
 
 // `text` as TextInput gives it.
@@ -150,9 +192,11 @@ LoadedFlight ReadFlight(const std::string& path, const std::string& aircraft) {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
     std::unique_ptr<std::FILE, Closer> opened;
-    std::FILE* file = stdin;
-    if (!fromStdin) {
-        opened.reset(std::fopen(path.c_str(), "rb"));
+    std::FILE* file = nullptr;
+    if (fromStdin) {
+        file = StandardInput();
+    } else {
+        opened.reset(OpenInputFile(path));
         if (!opened) {
             throw PoseSendError(PoseSendError::Kind::failure,
                                 "cannot open \"" + path + "\": " + std::strerror(errno));
