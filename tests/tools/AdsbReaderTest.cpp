@@ -173,8 +173,8 @@ TEST(OpenSky, TimedByLastPositionUpdateAndChosenByAddressOrCallsign) {
     EXPECT_EQ(Column(recording, &Pose::heading), (std::vector<double>{263, 263.5, 262}));
     EXPECT_EQ(flight.warnings,
               (std::vector<std::string>{
-                  "opensky-state-vectors.csv: skipped 1 row whose lastposupdate repeats the row "
-                  "before's: no new fix",
+                  "opensky-state-vectors.csv: skipped 1 row of 3c6dd4 whose lastposupdate repeats "
+                  "the row before's: no new fix",
               }));
 
     // By callsign in any case; its first row has no position yet.
@@ -184,6 +184,7 @@ TEST(OpenSky, TimedByLastPositionUpdateAndChosenByAddressOrCallsign) {
         EXPECT_EQ(other.times, (std::vector<double>{0, 10}));
         EXPECT_EQ(Column(other, &Pose::latitude), (std::vector<double>{53.4, 53.401}));
         EXPECT_EQ(Column(other, &Pose::elevation), (std::vector<double>{10713.7, 10715.7}));
+        EXPECT_TRUE(Load("opensky-state-vectors.csv", callsign).warnings.empty());
     }
 }
 
