@@ -74,8 +74,9 @@ std::string Unmarked(std::string text) {
 
 constexpr std::string_view kFlags[] = {"--loop", "--exit-at-end", "--quiet", "-q"};
 constexpr std::string_view kValueOptions[] = {
-    "--to",    "--rate",        "--count", "--duration", "--file",     "--time-scale",
-    "--start", "--sample-rate", "--orbit", "--radius",   "--altitude", "--speed"};
+    "--to",         "--rate",  "--count",       "--duration", "--file",
+    "--time-scale", "--start", "--sample-rate", "--orbit",    "--radius",
+    "--altitude",   "--speed", "--live",        "--delay",    "--live-timeout"};
 
 // The option a CLI11 message is about: the longest of ours it names.
 std::string OptionNamedIn(const std::string& message) {
@@ -86,6 +87,17 @@ std::string OptionNamedIn(const std::string& message) {
         }
     }
     return found;
+}
+
+// What --live cannot be given with: the modes and the options of a file. Called once the
+// options are parsed, before their own rules, so that the message says what is wrong.
+void RefuseBesideLive(const std::vector<std::pair<const char*, bool>>& given) {
+    for (const auto& [name, present] : given) {
+        if (present) {
+            UsageError(std::string(name) + " cannot be given with --live, which relays poses " +
+                       "as they come");
+        }
+    }
 }
 
 }  // namespace
@@ -185,6 +197,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::string radius;
     std::string altitude;
     std::string speed;
+    std::string liveSource;
+    std::string delay;
+    std::string liveTimeout;
     std::vector<std::string> positional;
     app.add_option("--to", to);
     app.add_option("--rate", rate);
@@ -195,18 +210,34 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* startOption = app.add_option("--start", start);
     CLI::Option* sampleRateOption = app.add_option("--sample-rate", sampleRate);
     CLI::Option* loop = app.add_flag("--loop", options.loop);
-    CLI::Option* exitAtEnd = app.add_flag("--exit-at-end", options.exitAtEnd);
+    app.add_flag("--exit-at-end", options.exitAtEnd);
     CLI::Option* orbit =
         app.add_option("--orbit", orbitCentre)->expected(2)->allow_extra_args(false);
     CLI::Option* radiusOption = app.add_option("--radius", radius);
     CLI::Option* altitudeOption = app.add_option("--altitude", altitude);
     CLI::Option* speedOption = app.add_option("--speed", speed);
+    CLI::Option* live = app.add_option("--live", liveSource);
+    CLI::Option* delayOption = app.add_option("--delay", delay);
+    CLI::Option* liveTimeoutOption = app.add_option("--live-timeout", liveTimeout);
     app.add_flag("-q,--quiet", options.quiet);
     app.add_option("pose", positional);
     file->excludes(orbit);
-    for (CLI::Option* fileOnly : {loop, exitAtEnd, scale, startOption, sampleRateOption}) {
+    for (CLI::Option* fileOnly : {loop, scale, startOption, sampleRateOption}) {
         fileOnly->needs(file);
     }
+    for (CLI::Option* liveOnly : {delayOption, liveTimeoutOption}) {
+        liveOnly->needs(live);
+    }
+    auto refuseBesideLive = [&] {
+        if (live->count() > 0) {
+            RefuseBesideLive({{"--file", file->count() > 0},
+                              {"--orbit", orbit->count() > 0},
+                              {"--loop", loop->count() > 0},
+                              {"--start", startOption->count() > 0},
+                              {"--time-scale", scale->count() > 0},
+                              {"--sample-rate", sampleRateOption->count() > 0}});
+        }
+    };
     for (CLI::Option* orbitOnly : {radiusOption, altitudeOption, speedOption}) {
         orbitOnly->needs(orbit);
     }
@@ -216,8 +247,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     try {
         app.parse(reversed);
     } catch (const CLI::ExcludesError&) {
+        refuseBesideLive();
         UsageError("give only one of --file and --orbit");
     } catch (const CLI::RequiresError& error) {
+        refuseBesideLive();
         std::string message = error.what();
         std::size_t verb = message.find(" requires ");
         UsageError(message.substr(0, verb) + " needs" + message.substr(verb + 9));
@@ -248,6 +281,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         positional.push_back(argument);
     }
 
+    refuseBesideLive();
     if (!to.empty()) {
         options.destination = ParseDestination(Unmarked(to));
     }
@@ -280,6 +314,30 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (!speed.empty()) {
         options.orbit.speed = ParsePositive("--speed", Unmarked(speed), " m/s", kMaxOrbitSpeed);
+    }
+
+    if (live->count() > 0) {
+        if (!positional.empty()) {
+            UsageError("unexpected argument " + posesend::Quoted(positional.front()) +
+                       ": a pose cannot be given with --live, which relays poses as they come");
+        }
+        options.mode = Mode::live;
+        options.live = ParseLiveSource(Unmarked(liveSource));
+        if (!delay.empty()) {
+            double seconds = ParseOptionNumber("--delay", Unmarked(delay));
+            if (seconds < 0 || seconds > kMaxLiveDelay) {
+                UsageError("--delay: " + Unmarked(delay) + " is outside 0 to 10 s");
+            }
+            options.live.delay = seconds;
+        }
+        if (!liveTimeout.empty()) {
+            options.live.timeout =
+                ParsePositive("--live-timeout", Unmarked(liveTimeout), " s", 1e9);
+        }
+        return result;
+    }
+    if (options.exitAtEnd && file->count() == 0) {
+        UsageError("--exit-at-end needs --file or --live");
     }
 
     bool haveFile = file->count() > 0;

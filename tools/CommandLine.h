@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LiveSettings.h"
 #include "Orbit.h"
 #include "PoseText.h"
 
@@ -27,10 +28,13 @@ inline constexpr double kMaxOrbitRadius = 50000;
 inline constexpr double kMaxOrbitLatitude = 89;  // the circle must stay clear of the poles
 inline constexpr double kMaxOrbitSpeed = 2000;
 
+inline constexpr double kMaxLiveDelay = 10;  // seconds
+
 enum class Mode {
     pose,   // one pose from the command line, again and again
     file,   // the replay of a recorded flight
     orbit,  // a generated circle
+    live,   // another program's poses, relayed as they come
 };
 
 struct Destination {
@@ -48,6 +52,7 @@ struct Options {
     std::optional<double> sampleRate;  // rows a second of a file without times
     bool exitAtEnd = false;            // exit after the last pose instead of holding it
     OrbitParameters orbit;
+    LiveSettings live;
     Destination destination;
     double rate = kDefaultRate;
     std::optional<std::uint64_t> count;

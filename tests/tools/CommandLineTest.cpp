@@ -156,7 +156,7 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {withPose({"--to", "::1"}),
          "--to: \"::1\" is an IPv6 address; the simulator side listens on IPv4 only (such as "
          "127.0.0.1:49003)"},
-        {withPose({"--exit-at-end"}), "--exit-at-end needs --file"},
+        {withPose({"--exit-at-end"}), "--exit-at-end needs --file or --live"},
         {withPose({"--start", "5"}), "--start needs --file"},
         {withPose({"--time-scale", "2"}), "--time-scale needs --file"},
         {withPose({"--sample-rate", "2"}), "--sample-rate needs --file"},
