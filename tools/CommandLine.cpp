@@ -389,6 +389,7 @@ std::string HelpText() {
     return R"HELP(Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV
        pose-send [options] --file FILE|-
        pose-send [options] --orbit LAT LON
+       pose-send [options] --live udp:[ADDR:]PORT|stdin
 
 Sends aircraft poses as UDP datagrams to the X-Plane pose plug-in Corvial. While
 Corvial is listening (F5 in the simulator) it puts the user's aircraft where each
@@ -419,6 +420,10 @@ What to send (give exactly one):
                     coordinated turn needs, atan(speed^2 / (9.80665 * radius)).
                     The position follows real time, so the speed is right at any
                     rate. The circle is round on the WGS-84 ellipsoid.
+  --live SOURCE     relay another program's poses as they come (see below):
+                    udp:[ADDR:]PORT  datagrams in the plug-in's format, on
+                                     127.0.0.1 unless ADDR says otherwise
+                    stdin            lines of six numbers, or a table's rows
 
 Recorded flights:
   Tables            a first line of names is a header, and the columns are read
@@ -448,6 +453,22 @@ Recorded flights:
   instead.
   A row with the same time as the row before is skipped, with a warning.
 
+Live poses (--live):
+  A program that sends its own poses a few times a second stalls the simulator
+  for about half the time between two of them, every cycle. Let it send to
+  pose-send instead (--live udp:49004: a program that sends to 49003 only
+  changes its port), or pipe its lines in (my_model | pose-send --live stdin);
+  pose-send sends at --rate what they give. Each pose is timed when it arrives
+  (a table's rows by its time column) and played --delay seconds behind,
+  interpolated between the two around each instant as a replay is; the default
+  delay is 1.5 times the median interval of the last 20 arrivals, within 0.02
+  to 2 s. Past the newest pose it is held, never extrapolated. When the input
+  falls silent the last pose goes on being sent and the status line says so;
+  at the end of stdin it is held too (--exit-at-end exits). A datagram the
+  plug-in would drop, or a line that is not a pose, is dropped and counted:
+  one warning at the first. The port the plug-in binds (49003) and the one
+  --to sends to are refused on this machine, as pose-send would feed itself.
+
   Attitude a file does not give is derived from the track. Velocities are fitted
   over 4 s centred on each row, on the WGS-84 ellipsoid. With ground speed v,
   climb rate w and turn rate (the change of the course, in radians a second):
@@ -465,11 +486,16 @@ Options:
   --time-scale X    with --file: play X times as fast (default 1)
   --start S         with --file: begin S seconds into the recording
   --loop            with --file: play again and again, from --start
-  --exit-at-end     with --file: exit after the last pose instead of holding it
+  --exit-at-end     with --file or --live stdin: exit after the last pose instead
+                    of holding it
   --sample-rate HZ  with --file: the rows a second of a file without times
   --radius M        with --orbit: radius in metres (default 1500)
   --altitude M      with --orbit: metres above mean sea level (default 300)
   --speed M/S       with --orbit: speed in metres a second (default 60)
+  --delay S         with --live: play S seconds behind the input (0 to 10; 0
+                    sends the newest pose as it is, without interpolation)
+  --live-timeout S  with --live: exit with status 1 after S seconds without
+                    input, instead of holding the last pose
   -q, --quiet       no status line and no summary (warnings still go to stderr)
   -h, --help        show this help and exit
   --version         show the version and exit
@@ -499,10 +525,14 @@ Examples:
       a file of six-number rows recorded at 50 a second, to another machine
   pose-send --orbit 47.26 11.35 --radius 2000 --altitude 1200
       circle over Innsbruck
+  pose-send --live udp:49004
+      relay a program that sends 20 poses a second to port 49004, smoothly
+  my_model | pose-send --live stdin --delay 0.1
+      send the poses a program prints, a tenth of a second behind
 
 Exit status: 0 when done or interrupted; 1 on a runtime failure (a file that cannot
-be read, a host that does not resolve, a failed send); 2 on bad usage or bad input,
-and then nothing is sent.
+be read, a host that does not resolve, a failed send, --live-timeout); 2 on bad
+usage or bad input, and then nothing is sent.
 )HELP";
 }
 
