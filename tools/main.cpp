@@ -148,6 +148,8 @@ int RelayLive(const Options& options) {
     std::uint16_t port = options.destination.port;
     std::unique_ptr<LiveInput> input = MakeLiveInput(options, IsThisMachine(address));
     DatagramSocket socket;
+    Ipv4AddressRecord destination{};
+    makeIpv4Address(address, port, destination);
     InstallStopHandlers();
     StatusLine status(options.quiet);
     MonotonicClock clock;
@@ -159,7 +161,7 @@ int RelayLive(const Options& options) {
     host.clearStatus = [&status] { status.clear(); };
     host.send = [&](const Pose& pose) {
         std::string text = FormatPoseText(pose);
-        socket.sendDatagram(text.data(), static_cast<int>(text.size()), address, port);
+        socket.sendDatagram(text.data(), static_cast<int>(text.size()), destination);
     };
     host.warn = [](const std::string& warning) {
         std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
