@@ -416,7 +416,8 @@ What to send (give exactly one):
                     an argument that is a number is never taken as an option.
   --file FILE       replay a recorded flight (FILE "-" is standard input): a
                     table, a GPX track or an IGC log, told by its contents. The
-                    whole file is checked before anything is sent.
+                    whole file is checked before anything is sent; for a stream
+                    that goes on, use --live stdin.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
