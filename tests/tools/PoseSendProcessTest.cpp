@@ -1087,7 +1087,7 @@ TEST(PoseSendLive, StatusOnATerminalShowsTheInputAndOneSummaryAtTheEnd) {
     EXPECT_EQ(finished.exitStatus, 0) << finished.out;
     EXPECT_NE(finished.out.find("\rlive 2.5/s, "), std::string::npos) << finished.out;
     EXPECT_NE(finished.out.find(" in, 1 dropped, age "), std::string::npos) << finished.out;
-    EXPECT_NE(finished.out.find(", delay 0.600 s; sent "), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find(", delay 600 ms; sent "), std::string::npos) << finished.out;
     EXPECT_NE(finished.out.find("pose-send: warning: stdin:6: "), std::string::npos)
         << finished.out;
     const std::string summary =

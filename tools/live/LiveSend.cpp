@@ -70,7 +70,6 @@ void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
         double shown = std::max(kShownSilence, status.inputRate ? 3 / *status.inputRate : 0);
         status.silentFor = quiet > shown ? std::optional<double>(quiet) : std::nullopt;
         status.sent = schedule.sent();
-        status.sendRate = MeasuredRate(schedule.sent(), firstSend, lastSend);
     };
     while (!schedule.done() && !host.stopRequested()) {
         host.sleepUntil(nextWake);

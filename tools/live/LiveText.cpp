@@ -18,30 +18,29 @@ std::string Counts(const LiveStatus& status) {
 }
 
 std::string Sent(const LiveStatus& status) {
-    return "sent " + std::to_string(status.sent) + ", " +
-           (status.sendRate ? Fixed(*status.sendRate, 1) : std::string("-")) + "/s";
+    return "sent " + std::to_string(status.sent);
 }
 
 }  // namespace
 
 std::string FormatLiveStatus(const LiveStatus& status) {
-    std::string delay = "delay " + Fixed(status.delay, 3) + " s";
+    // Short enough for an 80-column terminal with counts of five digits.
     if (status.received == 0) {
         return "live " + status.source + ": waiting for the first pose, " +
                std::to_string(status.dropped) + " dropped; " + Sent(status);
     }
     if (status.ended) {
-        return "live " + status.source + " ended, holding the last pose; " + Counts(status) + "; " +
+        return "live " + status.source + " ended, last pose held; " + Counts(status) + "; " +
                Sent(status);
     }
     if (status.silentFor) {
-        return "live: no input for " + Fixed(*status.silentFor, 1) + " s, holding the last pose; " +
-               Counts(status) + ", " + delay + "; " + Sent(status);
+        return "live: no input for " + Fixed(*status.silentFor, 1) + " s, last pose held; " +
+               Counts(status) + "; " + Sent(status);
     }
     std::string rate = status.inputRate ? Fixed(*status.inputRate, 1) : std::string("-");
-    std::string age = status.age ? Fixed(*status.age, 3) : std::string("-");
-    return "live " + rate + "/s, " + Counts(status) + ", age " + age + " s, " + delay + "; " +
-           Sent(status);
+    std::string age = status.age ? Fixed(*status.age * 1000, 0) : std::string("-");
+    return "live " + rate + "/s, " + Counts(status) + ", age " + age + " ms, delay " +
+           Fixed(status.delay * 1000, 0) + " ms; " + Sent(status);
 }
 
 std::string FormatLiveSummary(const LiveStatus& status) {

@@ -18,11 +18,10 @@ struct LiveStatus {
     std::optional<double> silentFor;  // seconds without input, once that is worth saying
     bool ended = false;               // the input has ended: its last pose is held
     std::uint64_t sent = 0;
-    std::optional<double> sendRate;
 };
 
-// "live 20.0/s, 1234 in, 2 dropped, age 0.076 s, delay 0.075 s; sent 12345, 1000.0/s", and in
-// silence "live: no input for 3.2 s, holding the last pose; ...".
+// "live 20.0/s, 1234 in, 2 dropped, age 76 ms, delay 75 ms; sent 12345", and in silence
+// "live: no input for 3.2 s, last pose held; ...".
 std::string FormatLiveStatus(const LiveStatus& status);
 
 // "; live from udp:127.0.0.1:49004: 100 poses received (20.0 a second), 2 dropped, delay
