@@ -16,6 +16,7 @@ Standard library only. Try:  python3 send_poses.py --duration 60
 import argparse
 import math
 import socket
+import sys
 import time
 
 WGS84_SEMI_MAJOR_AXIS = 6378137.0  # metres
@@ -39,6 +40,7 @@ def circle_pose(args, elapsed):
     north, east = metres_per_degree(args.lat)
     latitude = args.lat + args.radius * math.cos(bearing) / north
     longitude = args.lon + args.radius * math.sin(bearing) / east
+    longitude = (longitude + 180) % 360 - 180  # a circle across the antimeridian stays on it
     heading = (math.degrees(bearing) + 90) % 360  # along the circle, clockwise
     bank = math.degrees(math.atan(args.speed**2 / (GRAVITY * args.radius)))
     return bank, 0.0, heading, latitude, longitude, args.altitude
@@ -49,30 +51,64 @@ def pose_text(pose):
     return " ".join(repr(float(value)) for value in pose)
 
 
+def number(low, high, above_low=False):
+    """An argparse type: a finite number from `low` (or above it) to `high`."""
+    def parse(text):
+        try:
+            value = float(text)
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"{text!r} is not a number") from None
+        if not math.isfinite(value):
+            raise argparse.ArgumentTypeError(f"{text!r} is not a finite number")
+        if above_low and not value > low:
+            raise argparse.ArgumentTypeError(f"{text} is not above {low:.15g}")
+        if not low <= value <= high:
+            raise argparse.ArgumentTypeError(f"{text} is outside {low:.15g} to {high:.15g}")
+        return value
+    return parse
+
+
+def port(text):
+    try:
+        value = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a port number") from None
+    if not 1 <= value <= 65535:
+        raise argparse.ArgumentTypeError(f"{text} is not a port (1 to 65535)")
+    return value
+
+
 def main():
     parser = argparse.ArgumentParser(description="Send a slow circle of poses to the X-Plane "
                                      "pose plug-in.")
     parser.add_argument("--host", default="127.0.0.1", help="default 127.0.0.1")
-    parser.add_argument("--port", type=int, default=49003, help="default 49003")
-    parser.add_argument("--rate", type=float, default=1000.0,
-                        help="datagrams a second (default 1000). Each 0.05 s cycle the plug-in "
-                        "opens a new socket and waits for the first datagram after that; "
-                        "datagrams sent in between are lost, so a fast stream keeps the "
-                        "simulator from waiting.")
-    parser.add_argument("--duration", type=float, help="seconds to send (default: until Ctrl-C)")
-    parser.add_argument("--lat", type=float, default=37.6188, help="centre latitude (SFO)")
-    parser.add_argument("--lon", type=float, default=-122.375, help="centre longitude")
-    parser.add_argument("--radius", type=float, default=1000.0, help="metres (default 1000)")
-    parser.add_argument("--altitude", type=float, default=300.0,
-                        help="metres above mean sea level (default 300)")
-    parser.add_argument("--speed", type=float, default=30.0, help="metres a second (default 30)")
+    parser.add_argument("--port", type=port, default=49003, help="default 49003")
+    parser.add_argument("--rate", type=number(0.01, 100000), default=1000.0,
+                        help="datagrams a second (default 1000; 0.01 to 100000). Each 0.05 s "
+                        "cycle the plug-in opens a new socket and waits for the first datagram "
+                        "after that; datagrams sent in between are lost, so a fast stream "
+                        "keeps the simulator from waiting.")
+    parser.add_argument("--duration", type=number(0, 1e9, above_low=True),
+                        help="seconds to send (default: until Ctrl-C)")
+    # The circle must stay clear of the poles, as pose-send's --orbit does.
+    parser.add_argument("--lat", type=number(-89, 89), default=37.6188,
+                        help="centre latitude (SFO; -89 to 89)")
+    parser.add_argument("--lon", type=number(-180, 180), default=-122.375,
+                        help="centre longitude (-180 to 180)")
+    parser.add_argument("--radius", type=number(0, 50000, above_low=True), default=1000.0,
+                        help="metres (default 1000; at most 50000)")
+    parser.add_argument("--altitude", type=number(-1e6, 1e6), default=300.0,
+                        help="metres above mean sea level (default 300; -1000000 to 1000000)")
+    parser.add_argument("--speed", type=number(0, 2000, above_low=True), default=30.0,
+                        help="metres a second (default 30; at most 2000)")
     args = parser.parse_args()
-    if not 0 < args.rate <= 100000:
-        parser.error("--rate must be above 0 and at most 100000")
-    if args.radius <= 0 or args.speed <= 0:
-        parser.error("--radius and --speed must be above 0")
+    if not args.host:
+        parser.error("argument --host: needs a host name")
 
-    destination = (socket.gethostbyname(args.host), args.port)
+    try:
+        destination = (socket.gethostbyname(args.host), args.port)
+    except OSError as error:
+        sys.exit(f"send_poses.py: cannot resolve {args.host!r}: {error}")
     # Not connected: a connected UDP socket would report the plug-in's port, closed between its
     # cycles, as an error on a later send.
     sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -92,6 +128,8 @@ def main():
             sent += 1
     except KeyboardInterrupt:
         pass
+    except OSError as error:
+        sys.exit(f"send_poses.py: cannot send to {destination[0]}:{destination[1]}: {error}")
     print(f"sent {sent} poses to {destination[0]}:{destination[1]} "
           f"in {time.monotonic() - start:.2f} s")
 

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "NumberText.h"
 #include "PoseSendError.h"
 
 #ifndef POSE_SEND_VERSION
@@ -29,17 +30,23 @@ double ParseOptionNumber(const std::string& option, const std::string& text) {
     return number.value;
 }
 
+std::string LimitText(double limit) {
+    return FormatFixed(limit);
+}
+
+// A number above 0, from `low` to `high`.
 double ParsePositive(const std::string& option, const std::string& text, const char* unit,
-                     double limit) {
+                     double low, double high) {
     double value = ParseOptionNumber(option, text);
     if (!(value > 0)) {
         UsageError(option + ": must be above 0" + unit + ", got " + text);
     }
-    if (value > limit) {
-        char limitText[32];
-        *std::to_chars(limitText, limitText + sizeof limitText - 1, limit, std::chars_format::fixed)
-             .ptr = '\0';
-        UsageError(option + ": " + text + unit + " is above the limit of " + limitText + unit);
+    if (value < low) {
+        UsageError(option + ": " + text + unit + " is below the limit of " + LimitText(low) + unit);
+    }
+    if (value > high) {
+        UsageError(option + ": " + text + unit + " is above the limit of " + LimitText(high) +
+                   unit);
     }
     return value;
 }
@@ -73,10 +80,25 @@ std::string Unmarked(std::string text) {
 }
 
 constexpr std::string_view kFlags[] = {"--loop", "--exit-at-end", "--quiet", "-q"};
-constexpr std::string_view kValueOptions[] = {
-    "--to",         "--rate",  "--count",       "--duration", "--file",
-    "--time-scale", "--start", "--sample-rate", "--orbit",    "--radius",
-    "--altitude",   "--speed", "--live",        "--delay",    "--live-timeout"};
+constexpr std::string_view kValueOptions[] = {"--to",
+                                              "--rate",
+                                              "--count",
+                                              "--duration",
+                                              "--file",
+                                              "--time-scale",
+                                              "--start",
+                                              "--sample-rate",
+                                              "--orbit",
+                                              "--radius",
+                                              "--altitude",
+                                              "--speed",
+                                              "--heights",
+                                              "--qnh",
+                                              "--ground-elevation",
+                                              "--elevation-offset",
+                                              "--live",
+                                              "--delay",
+                                              "--live-timeout"};
 
 // The option a CLI11 message is about: the longest of ours it names.
 std::string OptionNamedIn(const std::string& message) {
@@ -87,6 +109,34 @@ std::string OptionNamedIn(const std::string& message) {
         }
     }
     return found;
+}
+
+HeightDatum ParseHeights(const std::string& text) {
+    if (text == "sea") {
+        return HeightDatum::seaLevel;
+    }
+    if (text == "ellipsoid") {
+        return HeightDatum::ellipsoid;
+    }
+    UsageError("--heights: " + posesend::Quoted(text) + " is neither sea nor ellipsoid");
+}
+
+double ParseQnh(const std::string& text) {
+    double qnh = ParseOptionNumber("--qnh", text);
+    if (!(qnh >= kMinQnh && qnh <= kMaxQnh)) {
+        // 29.92 is in inches of mercury, which are 33.8639 hPa each.
+        UsageError("--qnh: " + text + " hPa is outside 850 to 1100 hPa (inHg x 33.8639 = hPa)");
+    }
+    return qnh;
+}
+
+double ParseGroundElevation(const std::string& text) {
+    double elevation = ParseOptionNumber("--ground-elevation", text);
+    if (!(elevation >= kMinGroundElevation && elevation <= kMaxGroundElevation)) {
+        UsageError("--ground-elevation: " + text +
+                   " m is outside -500 to 9000 m, the ground's elevations on Earth");
+    }
+    return elevation;
 }
 
 // What --live cannot be given with: the modes and the options of a file. Called once the
@@ -164,11 +214,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                     UsageError("option " + argument + " needs " +
                                (values == 1 ? std::string("a value") : "two values"));
                 }
+                // An unset shell variable, say: no value is not the default.
+                if (arguments[i + k].empty()) {
+                    UsageError("option " + argument + " needs " +
+                               (values == 1 ? std::string("a value") : "two values") +
+                               ", not an empty one");
+                }
             }
         }
         if (!optionsEnded && argument.starts_with("--") &&
             argument.find('=') != std::string::npos) {
             std::string name = argument.substr(0, argument.find('='));
+            bool takesValue = std::find(std::begin(kValueOptions), std::end(kValueOptions), name) !=
+                              std::end(kValueOptions);
+            if (takesValue && argument.size() == name.size() + 1 && name != "--orbit") {
+                UsageError("option " + name + " needs a value, not an empty one");
+            }
             for (std::string_view flag : kFlags) {
                 if (name == flag) {
                     UsageError("option " + name + " takes no value");
@@ -197,6 +258,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::string radius;
     std::string altitude;
     std::string speed;
+    std::string heights;
+    std::string qnh;
+    std::string groundElevation;
+    std::string elevationOffset;
     std::string liveSource;
     std::string delay;
     std::string liveTimeout;
@@ -211,6 +276,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* sampleRateOption = app.add_option("--sample-rate", sampleRate);
     CLI::Option* loop = app.add_flag("--loop", options.loop);
     app.add_flag("--exit-at-end", options.exitAtEnd);
+    CLI::Option* heightsOption = app.add_option("--heights", heights);
+    CLI::Option* qnhOption = app.add_option("--qnh", qnh);
+    CLI::Option* groundOption = app.add_option("--ground-elevation", groundElevation);
+    CLI::Option* offsetOption = app.add_option("--elevation-offset", elevationOffset);
     CLI::Option* orbit =
         app.add_option("--orbit", orbitCentre)->expected(2)->allow_extra_args(false);
     CLI::Option* radiusOption = app.add_option("--radius", radius);
@@ -222,7 +291,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     app.add_flag("-q,--quiet", options.quiet);
     app.add_option("pose", positional);
     file->excludes(orbit);
-    for (CLI::Option* fileOnly : {loop, scale, startOption, sampleRateOption}) {
+    for (CLI::Option* fileOnly : {loop, scale, startOption, sampleRateOption, heightsOption,
+                                  qnhOption, groundOption, offsetOption}) {
         fileOnly->needs(file);
     }
     for (CLI::Option* liveOnly : {delayOption, liveTimeoutOption}) {
@@ -235,7 +305,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                               {"--loop", loop->count() > 0},
                               {"--start", startOption->count() > 0},
                               {"--time-scale", scale->count() > 0},
-                              {"--sample-rate", sampleRateOption->count() > 0}});
+                              {"--sample-rate", sampleRateOption->count() > 0},
+                              {"--heights", heightsOption->count() > 0},
+                              {"--qnh", qnhOption->count() > 0},
+                              {"--ground-elevation", groundOption->count() > 0},
+                              {"--elevation-offset", offsetOption->count() > 0}});
         }
     };
     for (CLI::Option* orbitOnly : {radiusOption, altitudeOption, speedOption}) {
@@ -286,34 +360,58 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         options.destination = ParseDestination(Unmarked(to));
     }
     if (!rate.empty()) {
-        options.rate = ParsePositive("--rate", Unmarked(rate), " Hz", kMaxRate);
+        options.rate = ParsePositive("--rate", Unmarked(rate), " Hz", kMinRate, kMaxRate);
     }
     if (!count.empty()) {
         options.count = ParseCount("--count", Unmarked(count));
     }
     if (!duration.empty()) {
-        options.duration = ParsePositive("--duration", Unmarked(duration), " s", 1e9);
+        options.duration = ParsePositive("--duration", Unmarked(duration), " s", 0, 1e9);
     }
     if (!timeScale.empty()) {
-        options.timeScale = ParsePositive("--time-scale", Unmarked(timeScale), "", kMaxTimeScale);
+        options.timeScale =
+            ParsePositive("--time-scale", Unmarked(timeScale), "", kMinTimeScale, kMaxTimeScale);
     }
     if (!start.empty()) {
         options.start = ParseOptionNumber("--start", Unmarked(start));
         if (options.start < 0) {
             UsageError("--start: must be 0 or more seconds, got " + Unmarked(start));
         }
+        if (options.start > kMaxStart) {
+            UsageError("--start: " + Unmarked(start) + " s is above the limit of " +
+                       LimitText(kMaxStart) + " s");
+        }
     }
     if (!sampleRate.empty()) {
-        options.sampleRate = ParsePositive("--sample-rate", Unmarked(sampleRate), " Hz", kMaxRate);
+        options.sampleRate =
+            ParsePositive("--sample-rate", Unmarked(sampleRate), " Hz", kMinRate, kMaxRate);
+    }
+    if (!heights.empty()) {
+        options.heights = ParseHeights(Unmarked(heights));
+    }
+    if (!qnh.empty()) {
+        options.qnh = ParseQnh(Unmarked(qnh));
+    }
+    if (!groundElevation.empty()) {
+        options.groundElevation = ParseGroundElevation(Unmarked(groundElevation));
+    }
+    if (!elevationOffset.empty()) {
+        options.elevationOffset =
+            ParseOptionNumber("--elevation-offset", Unmarked(elevationOffset));
     }
     if (!radius.empty()) {
-        options.orbit.radius = ParsePositive("--radius", Unmarked(radius), " m", kMaxOrbitRadius);
+        options.orbit.radius =
+            ParsePositive("--radius", Unmarked(radius), " m", 0, kMaxOrbitRadius);
     }
     if (!altitude.empty()) {
         options.orbit.altitude = ParseOptionNumber("--altitude", Unmarked(altitude));
+        if (std::abs(options.orbit.altitude) > kMaxElevation) {
+            UsageError("--altitude: " + Unmarked(altitude) + " m is outside -" +
+                       LimitText(kMaxElevation) + " to " + LimitText(kMaxElevation) + " m");
+        }
     }
     if (!speed.empty()) {
-        options.orbit.speed = ParsePositive("--speed", Unmarked(speed), " m/s", kMaxOrbitSpeed);
+        options.orbit.speed = ParsePositive("--speed", Unmarked(speed), " m/s", 0, kMaxOrbitSpeed);
     }
 
     if (live->count() > 0) {
@@ -335,7 +433,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (!liveTimeout.empty()) {
             options.live.timeout =
-                ParsePositive("--live-timeout", Unmarked(liveTimeout), " s", 1e9);
+                ParsePositive("--live-timeout", Unmarked(liveTimeout), " s", 0, 1e9);
         }
         return result;
     }
@@ -414,8 +512,11 @@ What to send (give exactly one):
   ROLL PITCH HEADING LAT LON ELEV
                     this one pose, again and again. Negative numbers are fine:
                     an argument that is a number is never taken as an option.
+                    LAT is -90 to 90, LON -180 to 180, ELEV -1000000 to 1000000.
   --file FILE       replay a recorded flight (FILE "-" is standard input): a
-                    table, a GPX track or an IGC log, told by its contents. The
+                    table, a GPX track, an IGC or NMEA log, a Flightradar24 or
+                    ForeFlight CSV, a Garmin avionics log or X-Plane's Data.txt,
+                    told by its contents. The
                     whole file is checked before anything is sent; for a stream
                     that goes on, use --live stdin.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
@@ -448,7 +549,21 @@ Recorded flights:
   GPX               every point of every track segment, with its ele and time.
   IGC               the fixes of the B records, dated by HFDTE, at the GPS
                     altitude (the pressure altitude when the log has no GPS
-                    altitude at all).
+                    altitude at all, or HFALGALTGPS:NIL says so).
+  NMEA 0183         RMC and GGA sentences of any talker (GP, GN, ...), joined by
+                    their time; the date from RMC, the height from GGA (a log of
+                    RMC alone needs --elevation-offset). Sentences with a wrong
+                    checksum, a void status or no fix are skipped.
+  Flightradar24 CSV Timestamp, Position (or Latitude and Longitude), Altitude in
+                    feet, Direction as the heading.
+  ForeFlight CSV    the track below the two lines of metadata: altitude in feet,
+                    Course (true) as the heading, Bank and Pitch.
+  Garmin logs       G1000, G3X and G500 TXi data logs: UTC from the local date
+                    and time and UTCOfst, AltMSL in feet, Pitch, Roll, and HDG
+                    plus MagVar as the true heading. Rows before the GPS fix are
+                    skipped.
+  X-Plane Data.txt  _totl,_time, __lat,__deg, __lon,__deg, __alt,ftmsl,
+                    pitch,__deg, _roll,__deg and hding,_true.
   A file with times plays at the times it gives: each datagram carries the pose
   interpolated at that instant of the recording (heading and longitude the short
   way round). A file without times plays one row per datagram, or --sample-rate
@@ -456,6 +571,29 @@ Recorded flights:
   simulator stands still whenever no datagram comes; --exit-at-end exits
   instead.
   A row with the same time as the row before is skipped, with a warning.
+
+  Heights go out above mean sea level, whatever the file measured them from:
+    sea level       GPX, tables, and IGC with HFALGALTGPS:GEO (or HFALG:GEO):
+                    as written
+    the ellipsoid   IGC's GPS altitude otherwise (ELL, NKN or no such header):
+                    minus the height of the geoid there (EGM96, built in)
+    pressure        IGC's pressure altitude, Flightradar24's altitude: as
+                    written, or with --qnh HPA
+                    h = k*hp + 44330.8 m*(1 - k), k = (1013.25 / QNH)^0.190263
+                    (the standard atmosphere)
+  A fix logged on the ground without a height takes --ground-elevation, or else
+  the height of the nearest fix in time that has one (never 0). Then
+  --elevation-offset is added to every elevation. The summary line says what
+  was done.
+
+  Attitude a file does not give is derived from the track. Velocities are fitted
+  over 4 s centred on each row, on the WGS-84 ellipsoid. With ground speed v,
+  climb rate w and turn rate (the change of the course, in radians a second):
+    heading = the true course over ground
+    pitch   = atan(w / v), the flight-path angle
+    roll    = atan(v * turn rate / 9.80665), the bank of a coordinated turn,
+              positive with the right wing down
+  Below 1 m/s ground speed the heading holds, and pitch and roll are 0.
 
 Live poses (--live):
   A program that sends its own poses a few times a second stalls the simulator
@@ -473,29 +611,34 @@ Live poses (--live):
   one warning at the first. The port the plug-in binds (49003) and the one
   --to sends to are refused on this machine, as pose-send would feed itself.
 
-  Attitude a file does not give is derived from the track. Velocities are fitted
-  over 4 s centred on each row, on the WGS-84 ellipsoid. With ground speed v,
-  climb rate w and turn rate (the change of the course, in radians a second):
-    heading = the true course over ground
-    pitch   = atan(w / v), the flight-path angle
-    roll    = atan(v * turn rate / 9.80665), the bank of a coordinated turn,
-              positive with the right wing down
-  Below 1 m/s ground speed the heading holds, and pitch and roll are 0.
-
 Options:
   --to HOST[:PORT]  where to send (default 127.0.0.1:49003); IPv4 only
-  --rate HZ         datagrams a second (default 1000, at most 100000)
+  --rate HZ         datagrams a second (default 1000; 0.01 to 100000)
   --count N         stop after N datagrams
   --duration S      stop after S seconds
-  --time-scale X    with --file: play X times as fast (default 1)
+  --time-scale X    with --file: play X times as fast (default 1; 0.001 to 1000)
   --start S         with --file: begin S seconds into the recording
   --loop            with --file: play again and again, from --start
   --exit-at-end     with --file or --live stdin: exit after the last pose instead
                     of holding it
   --sample-rate HZ  with --file: the rows a second of a file without times
-  --radius M        with --orbit: radius in metres (default 1500)
-  --altitude M      with --orbit: metres above mean sea level (default 300)
-  --speed M/S       with --orbit: speed in metres a second (default 60)
+                    (0.01 to 100000)
+  --heights sea|ellipsoid
+                    with --file: the file's heights are above sea level or
+                    above the WGS84 ellipsoid, whatever its format says (many
+                    phone apps write ellipsoidal heights into GPX)
+  --qnh HPA         with --file: the day's sea-level pressure in hPa (850 to
+                    1100), for a file's pressure altitudes
+  --ground-elevation M
+                    with --file: metres above sea level (-500 to 9000) for fixes
+                    logged on the ground without a height
+  --elevation-offset M
+                    with --file: add M metres to every elevation, last
+  --radius M        with --orbit: radius in metres (default 1500; at most 50000)
+  --altitude M      with --orbit: metres above mean sea level (default 300;
+                    -1000000 to 1000000)
+  --speed M/S       with --orbit: speed in metres a second (default 60; at most
+                    2000)
   --delay S         with --live: play S seconds behind the input (0 to 10; 0
                     sends the newest pose as it is, without interpolation)
   --live-timeout S  with --live: exit with status 1 after S seconds without
@@ -525,6 +668,8 @@ Examples:
       replay a GPS track at its own speed, attitude derived from the track
   pose-send --file flight.igc --time-scale 4 --start 600 --loop
       a glider's log four times as fast, from ten minutes in, again and again
+  pose-send --file phone.gpx --heights ellipsoid
+      a phone's track whose heights are above the ellipsoid, at sea level
   pose-send --to 192.168.1.20:49003 --file poses.csv --sample-rate 50
       a file of six-number rows recorded at 50 a second, to another machine
   pose-send --orbit 47.26 11.35 --radius 2000 --altitude 1200

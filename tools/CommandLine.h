@@ -9,6 +9,7 @@
 #include "LiveSettings.h"
 #include "Orbit.h"
 #include "PoseText.h"
+#include "Recording.h"
 
 namespace posesend {
 
@@ -21,13 +22,24 @@ inline constexpr std::uint16_t kDefaultPort = 49003;  // where the pose plug-in 
 // figures).
 inline constexpr double kDefaultRate = 1000;  // datagrams per second
 inline constexpr double kMaxRate = 100000;
+// One datagram or row each 100 s. The send deadlines and the replay's times grow as 1 / rate:
+// a rate near 0 would put them beyond any clock.
+inline constexpr double kMinRate = 0.01;
 
+inline constexpr double kMinTimeScale = 0.001;
 inline constexpr double kMaxTimeScale = 1000;
+inline constexpr double kMaxStart = 1e10;  // seconds, past any recording's end
 
 inline constexpr double kMaxOrbitRadius = 50000;
 inline constexpr double kMaxOrbitLatitude = 89;  // the circle must stay clear of the poles
 inline constexpr double kMaxOrbitSpeed = 2000;
 
+// QNH on Earth: the lowest and highest sea-level pressures ever measured lie inside.
+inline constexpr double kMinQnh = 850;  // hPa
+inline constexpr double kMaxQnh = 1100;
+// The ground on Earth, from the Dead Sea's shore to the highest summit.
+inline constexpr double kMinGroundElevation = -500;  // metres
+inline constexpr double kMaxGroundElevation = 9000;
 inline constexpr double kMaxLiveDelay = 10;  // seconds
 
 enum class Mode {
@@ -47,10 +59,14 @@ struct Options {
     Pose pose;
     std::string filePath;  // "-" for standard input
     bool loop = false;
-    double timeScale = 1;              // recording seconds per second
-    double start = 0;                  // seconds into the recording
-    std::optional<double> sampleRate;  // rows a second of a file without times
-    bool exitAtEnd = false;            // exit after the last pose instead of holding it
+    double timeScale = 1;                   // recording seconds per second
+    double start = 0;                       // seconds into the recording
+    std::optional<double> sampleRate;       // rows a second of a file without times
+    bool exitAtEnd = false;                 // exit after the last pose instead of holding it
+    std::optional<HeightDatum> heights;     // the file's heights are on this datum
+    std::optional<double> qnh;              // hPa, for pressure altitudes
+    std::optional<double> groundElevation;  // metres, for ground fixes without a height
+    std::optional<double> elevationOffset;  // metres added to every elevation, last
     OrbitParameters orbit;
     LiveSettings live;
     Destination destination;

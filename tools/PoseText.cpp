@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "NumberText.h"
+
 namespace posesend {
 
 namespace {
@@ -16,6 +18,7 @@ struct FieldRange {
 };
 constexpr FieldRange kLatitudeRange{-90, 90, "-90 to 90"};
 constexpr FieldRange kLongitudeRange{-180, 180, "-180 to 180"};
+constexpr FieldRange kElevationRange{-kMaxElevation, kMaxElevation, "-1000000 to 1000000 m"};
 
 // Decimal exponent of the leading digit of a number text that overflowed or underflowed, so
 // the two can be told apart: the parser reports both alike as out of range.
@@ -76,17 +79,27 @@ double PoseField(const Pose& pose, int index) {
 }
 
 std::string FormatPoseText(const Pose& pose) {
-    // The shortest round-trip form of a double is at most 24 characters.
-    char buffer[kPoseFieldCount * 25];
+    char buffer[kPoseFieldCount * (kNumberTextMax + 1)];
     char* out = buffer;
-    char* const end = buffer + sizeof buffer;
     for (int i = 0; i < kPoseFieldCount; ++i) {
         if (i > 0) {
             *out++ = ' ';
         }
-        out = std::to_chars(out, end, PoseField(pose, i)).ptr;
+        out = FormatNumber(out, PoseField(pose, i));
     }
     return std::string(buffer, out);
+}
+
+std::string SendablePoseText(const Pose& pose) {
+    std::string text = FormatPoseText(pose);
+    for (int i = 0; i < kPoseFieldCount; ++i) {
+        if (!std::isfinite(PoseField(pose, i))) {
+            throw PoseSendError(PoseSendError::Kind::failure,
+                                "stopped rather than send a pose whose " + DescribeField(i) +
+                                    " is not a finite number: \"" + text + "\"");
+        }
+    }
+    return text;
 }
 
 ParsedNumber ParseNumber(std::string_view text) {
@@ -100,7 +113,7 @@ ParsedNumber ParseNumber(std::string_view text) {
     ParsedNumber result;
     const char* first = digits.data();
     const char* last = first + digits.size();
-    auto [end, error] = std::from_chars(first, last, result.value);
+    auto [end, error] = ReadNumber(first, last, result.value);
     if (digits.empty() || end != last ||
         (error != std::errc() && error != std::errc::result_out_of_range)) {
         return {};
@@ -118,16 +131,44 @@ bool LooksLikeNumber(std::string_view text) {
     return ParseNumber(text).status != NumberStatus::notNumber;
 }
 
+std::string Escaped(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            result += "\\n";
+        } else if (c == '\t') {
+            result += "\\t";
+        } else if (c == '\r') {
+            result += "\\r";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            constexpr const char* kHex = "0123456789abcdef";
+            result += "\\x";
+            result += kHex[byte >> 4];
+            result += kHex[byte & 0xf];
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
 std::string Quoted(std::string_view text) {
     constexpr std::size_t kLongest = 40;
     constexpr std::size_t kShown = 24;
     std::string result;
     result += '"';
     if (text.size() <= kLongest) {
-        result += text;
+        result += Escaped(text);
         result += '"';
     } else {
-        result += text.substr(0, kShown);
+        // Cut before a character, not inside one of UTF-8's several bytes.
+        std::size_t cut = kShown;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) {
+            --cut;
+        }
+        result += Escaped(text.substr(0, cut));
         result += "...\" (" + std::to_string(text.size()) + " characters)";
     }
     return result;
@@ -153,7 +194,7 @@ std::string DescribeNumberProblem(std::string_view text, NumberStatus status) {
             if (HasDecimalComma(text)) {
                 std::string pointed(text);
                 pointed[pointed.find(',')] = '.';
-                return shown + " has a decimal comma: write " + pointed;
+                return shown + " has a decimal comma: write " + Escaped(pointed);
             }
             return shown + " is not a number";
         case NumberStatus::notFinite:
@@ -177,11 +218,11 @@ double ParsePoseField(std::string_view text, int index, const std::string& where
     }
     const FieldRange* range = index == 3   ? &kLatitudeRange
                               : index == 4 ? &kLongitudeRange
+                              : index == 5 ? &kElevationRange
                                            : nullptr;
     if (range != nullptr && (number.value < range->low || number.value > range->high)) {
         throw PoseSendError(kind, where + DescribeField(index) + ": " +
-                                      std::string(text.substr(0, 40)) + " is outside " +
-                                      range->text);
+                                      Escaped(text.substr(0, 40)) + " is outside " + range->text);
     }
     return number.value;
 }

@@ -23,6 +23,10 @@ struct Pose {
 
 inline constexpr int kPoseFieldCount = 6;
 
+// Metres above or below mean sea level, far beyond any flight: an elevation past it is a
+// mistake in the input, not a place to put the aircraft.
+inline constexpr double kMaxElevation = 1e6;
+
 // The fields in datagram order, as error messages name them.
 inline constexpr std::array<std::string_view, kPoseFieldCount> kPoseFieldNames = {
     "roll", "pitch", "heading", "latitude", "longitude", "elevation"};
@@ -33,6 +37,11 @@ double PoseField(const Pose& pose, int index);
 // The datagram text: six numbers separated by single spaces, no trailing newline. Each number is
 // the shortest text that reads back as the same double, with a "." decimal point in any locale.
 std::string FormatPoseText(const Pose& pose);
+
+// FormatPoseText for a pose about to be sent. Throws PoseSendError (failure) naming the first
+// field that is not a finite number: such a datagram would be dropped by the plug-in, and no
+// checked input leads to one.
+std::string SendablePoseText(const Pose& pose);
 
 enum class NumberStatus {
     ok,
@@ -61,16 +70,20 @@ bool HasDecimalComma(std::string_view text);
 // decimal comma: write 47.5". Empty for ok.
 std::string DescribeNumberProblem(std::string_view text, NumberStatus status);
 
-// The text in double quotes, as error messages show what the user wrote; a long text is cut
-// after its first characters and its length is said instead.
+// The text with its control bytes written out ("\n", "\t", "\x1b"), so that a message that
+// shows what a file holds is one line and no escape sequence reaches the terminal.
+std::string Escaped(std::string_view text);
+
+// The text in double quotes, as error messages show what the user wrote, Escaped; a long text
+// is cut after its first characters and its length is said instead.
 std::string Quoted(std::string_view text);
 
 // "field 3 (heading)" for index 2.
 std::string DescribeField(int index);
 
-// Reads field `index` of a pose: a finite number and, for latitude and longitude, within their
-// range. Throws PoseSendError of `kind` whose message is `where` (such as "flight.csv:7: "),
-// the field and the problem.
+// Reads field `index` of a pose: a finite number and, for latitude, longitude and elevation,
+// within their range. Throws PoseSendError of `kind` whose message is `where` (such as
+// "flight.csv:7: "), the field and the problem.
 double ParsePoseField(std::string_view text, int index, const std::string& where,
                       PoseSendError::Kind kind);
 

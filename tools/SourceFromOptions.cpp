@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "FlightReader.h"
+#include "Geoid.h"
+#include "Heights.h"
 #include "PoseSendError.h"
 #include "StatusText.h"
 #include "TimeText.h"
@@ -13,16 +15,23 @@ namespace posesend {
 
 namespace {
 
-PoseSource ReplaySource(const Options& options, std::vector<std::string>& warnings) {
+PoseSource ReplaySource(const Options& options, std::vector<std::string>& warnings,
+                        std::vector<std::string>& notes) {
     LoadedFlight flight = ReadFlight(options.filePath);
     warnings.insert(warnings.end(), flight.warnings.begin(), flight.warnings.end());
+    std::string sourceName = options.filePath == "-" ? std::string("stdin") : options.filePath;
+    HeightSettings heights{options.heights, options.qnh, options.groundElevation,
+                           options.elevationOffset};
+    HeightsPlaced placed = PlaceHeights(flight.recording, heights, Egm96(), sourceName);
+    warnings.insert(warnings.end(), placed.warnings.begin(), placed.warnings.end());
+    notes.push_back(placed.summary);
     const Recording& recording = flight.recording;
     bool timed = !recording.times.empty();
     if (!timed && !options.sampleRate &&
         !(recording.hasHeading && recording.hasPitch && recording.hasRoll)) {
         // A turn played at 1000 rows a second banks far more steeply than the same rows at the
         // rate they were logged.
-        warnings.push_back((options.filePath == "-" ? std::string("stdin") : options.filePath) +
+        warnings.push_back(sourceName +
                            " has no time column: the attitude is derived with its rows " +
                            FormatSeconds(1 / options.rate) +
                            " apart, one a datagram; --sample-rate HZ tells the rows a second "
@@ -47,10 +56,11 @@ PoseSource ReplaySource(const Options& options, std::vector<std::string>& warnin
 
 }  // namespace
 
-PoseSource MakeSource(const Options& options, std::vector<std::string>& warnings) {
+PoseSource MakeSource(const Options& options, std::vector<std::string>& warnings,
+                      std::vector<std::string>& notes) {
     switch (options.mode) {
         case Mode::file:
-            return ReplaySource(options, warnings);
+            return ReplaySource(options, warnings, notes);
         case Mode::orbit:
             return PoseSource::orbit(options.orbit);
         case Mode::pose:

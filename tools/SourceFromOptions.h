@@ -11,7 +11,10 @@
 namespace posesend {
 
 // Throws PoseSendError for a file that cannot be read or is bad, or a --start past its end.
-// Appends what the user should know about the file ("flight.csv:3: skipped ...") to `warnings`.
-PoseSource MakeSource(const Options& options, std::vector<std::string>& warnings);
+// Appends what the user should know about the file ("flight.csv:3: skipped ...") to `warnings`,
+// and what was done with it for the summary line ("heights: ellipsoidal, to sea level with
+// EGM96") to `notes`.
+PoseSource MakeSource(const Options& options, std::vector<std::string>& warnings,
+                      std::vector<std::string>& notes);
 
 }  // namespace posesend

@@ -1,8 +1,9 @@
 #include "StatusText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+
+#include "NumberText.h"
 
 namespace posesend {
 
@@ -12,10 +13,7 @@ constexpr int kBarWidth = 10;
 
 // Fixed-point text with a "." in any locale, as in the datagrams.
 std::string Fixed(double value, int decimals) {
-    char buffer[64];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
+    return FormatFixed(value, decimals);
 }
 
 std::string Poses(std::uint64_t sent) {
@@ -89,7 +87,8 @@ std::string FormatStatus(std::uint64_t sent, std::optional<double> rate, double 
 }
 
 std::string FormatSummary(std::uint64_t sent, const std::string& destination, double elapsedSeconds,
-                          std::optional<double> rate, const std::optional<ReplayPosition>& replay) {
+                          std::optional<double> rate, const std::optional<ReplayPosition>& replay,
+                          const std::vector<std::string>& notes) {
     std::string summary =
         "sent " + Poses(sent) + " to " + destination + " in " + Fixed(elapsedSeconds, 2) + " s";
     if (rate) {
@@ -99,6 +98,9 @@ std::string FormatSummary(std::uint64_t sent, const std::string& destination, do
         summary += replay->ended ? "; replay ended at " + FormatRecordingTime(replay->duration)
                                  : "; replay at " + FormatRecordingTime(replay->time) + " of " +
                                        FormatRecordingTime(replay->duration);
+    }
+    for (const std::string& note : notes) {
+        summary += "; " + note;
     }
     return summary;
 }

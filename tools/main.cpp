@@ -8,6 +8,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -56,9 +57,13 @@ class MonotonicClock {
                static_cast<double>(now.tv_nsec - start_.tv_nsec) * 1e-9;
     }
 
-    // Returns at `seconds` since the start, or earlier when a stop is requested.
+    // Returns at `seconds` since the start, or earlier when a stop is requested; never early
+    // on an error, which would send at once and flood the receiver.
     void sleepUntil(double seconds) const {
         constexpr long kNanosecondsPerSecond = 1000000000;
+        // Far beyond any run, and far inside time_t: a later deadline is never reached.
+        constexpr double kLongestWait = 1e12;
+        seconds = std::clamp(seconds, 0.0, kLongestWait);
         auto whole = static_cast<time_t>(seconds);
         timespec due = start_;
         due.tv_sec += whole;
@@ -67,9 +72,15 @@ class MonotonicClock {
             due.tv_sec += 1;
             due.tv_nsec -= kNanosecondsPerSecond;
         }
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
-            if (stopRequested) {
+        for (;;) {
+            int error = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+            if (error == 0 || (error == EINTR && stopRequested)) {
                 return;
+            }
+            if (error != EINTR) {
+                throw PoseSendError(
+                    PoseSendError::Kind::failure,
+                    std::string("cannot wait for the next datagram: ") + std::strerror(error));
             }
         }
     }
@@ -128,6 +139,18 @@ class StatusLine {
     std::size_t width_ = 0;
 };
 
+// Output lost on the way (a full disk, say) makes the run a failure. A closed pipe ends the
+// process with SIGPIPE here, as it ends other tools.
+void PrintToStandardOutput(const std::string& text) {
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+        int error = errno;
+        throw PoseSendError(PoseSendError::Kind::failure,
+                            std::string("cannot write to standard output") +
+                                (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+    }
+}
+
 // Resolves the host once, up front, so that a bad name is reported before anything is sent
 // and the loop does not look the name up again for every datagram.
 std::string ResolveHost(const std::string& host) {
@@ -180,7 +203,8 @@ int SendPoses(const Options& options) {
         return RelayLive(options);
     }
     std::vector<std::string> warnings;
-    PoseSource source = MakeSource(options, warnings);
+    std::vector<std::string> notes;
+    PoseSource source = MakeSource(options, warnings, notes);
     // Warnings are not status: they go out even with --quiet.
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
@@ -207,7 +231,7 @@ int SendPoses(const Options& options) {
         double now = clock.elapsed();
         SourcePose next = source.poseFor(schedule.sent(), now);
         replay = next.replay;
-        std::string text = FormatPoseText(next.pose);
+        std::string text = SendablePoseText(next.pose);
         socket.sendDatagram(text.data(), static_cast<int>(text.size()), address, port);
         if (schedule.sent() == 0) {
             firstSend = now;
@@ -224,10 +248,10 @@ int SendPoses(const Options& options) {
     status.clear();
     if (!options.quiet) {
         std::string destination = options.destination.host + ":" + std::to_string(port);
-        std::printf("%s\n",
-                    FormatSummary(schedule.sent(), destination, elapsed,
-                                  MeasuredRate(schedule.sent(), firstSend, lastSend), replay)
-                        .c_str());
+        PrintToStandardOutput(FormatSummary(schedule.sent(), destination, elapsed,
+                                            MeasuredRate(schedule.sent(), firstSend, lastSend),
+                                            replay, notes) +
+                              "\n");
     }
     return 0;
 }
@@ -241,10 +265,10 @@ int main(int argc, char** argv) {
         CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         switch (commandLine.action) {
             case Action::help:
-                std::fputs(HelpText().c_str(), stdout);
+                PrintToStandardOutput(HelpText());
                 return 0;
             case Action::version:
-                std::fputs(VersionText().c_str(), stdout);
+                PrintToStandardOutput(VersionText());
                 return 0;
             case Action::send:
                 break;

@@ -74,6 +74,15 @@ TEST(CommandLine, FileAndOrbitModes) {
     EXPECT_EQ(replay.sampleRate, 25);
     EXPECT_EQ(replay.rate, 400) << "the last of an option given twice";
 
+    Options heights = parse({"--file", "log.igc", "--heights", "sea", "--qnh", "1020.5",
+                             "--ground-elevation", "-12", "--elevation-offset", "-3.5"});
+    EXPECT_EQ(heights.heights, HeightDatum::seaLevel);
+    EXPECT_EQ(heights.qnh, 1020.5);
+    EXPECT_EQ(heights.groundElevation, -12);
+    EXPECT_EQ(heights.elevationOffset, -3.5);
+    EXPECT_EQ(parse({"--file", "a.gpx", "--heights=ellipsoid"}).heights, HeightDatum::ellipsoid);
+    EXPECT_FALSE(file.heights || file.qnh || file.groundElevation || file.elevationOffset);
+
     Options orbit = parse(
         {"--orbit", "-33.946", "151.177", "--radius", "800", "--altitude", "-20", "--speed", "40"});
     EXPECT_EQ(orbit.mode, Mode::orbit);
@@ -87,6 +96,23 @@ TEST(CommandLine, FileAndOrbitModes) {
     EXPECT_EQ(defaults.orbit.radius, kDefaultOrbitRadius);
     EXPECT_EQ(defaults.orbit.altitude, kDefaultOrbitAltitude);
     EXPECT_EQ(defaults.orbit.speed, kDefaultOrbitSpeed);
+}
+
+TEST(CommandLine, LimitsThemselvesAreAccepted) {
+    const std::vector<std::string> pose = {"0", "0", "298", "47", "11", "-1e6"};
+    std::vector<std::string> arguments = {"--rate", "0.01"};
+    arguments.insert(arguments.end(), pose.begin(), pose.end());
+    Options options = parse(arguments);
+    EXPECT_EQ(options.rate, kMinRate);
+    EXPECT_EQ(options.pose.elevation, -kMaxElevation);
+
+    Options replay = parse(
+        {"--file", "f", "--time-scale", "0.001", "--sample-rate", "100000", "--start", "1e10"});
+    EXPECT_EQ(replay.timeScale, kMinTimeScale);
+    EXPECT_EQ(replay.sampleRate, kMaxRate);
+    EXPECT_EQ(replay.start, kMaxStart);
+
+    EXPECT_EQ(parse({"--orbit", "47", "11", "--altitude", "1e6"}).orbit.altitude, kMaxElevation);
 }
 
 TEST(CommandLine, HelpAndVersionWinOverMistakes) {
@@ -163,6 +189,27 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {withPose({"--start", "5"}), "--start needs --file"},
         {withPose({"--time-scale", "2"}), "--time-scale needs --file"},
         {withPose({"--sample-rate", "2"}), "--sample-rate needs --file"},
+        {withPose({"--heights", "sea"}), "--heights needs --file"},
+        {withPose({"--qnh", "1013"}), "--qnh needs --file"},
+        {withPose({"--ground-elevation", "500"}), "--ground-elevation needs --file"},
+        {withPose({"--elevation-offset", "5"}), "--elevation-offset needs --file"},
+        {{"--file", "a.gpx", "--heights", "geoid"},
+         "--heights: \"geoid\" is neither sea nor ellipsoid"},
+        {{"--file", "a.gpx", "--heights", "SEA"},
+         "--heights: \"SEA\" is neither sea nor ellipsoid"},
+        {{"--file", "a.igc", "--qnh", "29.92"},
+         "--qnh: 29.92 hPa is outside 850 to 1100 hPa (inHg x 33.8639 = hPa)"},
+        {{"--file", "a.igc", "--qnh", "1101"},
+         "--qnh: 1101 hPa is outside 850 to 1100 hPa (inHg x 33.8639 = hPa)"},
+        {{"--file", "a.igc", "--qnh", "1013,25"},
+         "--qnh: \"1013,25\" has a decimal comma: write 1013.25"},
+        {{"--file", "a.igc", "--ground-elevation", "9500"},
+         "--ground-elevation: 9500 m is outside -500 to 9000 m, the ground's elevations on Earth"},
+        {{"--file", "a.igc", "--ground-elevation", "inf"},
+         "--ground-elevation: \"inf\" is not a finite number"},
+        {{"--file", "a.igc", "--elevation-offset", "10m"},
+         "--elevation-offset: \"10m\" is not a number"},
+        {{"--file", "a.igc", "--qnh"}, "option --qnh needs a value"},
         {{"--file", "flight.csv", "--time-scale", "0"}, "--time-scale: must be above 0, got 0"},
         {{"--file", "flight.csv", "--start", "-1"}, "--start: must be 0 or more seconds, got -1"},
         {{"--file", "flight.csv", "--sample-rate", "-.5"},
@@ -181,6 +228,24 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {withPose({"--rate", "0"}), "--rate: must be above 0 Hz, got 0"},
         {withPose({"--rate", "-5"}), "--rate: must be above 0 Hz, got -5"},
         {withPose({"--rate", "200000"}), "--rate: 200000 Hz is above the limit of 100000 Hz"},
+        // Each datagram would be due beyond any clock, and the sleep would fail at once.
+        {withPose({"--rate", "1e-20"}), "--rate: 1e-20 Hz is below the limit of 0.01 Hz"},
+        {{"--file", "flight.csv", "--sample-rate", "1e-300"},
+         "--sample-rate: 1e-300 Hz is below the limit of 0.01 Hz"},
+        {{"--file", "flight.csv", "--time-scale", "0.0001"},
+         "--time-scale: 0.0001 is below the limit of 0.001"},
+        {{"--file", "flight.csv", "--start", "1e300"},
+         "--start: 1e300 s is above the limit of 10000000000 s"},
+        {{"0", "0", "298", "47", "11", "-1e308"},
+         "field 6 (elevation): -1e308 is outside -1000000 to 1000000 m"},
+        {{"--orbit", "47", "11", "--altitude", "1e308"},
+         "--altitude: 1e308 m is outside -1000000 to 1000000 m"},
+        // An empty value, as from an unset shell variable, is not the default.
+        {withPose({"--to", ""}), "option --to needs a value, not an empty one"},
+        {withPose({"--to="}), "option --to needs a value, not an empty one"},
+        {withPose({"--rate="}), "option --rate needs a value, not an empty one"},
+        {{"--file", ""}, "option --file needs a value, not an empty one"},
+        {{"--orbit", "47", ""}, "option --orbit needs two values, not an empty one"},
         {withPose({"--rate", "fast"}), "--rate: \"fast\" is not a number"},
         {withPose({"--rate", "--count", "3"}), "option --rate needs a value"},
         {{"1", "2", "3", "4", "5", "6", "--rate"}, "option --rate needs a value"},

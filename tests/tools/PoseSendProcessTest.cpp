@@ -111,6 +111,7 @@ struct Launch {
     std::string program = POSE_SEND_PATH;
     std::vector<std::string> arguments;
     std::string stdinPath = "/dev/null";
+    std::string stdoutPath;  // a file for standard output instead of the pipe to `out`
     std::vector<std::string> environment;  // NAME=value, added to or replacing the parent's
     bool terminal = false;                 // stdout and stderr on a pseudo-terminal
 };
@@ -143,7 +144,12 @@ class Child {
             reads_ = {out[0], err[0]};
             childEnds[0] = out[1];
             childEnds[1] = err[1];
-            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+            if (launch.stdoutPath.empty()) {
+                posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+            } else {
+                posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.stdoutPath.c_str(),
+                                                 O_WRONLY, 0);
+            }
             posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
         }
         for (int fd : reads_) {
@@ -318,6 +324,11 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "Exit status",
                                  "GPX",
                                  "IGC",
+                                 "NMEA 0183",
+                                 "Flightradar24 CSV",
+                                 "ForeFlight CSV",
+                                 "Garmin logs",
+                                 "X-Plane Data.txt",
                                  "alt (ft)",
                                  "--time-scale X",
                                  "--start S",
@@ -327,6 +338,12 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "atan(w / v)",
                                  "atan(v * turn rate / 9.80665)",
                                  "Below 1 m/s",
+                                 "--heights sea|ellipsoid",
+                                 "--qnh HPA",
+                                 "(1013.25 / QNH)^0.190263",
+                                 "--ground-elevation M",
+                                 "--elevation-offset M",
+                                 "EGM96",
                                  "--live udp:[ADDR:]PORT|stdin",
                                  "--delay S",
                                  "--live-timeout S",
@@ -411,6 +428,40 @@ TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
         Finished finished = run(launch);
         EXPECT_EQ(finished.exitStatus, c.exitStatus);
         EXPECT_EQ(finished.err, c.err);
+        EXPECT_EQ(finished.out, "");
+        EXPECT_FALSE(receiver.receive(0)) << "sent despite the error";
+    }
+}
+
+// Input that never ends, or that is not text, ends at once with a message instead of filling
+// the memory: the binary at its first bytes, an endless text at the limit of what is read.
+TEST(PoseSendCli, EndlessOrBinaryInputIsRefusedAtOnce) {
+    std::string directory = makeTempDirectory();
+    struct Case {
+        std::string command;  // run by the shell, pose-send as "$0"
+        int exitStatus;
+        std::string errPattern;
+    };
+    const Case cases[] = {
+        {"\"$0\" --to \"$1\" --file /dev/zero", 2,
+         "pose-send: /dev/zero:1: not a text file: a NUL byte at its start\n"},
+        {"\"$0\" --to \"$1\" --file /dev/urandom", 2,
+         "pose-send: /dev/urandom:[0-9]+: not a text file: (a NUL byte with text after it|its "
+         "first 1024 bytes are mostly control characters)\n"},
+        {"yes '0 0 0 1 1 1' | \"$0\" --to \"$1\" --file -", 2,
+         "pose-send: stdin: more than 1 GiB of text \\(the most pose-send reads\\)\n"},
+        {"\"$0\" --to \"$1\" --file " + directory, 1,
+         "pose-send: cannot read \"" + directory + "\": Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Receiver receiver;
+        Launch launch;
+        launch.program = "/bin/sh";
+        launch.arguments = {"-c", c.command, POSE_SEND_PATH, receiver.destination()};
+        Finished finished = run(launch);
+        EXPECT_EQ(finished.exitStatus, c.exitStatus);
+        EXPECT_TRUE(std::regex_match(finished.err, std::regex(c.errPattern))) << finished.err;
         EXPECT_EQ(finished.out, "");
         EXPECT_FALSE(receiver.receive(0)) << "sent despite the error";
     }
@@ -514,7 +565,7 @@ double secondsBetween(std::chrono::steady_clock::time_point a,
     return std::chrono::duration<double>(b - a).count();
 }
 
-// Each recording climbs 100 m in one second of playback, from 0 to 100 m, then ends.
+// Each recording climbs 100 m (within a metre, in feet) in one second of playback, then ends.
 TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
     std::string directory = makeTempDirectory();
     struct Case {
@@ -548,15 +599,73 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
          "</trkpt>\n</trkseg></trk></gpx>\n",
          {},
          csvPitch},
-        // IGC fixes are a second apart: two seconds of log at twice the speed.
+        // IGC fixes are a second apart: two seconds of log at twice the speed, its GPS
+        // altitude above sea level as the header says.
         {"IGC at twice the speed",
          "log.igc",
-         "AXXXTST\r\nHFDTE010524\r\n"
+         "AXXXTST\r\nHFDTE010524\r\nHFALGALTGPS:GEO\r\n"
          "B1200004715600N01121000EA0000000000\r\n"
          "B1200014715600N01121010EA0005000050\r\n"
          "B1200024715600N01121020EA0010000100\r\n",
          {"--time-scale", "2"},
          igcPitch},
+        // Flightradar24 fixes are 5 s apart, in feet (25 ft steps): ten times the speed.
+        {"Flightradar24 CSV at ten times the speed",
+         "fr24.csv",
+         "Timestamp,UTC,Callsign,Position,Altitude,Speed,Direction\r\n"
+         "1714564800,2024-05-01T12:00:00Z,TST1,\"47.260000,11.350000\",0,117,90\r\n"
+         "1714564805,2024-05-01T12:00:05Z,TST1,\"47.260000,11.350200\",175,117,90\r\n"
+         "1714564810,2024-05-01T12:00:10Z,TST1,\"47.260000,11.350400\",325,117,90\r\n",
+         // Its 0 ft is "on the ground": the airfield's elevation places that fix.
+         {"--time-scale", "10", "--ground-elevation", "0"},
+         csvPitch},
+        {"ForeFlight CSV",
+         "track.csv",
+         "Pilot,Tail Number,Device Model Detailed\nA. Pilot,OE-KLT,\"iPad8,6\"\n"
+         "Timestamp,Latitude,Longitude,Altitude,Course,Speed,Bank,Pitch,Horizontal Error,"
+         "Vertical Error\n"
+         "1730384822.5,47.26,11.35,0,90,117,0,5,4,6\n"
+         "1730384823.0,47.26,11.3502,164.041995,90,117,0,5,4,6\n"
+         "1730384823.5,47.26,11.3504,328.08399,90,117,0,5,4,6\n",
+         {},
+         5},
+        // HDG 93.2 with a west variation of 3.2 is due east; one row a second.
+        {"Garmin log at twice the speed",
+         "log_240501_120000_LOWI.csv",
+         "#airframe_info, log_version=\"1.03\", airframe_name=\"Cessna 172S\"\r\n"
+         "#yyy-mm-dd, hh:mm:ss, hh:mm, degrees, degrees, ft msl, deg, deg, deg, deg\r\n"
+         "  Lcl Date, Lcl Time, UTCOfst,   Latitude,  Longitude,     AltMSL, Pitch, Roll,   HDG, "
+         "MagVar\r\n"
+         "2024-05-01, 14:00:00,  +02:00, 47.2600000, 11.3500000,        0.0,   5.0,  0.0,  93.2,"
+         "  -3.2\r\n"
+         "2024-05-01, 14:00:01,  +02:00, 47.2600000, 11.3502000,   164.0420,   5.0,  0.0,  93.2,"
+         "  -3.2\r\n"
+         "2024-05-01, 14:00:02,  +02:00, 47.2600000, 11.3504000,   328.0840,   5.0,  0.0,  93.2,"
+         "  -3.2\r\n",
+         {"--time-scale", "2"},
+         5},
+        {"X-Plane Data.txt",
+         "Data.txt",
+         "\r\n  _totl,_time |   pitch,__deg |   hding,_true |   __lat,__deg |   __lon,__deg | "
+         "  __alt,ftmsl | \r\n"
+         "     10.00000 |       5.00000 |      90.00000 |      47.26000 |      11.35000 | "
+         "      0.00000 | \r\n"
+         "     10.50000 |       5.00000 |      90.00000 |      47.26000 |      11.35020 | "
+         "    164.04199 | \r\n"
+         "     11.00000 |       5.00000 |      90.00000 |      47.26000 |      11.35040 | "
+         "    328.08399 | \r\n",
+         {},
+         5},
+        {"NMEA log",
+         "gps.nmea",
+         "$GPRMC,120000.00,A,4715.6000,N,01121.0000,E,58.7,90.0,010524,,,A*5E\r\n"
+         "$GPGGA,120000.00,4715.6000,N,01121.0000,E,1,09,0.8,0.0,M,47.0,M,,*6F\r\n"
+         "$GPRMC,120000.50,A,4715.6000,N,01121.0120,E,58.7,90.0,010524,,,A*58\r\n"
+         "$GPGGA,120000.50,4715.6000,N,01121.0120,E,1,09,0.8,50.0,M,47.0,M,,*5C\r\n"
+         "$GPRMC,120001.00,A,4715.6000,N,01121.0240,E,58.7,90.0,010524,,,A*59\r\n"
+         "$GPGGA,120001.00,4715.6000,N,01121.0240,E,1,09,0.8,100.0,M,47.0,M,,*69\r\n",
+         {},
+         csvPitch},
         // Rows without times, recorded at 2 a second, with the attitude written in them.
         {"six numbers at --sample-rate 2",
          "rows.txt",
@@ -579,7 +688,10 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
         EXPECT_EQ(finished.out + finished.err, "");
         ASSERT_GT(arrivals.size(), 100u);
 
-        // Many interpolated poses climbing steadily, not three rows.
+        // Many interpolated poses climbing steadily, not three rows; files in feet end a few
+        // centimetres or decimetres off 100 m.
+        double top = readDatagram(arrivals.back().datagram)[5];
+        EXPECT_NEAR(top, 100, 1);
         std::size_t end = arrivals.size();
         double previous = -1;
         std::size_t distinct = 0;
@@ -588,7 +700,7 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
             EXPECT_GE(elevation, previous) << arrivals[i].datagram;
             distinct += elevation > previous ? 1 : 0;
             previous = elevation;
-            if (elevation == 100 && end == arrivals.size()) {
+            if (elevation == top && end == arrivals.size()) {
                 end = i;
             }
         }
@@ -613,6 +725,79 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
         EXPECT_NEAR(last[3], 47.26, 1e-9);
         EXPECT_NEAR(last[2], 90, 1);  // flying east, heading from the track
         EXPECT_NEAR(last[1], c.pitch, 2);
+    }
+}
+
+// At 47.25° N 11.25° E, a point of the EGM96 grid, sea level lies 48.5676 m above the
+// ellipsoid. Each log's first fix is 1000 m on its GPS altitude and 990 m on its pressure
+// altitude.
+TEST(PoseSendReplay, HeightsReachTheSimulatorAboveSeaLevel) {
+    constexpr double kGeoid = 48.5676155090332;
+    const double k = std::pow(1013.25 / 1023.25, 0.190263);
+    const double atQnh = k * 990 + 44330.8 * (1 - k);
+    std::string directory = makeTempDirectory();
+    const std::string fixes =
+        "B1200004715000N01115000EA0099001000\r\n"
+        "B1200014715000N01115000EA0099001000\r\n";
+    auto igc = [&](const std::string& header) {
+        return "AXXXTST\r\nHFDTE010524\r\n" + header + fixes;
+    };
+    const std::string gpx =
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+        "<trkpt lat=\"47.25\" lon=\"11.25\"><ele>1000</ele><time>2024-05-01T12:00:00Z</time>"
+        "</trkpt>\n</trkseg></trk></gpx>\n";
+    struct Case {
+        const char* file;
+        std::string text;
+        std::vector<std::string> options;
+        double elevation;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"log.igc", igc(""), {}, 1000 - kGeoid, "heights: ellipsoidal, to sea level with EGM96"},
+        {"log.igc", igc("HFALGALTGPS:GEO\r\n"), {}, 1000, "heights: above sea level, as written"},
+        {"log.igc",
+         igc(""),
+         {"--heights", "sea"},
+         1000,
+         "heights: above sea level (--heights), as written"},
+        {"log.igc",
+         igc("HFALGALTGPS:NIL\r\n"),
+         {},
+         990,
+         "heights: pressure altitude, as written (no --qnh)"},
+        {"log.igc",
+         igc("HFALGALTGPS:NIL\r\n"),
+         {"--qnh", "1023.25", "--elevation-offset", "-10"},
+         atQnh - 10,
+         "heights: pressure altitude, to sea level with QNH 1023.25 hPa, -10 m added"},
+        {"log.igc",
+         igc("HFALG:ELL\r\n"),
+         {"--elevation-offset", "2.5"},
+         1000 - kGeoid + 2.5,
+         "heights: ellipsoidal, to sea level with EGM96, 2.5 m added"},
+        {"phone.gpx",
+         gpx,
+         {"--heights", "ellipsoid"},
+         1000 - kGeoid,
+         "heights: ellipsoidal (--heights), to sea level with EGM96"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary);
+        std::string path = writeFile(directory, c.file, c.text);
+        Receiver receiver;
+        std::vector<std::string> arguments = {
+            "--to", receiver.destination(), "--file", path, "--count", "1"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        Finished finished = runPoseSend(arguments);
+        EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+        EXPECT_EQ(finished.err, "");
+        std::size_t end = finished.out.find('\n');
+        EXPECT_EQ(finished.out.substr(finished.out.rfind("; ", end) + 2), c.summary + "\n");
+        std::optional<std::string> datagram = receiver.receive();
+        ASSERT_TRUE(datagram);
+        EXPECT_NEAR(readDatagram(*datagram)[5], c.elevation, 1e-6) << *datagram;
     }
 }
 
@@ -683,7 +868,10 @@ TEST(PoseSendReplay, StatusLineShowsWhereTheReplayIs) {
     EXPECT_NE(finished.out.find("\rreplay ended at 0:00.4, holding the last pose; sent "),
               std::string::npos)
         << finished.out;
-    EXPECT_NE(finished.out.find("; replay ended at 0:00.4\r\n"), std::string::npos) << finished.out;
+    EXPECT_NE(
+        finished.out.find("; replay ended at 0:00.4; heights: above sea level, as written\r\n"),
+        std::string::npos)
+        << finished.out;
 }
 
 TEST(PoseSendCli, OrbitPointsLieOnTheCircleWithMatchingBankAndHeading) {
@@ -741,6 +929,26 @@ TEST(PoseSendCli, SummaryLineButNoStatusWhenNotOnATerminal) {
         << finished.out;
     EXPECT_EQ(finished.out.find('\r'), std::string::npos);
     EXPECT_EQ(std::count(finished.out.begin(), finished.out.end(), '\n'), 1);
+}
+
+// What cannot be written is a failure, not a quiet success.
+TEST(PoseSendCli, FullStandardOutputIsAFailure) {
+    Receiver receiver;
+    const std::vector<std::string> sending = {
+        "--to", receiver.destination(), "--count", "2", "0", "0", "298", "37.6188", "-122.375",
+        "4"};
+    for (const std::vector<std::string>& arguments :
+         {sending, std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"}}) {
+        SCOPED_TRACE(arguments.front());
+        Launch launch;
+        launch.arguments = arguments;
+        launch.stdoutPath = "/dev/full";
+        Finished finished = run(launch);
+        EXPECT_EQ(finished.exitStatus, 1);
+        EXPECT_EQ(finished.err,
+                  "pose-send: cannot write to standard output: No space left on device\n");
+    }
+    EXPECT_EQ(receiver.receiveAll(2).size(), 2u) << "the poses go out before the summary";
 }
 
 TEST(PoseSendCli, LiveStatusOnATerminalUnlessQuiet) {

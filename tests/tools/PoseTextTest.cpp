@@ -42,6 +42,46 @@ TEST(PoseText, FormatReadsBackExactlyWithTheCLibrary) {
 TEST(PoseText, FormatIsShortestForm) {
     EXPECT_EQ(FormatPoseText({0, 0, 298, 37.6188, -122.375, 4}), "0 0 298 37.6188 -122.375 4");
     EXPECT_EQ(FormatPoseText({-2.5, 1, 270, 47.26, 11.35, 600}), "-2.5 1 270 47.26 11.35 600");
+    // The exponent form where it is shorter, as the C++ library's shortest form writes it.
+    EXPECT_EQ(FormatPoseText({-0.0, 1e-7, 1e5, std::numeric_limits<double>::denorm_min(), 0.001,
+                              123456789012345683968.0}),
+              "-0 1e-07 1e+05 5e-324 0.001 123456789012345683968");
+}
+
+// The last guard before a datagram leaves: the plug-in would drop it, and the aircraft would
+// stand still without a word.
+TEST(PoseText, SendableTextRefusesAFieldThatIsNotFinite) {
+    const Pose good{0, 0, 298, 37.6188, -122.375, 4};
+    EXPECT_EQ(SendablePoseText(good), FormatPoseText(good));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        int index;
+        double value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, nan,
+         "stopped rather than send a pose whose field 1 (roll) is not a finite number: "
+         "\"nan 0 298 37.6188 -122.375 4\""},
+        {3, -inf,
+         "stopped rather than send a pose whose field 4 (latitude) is not a finite number: "
+         "\"0 0 298 -inf -122.375 4\""},
+        {5, inf,
+         "stopped rather than send a pose whose field 6 (elevation) is not a finite number: "
+         "\"0 0 298 37.6188 -122.375 inf\""},
+    };
+    for (const Case& c : cases) {
+        Pose pose = good;
+        PoseField(pose, c.index) = c.value;
+        try {
+            SendablePoseText(pose);
+            ADD_FAILURE() << "sent field " << c.index + 1;
+        } catch (const PoseSendError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+            EXPECT_EQ(error.exitStatus(), kExitFailure);
+        }
+    }
 }
 
 TEST(PoseText, ParseNumberTakesTheWholeTextOrNothing) {
@@ -108,8 +148,11 @@ TEST(PoseText, ParsePoseFieldNamesTheFieldAndTheProblem) {
         {"1e999", 5, "here: field 6 (elevation): \"1e999\" is not a finite number"},
         {"90.000001", 3, "here: field 4 (latitude): 90.000001 is outside -90 to 90"},
         {"-180.5", 4, "here: field 5 (longitude): -180.5 is outside -180 to 180"},
+        {"1e308", 5, "here: field 6 (elevation): 1e308 is outside -1000000 to 1000000 m"},
+        {"-1000000.5", 5, "here: field 6 (elevation): -1000000.5 is outside -1000000 to 1000000 m"},
         {"-90", 3, ""},
         {"180", 4, ""},
+        {"-1e6", 5, ""},
         {"720", 2, ""},  // angles wrap in the simulator; only the position has limits
     };
     for (const Case& c : cases) {
@@ -127,6 +170,37 @@ TEST(PoseText, ParsePoseFieldNamesTheFieldAndTheProblem) {
             EXPECT_EQ(error.exitStatus(), kExitUsage);
         }
     }
+}
+
+// What a message quotes from a file stays on its line and never reaches the terminal as
+// control bytes: a NUL no longer cuts the message, an escape sequence is shown, not obeyed.
+TEST(PoseText, QuotedShowsControlBytesEscapedAndCutsLongTextsAtACharacter) {
+    using namespace std::string_literals;
+    std::string escapedNewlines;
+    for (int i = 0; i < 24; ++i) {
+        escapedNewlines += "\\n";
+    }
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"abc", "\"abc\""},
+        {"a\nb\tc\rd", "\"a\\nb\\tc\\rd\""},
+        {"\x1b[31mred", "\"\\x1b[31mred\""},
+        {"1\0002"s, "\"1\\x002\""},
+        {"\x7f\x01", "\"\\x7f\\x01\""},
+        {"J\xc3\xb6rg M\xfcller", "\"J\xc3\xb6rg M\xfcller\""},  // UTF-8 and Latin-1 as they are
+        {std::string(23, 'a') + "\xc3\xb6" + std::string(30, 'b'),
+         "\"" + std::string(23, 'a') + "...\" (55 characters)"},
+        {std::string(50, '\n'), "\"" + escapedNewlines + "...\" (50 characters)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Quoted(c.text), c.quoted);
+    }
+    EXPECT_EQ(DescribeNumberProblem("4,\x1b", NumberStatus::notNumber),
+              "\"4,\\x1b\" is not a number");
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ TEST(SourceFromOptions, FileMistakesAreNamedInFull) {
         Options options = ParseCommandLine(c.arguments).options;
         std::vector<std::string> warnings;
         try {
-            MakeSource(options, warnings);
+            std::vector<std::string> notes;
+            MakeSource(options, warnings, notes);
             ADD_FAILURE() << "accepted";
         } catch (const PoseSendError& error) {
             EXPECT_EQ(error.kind(), c.kind);

@@ -1,7 +1,8 @@
 """Runs examples/send_poses.py against a loopback receiver and checks what it sends.
 
 Every datagram must be six finite numbers separated by single spaces, as the pose plug-in
-reads them, and lie on the example's circle near its default centre.
+reads them, and lie on the example's circle near its default centre. Arguments that would send
+what the plug-in drops, or nothing at all, are refused as a usage error before anything is sent.
 """
 
 import math
@@ -72,6 +73,40 @@ def main():
     if not summary or int(summary.group(1)) < len(datagrams):
         fail(f"summary does not match the datagrams received: {stdout!r}")
     print(f"{len(datagrams)} datagrams checked, for example {datagrams[-1].decode()!r}")
+    check_refusals(script, receiver, port)
+
+
+REFUSED = [
+    (["--lat", "95"], "argument --lat: 95 is outside -89 to 89"),
+    (["--lon", "-181"], "argument --lon: -181 is outside -180 to 180"),
+    (["--radius", "nan"], "argument --radius: 'nan' is not a finite number"),
+    (["--radius", "0"], "argument --radius: 0 is not above 0"),
+    (["--altitude", "nan"], "argument --altitude: 'nan' is not a finite number"),
+    (["--altitude", "2e6"], "argument --altitude: 2e6 is outside -1000000 to 1000000"),
+    (["--speed", "inf"], "argument --speed: 'inf' is not a finite number"),
+    (["--rate", "1e-20"], "argument --rate: 1e-20 is outside 0.01 to 100000"),
+    (["--duration", "-1"], "argument --duration: -1 is not above 0"),
+    (["--port", "70000"], "argument --port: 70000 is not a port (1 to 65535)"),
+    (["--port", "http"], "argument --port: 'http' is not a port number"),
+    (["--host", ""], "argument --host: needs a host name"),
+]
+
+
+def check_refusals(script, receiver, port):
+    for arguments, message in REFUSED:
+        command = [sys.executable, script, "--port", str(port), "--duration", "0.2"] + arguments
+        child = subprocess.run(command, capture_output=True, text=True, timeout=30)
+        shown = " ".join(arguments)
+        if child.returncode != 2 or child.stdout:
+            fail(f"{shown}: exit status {child.returncode}, output {child.stdout!r}, not 2")
+        if not child.stderr.startswith("usage: ") or message not in child.stderr:
+            fail(f"{shown}: the usage message does not say {message!r}: {child.stderr!r}")
+        try:
+            receiver.recv(65536)
+            fail(f"{shown}: sent a datagram despite the refusal")
+        except BlockingIOError:
+            pass
+    print(f"{len(REFUSED)} bad arguments refused")
 
 
 if __name__ == "__main__":

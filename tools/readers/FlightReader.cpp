@@ -7,8 +7,10 @@
 
 #include "GpxReader.h"
 #include "IgcReader.h"
+#include "NmeaReader.h"
 #include "PoseSendError.h"
 #include "TableReader.h"
+#include "TextInput.h"
 
 namespace posesend {
 
@@ -32,6 +34,27 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
     return true;
 }
 
+// The table dialect of each format that is one.
+struct DialectFormat {
+    FlightFormat format;
+    const TableDialect* dialect;
+};
+constexpr DialectFormat kDialectFormats[] = {
+    {FlightFormat::flightradar24Csv, &kFlightradar24Csv},
+    {FlightFormat::foreFlightCsv, &kForeFlightCsv},
+    {FlightFormat::garminLog, &kGarminLog},
+    {FlightFormat::xPlaneDataTxt, &kXPlaneDataTxt},
+};
+
+const TableDialect* DialectOf(FlightFormat format) {
+    for (const DialectFormat& known : kDialectFormats) {
+        if (known.format == format) {
+            return known.dialect;
+        }
+    }
+    return nullptr;
+}
+
 std::string Where(const std::string& sourceName, const Problem& problem) {
     std::string text = sourceName;
     if (problem.line > 0) {
@@ -53,14 +76,17 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     if (first != std::string_view::npos && text[first] == '<') {
         return FlightFormat::gpx;
     }
-    if (first != std::string_view::npos && text[first] == 'A' &&
-        (text.find("\nB") != std::string_view::npos ||
-         text.find("\nH") != std::string_view::npos)) {
-        return FlightFormat::igc;
+    if (LooksLikeNmea(text)) {
+        return FlightFormat::nmea;
     }
-    if (first != std::string_view::npos &&
-        (text.substr(first).starts_with("HF") || text.find("\nHFDTE") != std::string_view::npos) &&
-        text.find("\nB") != std::string_view::npos) {
+    if (const TableDialect* dialect = FindTableDialect(text)) {
+        for (const DialectFormat& known : kDialectFormats) {
+            if (known.dialect == dialect) {
+                return known.format;
+            }
+        }
+    }
+    if (LooksLikeIgc(text)) {
         return FlightFormat::igc;
     }
     if (EndsWith(path, ".gpx")) {
@@ -69,19 +95,24 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     if (EndsWith(path, ".igc")) {
         return FlightFormat::igc;
     }
+    if (EndsWith(path, ".nmea")) {
+        return FlightFormat::nmea;
+    }
     return FlightFormat::table;
 }
 
-LoadedFlight ParseFlight(std::string_view text, const std::string& sourceName,
-                         std::string_view path) {
+namespace {
+
+// `text` as TextInput gives it.
+LoadedFlight ParseText(std::string_view text, const std::string& sourceName,
+                       std::string_view path) {
     LoadedFlight flight;
     flight.format = DetectFormat(text, path);
-    if (text.starts_with(kByteOrderMark) && flight.format != FlightFormat::gpx) {
-        text.remove_prefix(kByteOrderMark.size());  // the XML parser reads the mark itself
-    }
     ReadResult result = flight.format == FlightFormat::gpx   ? ReadGpx(text)
                         : flight.format == FlightFormat::igc ? ReadIgc(text)
-                                                             : ReadTable(text);
+                        : flight.format == FlightFormat::nmea
+                            ? ReadNmea(text)
+                            : ReadTable(text, DialectOf(flight.format));
     std::string errors;
     for (const Problem& problem : result.problems) {
         if (problem.severity == Problem::Severity::error) {
@@ -96,6 +127,15 @@ LoadedFlight ParseFlight(std::string_view text, const std::string& sourceName,
     }
     flight.recording = std::move(result.recording);
     return flight;
+}
+
+}  // namespace
+
+LoadedFlight ParseFlight(std::string_view bytes, const std::string& sourceName,
+                         std::string_view path) {
+    TextInput input(sourceName);
+    input.append(bytes);
+    return ParseText(input.finish(), sourceName, path);
 }
 
 LoadedFlight ReadFlight(const std::string& path) {
@@ -115,25 +155,20 @@ LoadedFlight ReadFlight(const std::string& path) {
         file = opened.get();
     }
 
-    std::string text;
-    // A file's size, when it has one, so that a big file is read without growing the text.
-    if (!fromStdin && std::fseek(file, 0, SEEK_END) == 0) {
-        long size = std::ftell(file);
-        std::rewind(file);
-        if (size > 0) {
-            text.reserve(static_cast<std::size_t>(size));
-        }
-    }
-    char chunk[65536];
+    // Nothing is sized from what the file claims (a directory's size is LONG_MAX, a device's
+    // none): the text grows as it is read, and TextInput stops it at the limits.
+    TextInput input(sourceName);
+    std::string chunk(65536, '\0');
     std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        text.append(chunk, got);
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+        input.append(std::string_view(chunk.data(), got));
     }
     if (std::ferror(file)) {
+        int error = errno;
         throw PoseSendError(PoseSendError::Kind::failure,
-                            "cannot read \"" + sourceName + "\": " + std::strerror(errno));
+                            "cannot read \"" + sourceName + "\": " + std::strerror(error));
     }
-    return ParseFlight(text, sourceName, fromStdin ? std::string_view() : path);
+    return ParseText(input.finish(), sourceName, fromStdin ? std::string_view() : path);
 }
 
 }  // namespace posesend

@@ -10,11 +10,21 @@
 
 namespace posesend {
 
-enum class FlightFormat { table, gpx, igc };
+enum class FlightFormat {
+    table,
+    gpx,
+    igc,
+    nmea,
+    flightradar24Csv,
+    foreFlightCsv,
+    garminLog,
+    xPlaneDataTxt,
+};
 
-// XML is GPX; a file whose records look like IGC (an A record first, or an "HFDTE" line and
-// B records) is IGC; anything else is a table. A ".gpx" or ".igc" name decides when the
-// contents do not.
+// XML is GPX; "$" sentences with RMC or GGA among them are NMEA; a table whose first lines
+// have the full signature of a dialect is that dialect; a file whose records have IGC's shapes
+// (LooksLikeIgc) is IGC; anything else is a table. A ".gpx", ".igc" or ".nmea" name decides
+// when the contents do not.
 FlightFormat DetectFormat(std::string_view text, std::string_view path);
 
 struct LoadedFlight {
@@ -23,13 +33,15 @@ struct LoadedFlight {
     std::vector<std::string> warnings;  // "flight.csv:12: ..." each
 };
 
-// Reads the whole text. `sourceName` starts every message, as in "flight.csv:7: ...". Throws
-// PoseSendError (input) with every error found, one a line, when the file is not good.
-LoadedFlight ParseFlight(std::string_view text, const std::string& sourceName,
+// Reads the whole file, its bytes as they are (TextInput makes them text, or refuses them).
+// `sourceName` starts every message, as in "flight.csv:7: ...". Throws PoseSendError (input)
+// with every error found, one a line, when the file is not good.
+LoadedFlight ParseFlight(std::string_view bytes, const std::string& sourceName,
                          std::string_view path);
 
-// Reads the file at `path`, or standard input for "-". Throws PoseSendError: failure when the
-// file cannot be read, input when its contents are bad.
+// Reads the file at `path`, or standard input for "-", chunk by chunk through TextInput, so
+// that binary or endless input is refused as it is read. Throws PoseSendError: failure when
+// the file cannot be read, input when its contents are bad.
 LoadedFlight ReadFlight(const std::string& path);
 
 }  // namespace posesend

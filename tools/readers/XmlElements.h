@@ -1,0 +1,63 @@
+// The elements of an XML flight format, by namespace: an element counts when it is in one of the
+// format's namespaces, under whatever prefix is bound to it, or in no namespace at all;
+// elements of other namespaces (vendor extensions) are skipped. The formats' attributes are
+// unprefixed and read by their plain name (node.attribute("lat")).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <pugixml.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace posesend {
+
+using XmlNamespaces = std::span<const std::string_view>;
+
+inline constexpr std::array<std::string_view, 2> kGpxNamespaces = {
+    "http://www.topografix.com/GPX/1/0", "http://www.topografix.com/GPX/1/1"};
+
+// What NamespaceOf gives for a prefix no declaration binds: no format's namespace, and not none.
+inline constexpr std::string_view kUnboundPrefixNamespace = "(unbound prefix)";
+
+// The document as UTF-8, the parser's offsets then being offsets into it (and its lines the
+// file's): one declared ISO-8859-1 (or Latin-1) is converted into `converted`; any other is
+// taken as UTF-8 as it is.
+std::string_view XmlAsUtf8(std::string_view text, std::string& converted);
+
+// "trkpt" for <o:trkpt>.
+std::string_view LocalName(pugi::xml_node element);
+
+// The namespace URI the element is in, from the xmlns declarations on it and its ancestors;
+// empty when it is in none (an unbound prefix counts as a foreign namespace, not as none).
+std::string_view NamespaceOf(pugi::xml_node element);
+
+// An element named `localName` in one of `namespaces` (under whatever prefix is bound to it),
+// or in no namespace. Elements of other namespaces never match.
+bool IsElement(pugi::xml_node node, std::string_view localName, XmlNamespaces namespaces);
+
+// The first child element that IsElement matches; a null node when there is none.
+pugi::xml_node ChildElement(pugi::xml_node parent, std::string_view localName,
+                            XmlNamespaces namespaces);
+
+// All of an element's own text: its text and CDATA children joined (comments skipped).
+std::string ElementText(pugi::xml_node element);
+// The same text without a copy when it is in one piece; `pieces` holds it when it is not.
+std::string_view ElementText(pugi::xml_node element, std::string& pieces);
+
+// IsElement for the children of one element, its namespaces found once for them all: a child
+// with its parent's prefix and no declarations of its own is in its parent's namespace.
+class ChildElementMatcher {
+  public:
+    ChildElementMatcher(pugi::xml_node parent, XmlNamespaces namespaces)
+        : parent_(parent), namespaces_(namespaces) {}
+    bool matches(pugi::xml_node child, std::string_view localName);
+
+  private:
+    pugi::xml_node parent_;
+    XmlNamespaces namespaces_;
+    std::optional<bool> parentInNamespaces_;  // found at the first child that needs it
+};
+
+}  // namespace posesend
