@@ -183,7 +183,7 @@ int RelayLive(const Options& options) {
     host.showStatus = [&status](const std::string& text) { status.show(text); };
     host.clearStatus = [&status] { status.clear(); };
     host.send = [&](const Pose& pose) {
-        std::string text = FormatPoseText(pose);
+        std::string text = SendablePoseText(pose);
         socket.sendDatagram(text.data(), static_cast<int>(text.size()), destination);
     };
     host.warn = [](const std::string& warning) {

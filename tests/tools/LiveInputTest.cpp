@@ -62,8 +62,11 @@ TEST(UdpLiveInput, TakesWhatThePluginTakesAndCountsTheRest) {
     auto mailbox = MakeMailbox();
     input.start(mailbox);
     const std::string bad[] = {
-        "",       "a b c d e f", "1 2 3", "0 0 0 91 11 600", "0 0 0 nan 1 1", "1,5 0 0 47 11 600",
-        "\x1b[2J"};
+        "", "a b c d e f", "1 2 3", "0 0 0 91 11 600", "0 0 0 nan 1 1", "1,5 0 0 47 11 600",
+        "\x1b[2J",
+        // The plug-in takes it; pose-send keeps elevations within its bound, so that no two
+        // poses interpolate to a number too large for a double.
+        "0 0 0 47 11 1.5e308"};
     SendTo(input.port(), "0 0 298 37.6188 -122.375 4");
     for (const std::string& datagram : bad) {
         SendTo(input.port(), datagram);
