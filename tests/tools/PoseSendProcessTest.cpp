@@ -449,7 +449,8 @@ TEST(PoseSendCli, EndlessOrBinaryInputIsRefusedAtOnce) {
          "pose-send: /dev/urandom:[0-9]+: not a text file: (a NUL byte with text after it|its "
          "first 1024 bytes are mostly control characters)\n"},
         {"yes '0 0 0 1 1 1' | \"$0\" --to \"$1\" --file -", 2,
-         "pose-send: stdin: more than 1 GiB of text \\(the most pose-send reads\\)\n"},
+         "pose-send: stdin: more than 1 GiB of text \\(the most pose-send reads\\); for a "
+         "stream that goes on, use --live stdin\n"},
         {"\"$0\" --to \"$1\" --file " + directory, 1,
          "pose-send: cannot read \"" + directory + "\": Is a directory\n"},
     };
