@@ -332,6 +332,10 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
         {{"--live", "stdin", "--start", "5"}, "--start" + besideLive},
         {{"--live", "stdin", "--time-scale", "2"}, "--time-scale" + besideLive},
         {{"--live", "stdin", "--sample-rate", "50"}, "--sample-rate" + besideLive},
+        {{"--live", "stdin", "--heights", "sea"}, "--heights" + besideLive},
+        {{"--live", "stdin", "--qnh", "1000"}, "--qnh" + besideLive},
+        {{"--live", "stdin", "--ground-elevation", "10"}, "--ground-elevation" + besideLive},
+        {{"--live", "stdin", "--elevation-offset", "10"}, "--elevation-offset" + besideLive},
         {{"--live", "udp:49004", "0", "0", "298", "37.6188", "-122.375", "4"},
          "unexpected argument \"0\": a pose cannot be given with --live, which relays poses as "
          "they come"},
