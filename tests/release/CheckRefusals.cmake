@@ -1,6 +1,6 @@
 # The release's file check refuses what must not ship: a release laid out from this build's own
 # files (not stripped, linked against this machine's newer C library, pose-send needing the
-# shared C++ runtime), with a Windows file that is no PE file, a missing debug file, a stray
+# shared C++ runtime), with Windows files that are no PE files, a missing debug file, a stray
 # file at the top and a README link to a file it does not hold; then the same with a static
 # program as pose-send.
 #
@@ -20,6 +20,7 @@ endforeach()
 file(COPY "${HALVEX}" DESTINATION "${stage}/Halvex/lin_x64")
 file(COPY "${CORVIAL}" DESTINATION "${stage}/Corvial/lin_x64")
 file(COPY "${POSE_SEND}" DESTINATION "${stage}/Corvial/tools")
+file(WRITE "${stage}/Corvial/tools/pose-send.exe" "not a PE file\n")
 file(WRITE "${stage}/Corvial/tools/send_poses.py" "\n")
 file(WRITE "${stage}/stray.txt" "\n")
 file(WRITE "${stage}/Halvex/README.md" "[The design](docs/design.md), [the licence](LICENSE).\n")
@@ -52,6 +53,7 @@ expect_refusal(
     "Corvial/tools/pose-send: needs libstdc\\+\\+\\.so\\.6, which is not glibc's"
     "Corvial/tools/pose-send: asks for ${newer_glibc}"
     "Halvex/win_x64/Halvex.xpl: unreadable"
+    "Corvial/tools/pose-send.exe: unreadable"
     "Halvex/README.md: links to docs/design.md, which the release does not hold")
 
 # A static C library cannot use the system's NSS modules: refused even with nothing else wrong

@@ -7,6 +7,7 @@
 
 #include "GpxReader.h"
 #include "IgcReader.h"
+#include "InputFile.h"
 #include "NmeaReader.h"
 #include "PoseSendError.h"
 #include "TableReader.h"
@@ -145,9 +146,11 @@ LoadedFlight ReadFlight(const std::string& path) {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
     std::unique_ptr<std::FILE, Closer> opened;
-    std::FILE* file = stdin;
-    if (!fromStdin) {
-        opened.reset(std::fopen(path.c_str(), "rb"));
+    std::FILE* file = nullptr;
+    if (fromStdin) {
+        file = StandardInput();
+    } else {
+        opened.reset(OpenInputFile(path));
         if (!opened) {
             throw PoseSendError(PoseSendError::Kind::failure,
                                 "cannot open \"" + path + "\": " + std::strerror(errno));
