@@ -7,8 +7,11 @@
 
 #include "GpxReader.h"
 #include "IgcReader.h"
+#include "KmlReader.h"
+#include "KmzArchive.h"
 #include "PoseSendError.h"
 #include "TableReader.h"
+#include "TcxReader.h"
 
 namespace posesend {
 
@@ -32,6 +35,56 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
     return true;
 }
 
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The local name of the root element of an XML text, from its first few KiB: after the
+// declaration, comments, processing instructions and a document type.
+std::string_view XmlRootName(std::string_view text) {
+    text = text.substr(0, 65536);
+    std::size_t at = 0;
+    while (true) {
+        at = text.find('<', at);
+        if (at == std::string_view::npos || at + 1 >= text.size()) {
+            return {};
+        }
+        std::string_view rest = text.substr(at);
+        if (rest.starts_with("<?") || rest.starts_with("<!--") || rest.starts_with("<!")) {
+            std::string_view close = rest.starts_with("<?")     ? "?>"
+                                     : rest.starts_with("<!--") ? "-->"
+                                                                : ">";
+            std::size_t end = rest.find(close);
+            if (end == std::string_view::npos) {
+                return {};
+            }
+            at += end + close.size();
+            continue;
+        }
+        std::size_t end = rest.find_first_of(" \t\r\n/>", 1);
+        std::string_view name = rest.substr(1, end == std::string_view::npos ? end : end - 1);
+        std::size_t colon = name.find(':');
+        return colon == std::string_view::npos ? name : name.substr(colon + 1);
+    }
+}
+
+bool IsXml(FlightFormat format) {
+    return format == FlightFormat::gpx || format == FlightFormat::kml ||
+           format == FlightFormat::tcx;
+}
+
 std::string Where(const std::string& sourceName, const Problem& problem) {
     std::string text = sourceName;
     if (problem.line > 0) {
@@ -45,13 +98,38 @@ std::string Where(const std::string& sourceName, const Problem& problem) {
 
 }  // namespace
 
+std::string_view FlightFormatName(FlightFormat format) {
+    for (const NamedFlightFormat& named : kFlightFormatNames) {
+        if (named.format == format) {
+            return named.name;
+        }
+    }
+    return "unknown";
+}
+
+std::optional<FlightFormat> FlightFormatNamed(std::string_view name) {
+    for (const NamedFlightFormat& named : kFlightFormatNames) {
+        if (SameName(named.name, name)) {
+            return named.format;
+        }
+    }
+    return std::nullopt;
+}
+
 FlightFormat DetectFormat(std::string_view text, std::string_view path) {
+    // A zip's local file header, or the end of an empty zip.
+    if (text.starts_with("PK\x03\x04") || text.starts_with("PK\x05\x06")) {
+        return FlightFormat::kmz;
+    }
     if (text.starts_with(kByteOrderMark)) {
         text.remove_prefix(kByteOrderMark.size());
     }
     std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string_view::npos && text[first] == '<') {
-        return FlightFormat::gpx;
+        std::string_view root = XmlRootName(text);
+        return root == "kml"                      ? FlightFormat::kml
+               : root == "TrainingCenterDatabase" ? FlightFormat::tcx
+                                                  : FlightFormat::gpx;
     }
     if (first != std::string_view::npos && text[first] == 'A' &&
         (text.find("\nB") != std::string_view::npos ||
@@ -69,26 +147,67 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     if (EndsWith(path, ".igc")) {
         return FlightFormat::igc;
     }
+    if (EndsWith(path, ".kml")) {
+        return FlightFormat::kml;
+    }
+    if (EndsWith(path, ".kmz")) {
+        return FlightFormat::kmz;
+    }
+    if (EndsWith(path, ".tcx")) {
+        return FlightFormat::tcx;
+    }
     return FlightFormat::table;
 }
 
 LoadedFlight ParseFlight(std::string_view text, const std::string& sourceName,
-                         std::string_view path) {
+                         std::string_view path, std::optional<FlightFormat> forced) {
     LoadedFlight flight;
-    flight.format = DetectFormat(text, path);
-    if (text.starts_with(kByteOrderMark) && flight.format != FlightFormat::gpx) {
+    flight.format = forced.value_or(DetectFormat(text, path));
+    flight.sourceName = sourceName;
+    std::string unpacked;
+    FlightFormat textFormat = flight.format;
+    if (flight.format == FlightFormat::kmz) {
+        KmzDocument document = UnpackKmz(text);
+        if (!document.name.empty()) {
+            flight.sourceName += ":" + document.name;
+        }
+        if (!document.error.empty()) {
+            throw PoseSendError(PoseSendError::Kind::input,
+                                flight.sourceName + ": " + document.error);
+        }
+        unpacked = std::move(document.text);
+        text = unpacked;
+        textFormat = FlightFormat::kml;
+    }
+    if (text.starts_with(kByteOrderMark) && !IsXml(textFormat)) {
         text.remove_prefix(kByteOrderMark.size());  // the XML parser reads the mark itself
     }
-    ReadResult result = flight.format == FlightFormat::gpx   ? ReadGpx(text)
-                        : flight.format == FlightFormat::igc ? ReadIgc(text)
-                                                             : ReadTable(text);
+    ReadResult result;
+    switch (textFormat) {
+        case FlightFormat::gpx:
+            result = ReadGpx(text);
+            break;
+        case FlightFormat::igc:
+            result = ReadIgc(text);
+            break;
+        case FlightFormat::kml:
+        case FlightFormat::kmz:
+            result = ReadKml(text);
+            break;
+        case FlightFormat::tcx:
+            result = ReadTcx(text);
+            break;
+        case FlightFormat::table:
+            result = ReadTable(text);
+            break;
+    }
     std::string errors;
     for (const Problem& problem : result.problems) {
         if (problem.severity == Problem::Severity::error) {
             // Every error on a line of its own, each with the program's name as the first has.
-            errors += (errors.empty() ? "" : "\npose-send: ") + Where(sourceName, problem);
+            errors += (errors.empty() ? "" : "\npose-send: ") + Where(flight.sourceName, problem);
         } else {
-            flight.warnings.push_back(Where(sourceName, problem));
+            flight.warnings.push_back(Where(flight.sourceName, problem));
         }
     }
     if (!errors.empty()) {
@@ -98,7 +217,7 @@ LoadedFlight ParseFlight(std::string_view text, const std::string& sourceName,
     return flight;
 }
 
-LoadedFlight ReadFlight(const std::string& path) {
+LoadedFlight ReadFlight(const std::string& path, std::optional<FlightFormat> forced) {
     bool fromStdin = path == "-";
     std::string sourceName = fromStdin ? "stdin" : path;
     struct Closer {
@@ -133,7 +252,7 @@ LoadedFlight ReadFlight(const std::string& path) {
         throw PoseSendError(PoseSendError::Kind::failure,
                             "cannot read \"" + sourceName + "\": " + std::strerror(errno));
     }
-    return ParseFlight(text, sourceName, fromStdin ? std::string_view() : path);
+    return ParseFlight(text, sourceName, fromStdin ? std::string_view() : path, forced);
 }
 
 }  // namespace posesend

@@ -11,6 +11,13 @@
 
 namespace posesend {
 
+struct Problem {
+    enum class Severity { error, warning };
+    Severity severity = Severity::error;
+    int line = 0;  // the physical line, from 1; 0 for the file as a whole
+    std::string message;
+};
+
 // The rows of a recorded flight in file order. Angles a file does not give are 0 until the
 // timeline derives them from the track.
 struct Recording {
@@ -22,13 +29,12 @@ struct Recording {
     bool hasHeading = false;
     // Seconds since 1970-01-01 UTC at the first row, when the file says the date and time.
     std::optional<double> startEpoch;
-};
-
-struct Problem {
-    enum class Severity { error, warning };
-    Severity severity = Severity::error;
-    int line = 0;  // the physical line, from 1; 0 for the file as a whole
-    std::string message;
+    // The vertices of a drawn path (a KML LineString, a GPX route): no times, and nothing of
+    // the speed it is flown at.
+    bool path = false;
+    // Set when the file says its heights are above the ground, not sea level: where it says
+    // so, and how ("altitudeMode relativeToGround").
+    std::optional<Problem> heightsAboveGround;
 };
 
 // A reader stops after this many errors.
