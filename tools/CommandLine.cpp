@@ -74,8 +74,9 @@ std::string Unmarked(std::string text) {
 
 constexpr std::string_view kFlags[] = {"--loop", "--exit-at-end", "--quiet", "-q"};
 constexpr std::string_view kValueOptions[] = {
-    "--to",    "--rate",        "--count", "--duration", "--file",     "--time-scale",
-    "--start", "--sample-rate", "--orbit", "--radius",   "--altitude", "--speed"};
+    "--to",         "--rate",  "--count",       "--duration",     "--file",
+    "--time-scale", "--start", "--sample-rate", "--orbit",        "--radius",
+    "--altitude",   "--speed", "--format",      "--ground-speed", "--elevation-offset"};
 
 // The option a CLI11 message is about: the longest of ours it names.
 std::string OptionNamedIn(const std::string& message) {
@@ -181,6 +182,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::string timeScale;
     std::string start;
     std::string sampleRate;
+    std::string groundSpeed;
+    std::string elevationOffset;
+    std::string format;
     std::vector<std::string> orbitCentre;
     std::string radius;
     std::string altitude;
@@ -194,6 +198,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* scale = app.add_option("--time-scale", timeScale);
     CLI::Option* startOption = app.add_option("--start", start);
     CLI::Option* sampleRateOption = app.add_option("--sample-rate", sampleRate);
+    CLI::Option* groundSpeedOption = app.add_option("--ground-speed", groundSpeed);
+    CLI::Option* elevationOffsetOption = app.add_option("--elevation-offset", elevationOffset);
+    CLI::Option* formatOption = app.add_option("--format", format);
     CLI::Option* loop = app.add_flag("--loop", options.loop);
     CLI::Option* exitAtEnd = app.add_flag("--exit-at-end", options.exitAtEnd);
     CLI::Option* orbit =
@@ -204,7 +211,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     app.add_flag("-q,--quiet", options.quiet);
     app.add_option("pose", positional);
     file->excludes(orbit);
-    for (CLI::Option* fileOnly : {loop, exitAtEnd, scale, startOption, sampleRateOption}) {
+    for (CLI::Option* fileOnly : {loop, exitAtEnd, scale, startOption, sampleRateOption,
+                                  groundSpeedOption, elevationOffsetOption, formatOption}) {
         fileOnly->needs(file);
     }
     for (CLI::Option* orbitOnly : {radiusOption, altitudeOption, speedOption}) {
@@ -271,6 +279,31 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (!sampleRate.empty()) {
         options.sampleRate = ParsePositive("--sample-rate", Unmarked(sampleRate), " Hz", kMaxRate);
+    }
+    if (!groundSpeed.empty()) {
+        if (!sampleRate.empty()) {
+            UsageError("give only one of --ground-speed and --sample-rate");
+        }
+        options.groundSpeedKnots =
+            ParsePositive("--ground-speed", Unmarked(groundSpeed), " kt", kMaxGroundSpeed);
+    }
+    if (!elevationOffset.empty()) {
+        std::string text = Unmarked(elevationOffset);
+        options.elevationOffset = ParseOptionNumber("--elevation-offset", text);
+        if (std::abs(*options.elevationOffset) > kMaxElevationOffset) {
+            UsageError("--elevation-offset: " + text + " m is beyond 1000 km either way");
+        }
+    }
+    if (!format.empty()) {
+        std::string name = Unmarked(format);
+        options.format = FlightFormatNamed(name);
+        if (!options.format) {
+            std::string names;
+            for (const NamedFlightFormat& named : kFlightFormatNames) {
+                names += (names.empty() ? "" : ", ") + std::string(named.name);
+            }
+            UsageError("--format: " + posesend::Quoted(name) + " is none of " + names);
+        }
     }
     if (!radius.empty()) {
         options.orbit.radius = ParsePositive("--radius", Unmarked(radius), " m", kMaxOrbitRadius);
@@ -353,8 +386,9 @@ What to send (give exactly one):
                     this one pose, again and again. Negative numbers are fine:
                     an argument that is a number is never taken as an option.
   --file FILE       replay a recorded flight (FILE "-" is standard input): a
-                    table, a GPX track or an IGC log, told by its contents. The
-                    whole file is checked before anything is sent.
+                    table, a GPX track or route, an IGC log, KML or KMZ, or TCX,
+                    told by its contents (--format names it). The whole file is
+                    checked before anything is sent.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
@@ -378,14 +412,29 @@ Recorded flights:
                     as 12:00:00.5 (past midnight is the next day). Without a
                     header a line is six numbers in datagram order, separated by
                     blanks or commas. "#" starts a comment.
-  GPX               every point of every track segment, with its ele and time.
+  GPX               every point of every track segment, with its ele and time;
+                    in a file without tracks, the points of its routes (rtept),
+                    a path without times.
+  KML, KMZ          gx:Track (every one, gx:MultiTrack's in order): its when and
+                    gx:coord (lon lat alt), gx:angles (heading tilt roll) and
+                    ForeFlight's course, bank and pitch arrays; else Placemarks
+                    with a TimeStamp and a Point, the heading from IconStyle;
+                    else the LineStrings, a path without times. KMZ: the first
+                    .kml in the zip. An altitudeMode relative to the ground
+                    needs --elevation-offset; with none the heights are taken
+                    as above sea level, with a warning.
+  TCX               every Trackpoint of every Lap of every Activity: Time,
+                    Position and AltitudeMeters.
   IGC               the fixes of the B records, dated by HFDTE, at the GPS
                     altitude (the pressure altitude when the log has no GPS
                     altitude at all).
   A file with times plays at the times it gives: each datagram carries the pose
   interpolated at that instant of the recording (heading and longitude the short
   way round). A file without times plays one row per datagram, or --sample-rate
-  rows a second. After the last pose pose-send goes on sending it, as the
+  rows a second, or at --ground-speed, each row after the one before by their
+  distance on the WGS-84 ellipsoid. A path without times (a KML LineString, a
+  GPX route) needs one of the two: one vertex a datagram would make the aircraft
+  jump. After the last pose pose-send goes on sending it, as the
   simulator stands still whenever no datagram comes; --exit-at-end exits
   instead.
   A row with the same time as the row before is skipped, with a warning.
@@ -409,6 +458,13 @@ Options:
   --loop            with --file: play again and again, from --start
   --exit-at-end     with --file: exit after the last pose instead of holding it
   --sample-rate HZ  with --file: the rows a second of a file without times
+  --ground-speed KT with --file: fly a file without times at KT knots over the
+                    ground (at most 2000)
+  --elevation-offset M
+                    with --file: add M metres to every elevation (the ground's
+                    elevation for heights above the ground)
+  --format NAME     with --file: read it as NAME (table, GPX, IGC, KML, KMZ,
+                    TCX; any case), whatever its contents or name suggest
   --radius M        with --orbit: radius in metres (default 1500)
   --altitude M      with --orbit: metres above mean sea level (default 300)
   --speed M/S       with --orbit: speed in metres a second (default 60)
@@ -437,6 +493,8 @@ Examples:
       replay a GPS track at its own speed, attitude derived from the track
   pose-send --file flight.igc --time-scale 4 --start 600 --loop
       a glider's log four times as fast, from ten minutes in, again and again
+  pose-send --file route.kml --ground-speed 120
+      a path drawn in an earth viewer, flown at 120 knots
   pose-send --to 192.168.1.20:49003 --file poses.csv --sample-rate 50
       a file of six-number rows recorded at 50 a second, to another machine
   pose-send --orbit 47.26 11.35 --radius 2000 --altitude 1200

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FlightReader.h"
 #include "Orbit.h"
 #include "PoseText.h"
 
@@ -22,6 +23,9 @@ inline constexpr double kDefaultRate = 1000;  // datagrams per second
 inline constexpr double kMaxRate = 100000;
 
 inline constexpr double kMaxTimeScale = 1000;
+
+inline constexpr double kMaxGroundSpeed = 2000;         // knots
+inline constexpr double kMaxElevationOffset = 1000000;  // metres, either way
 
 inline constexpr double kMaxOrbitRadius = 50000;
 inline constexpr double kMaxOrbitLatitude = 89;  // the circle must stay clear of the poles
@@ -43,10 +47,13 @@ struct Options {
     Pose pose;
     std::string filePath;  // "-" for standard input
     bool loop = false;
-    double timeScale = 1;              // recording seconds per second
-    double start = 0;                  // seconds into the recording
-    std::optional<double> sampleRate;  // rows a second of a file without times
-    bool exitAtEnd = false;            // exit after the last pose instead of holding it
+    double timeScale = 1;                    // recording seconds per second
+    double start = 0;                        // seconds into the recording
+    std::optional<double> sampleRate;        // rows a second of a file without times
+    std::optional<double> groundSpeedKnots;  // the speed a file without times is flown at
+    std::optional<double> elevationOffset;   // metres added to every elevation of the file
+    std::optional<FlightFormat> format;      // the reader to use, whatever the file looks like
+    bool exitAtEnd = false;                  // exit after the last pose instead of holding it
     OrbitParameters orbit;
     Destination destination;
     double rate = kDefaultRate;

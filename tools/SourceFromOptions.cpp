@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "FlightReader.h"
+#include "GroundSpeed.h"
 #include "PoseSendError.h"
 #include "StatusText.h"
 #include "TimeText.h"
@@ -12,10 +13,63 @@ namespace posesend {
 
 namespace {
 
+constexpr double kMetresPerSecondPerKnot = 1852.0 / 3600.0;
+
+[[noreturn]] void InputError(const std::string& message) {
+    throw PoseSendError(PoseSendError::Kind::input, message);
+}
+
+// The ground's elevation under heights above the ground, then --elevation-offset for all.
+void ApplyElevationOffset(const Options& options, const LoadedFlight& flight,
+                          Recording& recording) {
+    if (recording.heightsAboveGround && !options.elevationOffset) {
+        const Problem& said = *recording.heightsAboveGround;
+        InputError(flight.sourceName +
+                   (said.line > 0 ? ":" + std::to_string(said.line) : std::string()) + ": " +
+                   said.message +
+                   ": the heights are above the ground, not sea level; give --elevation-offset "
+                   "M, the ground's elevation in metres, to fly them");
+    }
+    if (options.elevationOffset) {
+        for (Pose& pose : recording.poses) {
+            pose.elevation += *options.elevationOffset;
+        }
+    }
+}
+
+// A file without times at --ground-speed; a path without times needs a speed or a rate.
+void TimeUntimedRows(const Options& options, const LoadedFlight& flight, Recording& recording,
+                     std::vector<std::string>& warnings) {
+    bool timed = !recording.times.empty();
+    if (timed && options.groundSpeedKnots) {
+        throw PoseSendError(PoseSendError::Kind::usage,
+                            "--ground-speed: " + flight.sourceName +
+                                " has its own times; --ground-speed is for a file without them");
+    }
+    if (!timed && recording.path && !options.groundSpeedKnots && !options.sampleRate) {
+        InputError(flight.sourceName +
+                   " is a path without times: give --ground-speed KT to fly it at a ground speed, "
+                   "or --sample-rate HZ, its points a second (one point a datagram would make "
+                   "the aircraft jump from one to the next)");
+    }
+    if (!timed && options.groundSpeedKnots) {
+        std::uint64_t dropped =
+            TimeByGroundSpeed(recording, *options.groundSpeedKnots * kMetresPerSecondPerKnot);
+        if (dropped > 0) {
+            warnings.push_back(flight.sourceName + ": skipped " + std::to_string(dropped) +
+                               (dropped == 1 ? " row" : " rows") +
+                               " at the place of the row before, which take no time at a ground "
+                               "speed");
+        }
+    }
+}
+
 PoseSource ReplaySource(const Options& options, std::vector<std::string>& warnings) {
-    LoadedFlight flight = ReadFlight(options.filePath);
+    LoadedFlight flight = ReadFlight(options.filePath, options.format);
     warnings.insert(warnings.end(), flight.warnings.begin(), flight.warnings.end());
-    const Recording& recording = flight.recording;
+    Recording& recording = flight.recording;
+    ApplyElevationOffset(options, flight, recording);
+    TimeUntimedRows(options, flight, recording, warnings);
     bool timed = !recording.times.empty();
     if (!timed && !options.sampleRate &&
         !(recording.hasHeading && recording.hasPitch && recording.hasRoll)) {
@@ -41,7 +95,7 @@ PoseSource ReplaySource(const Options& options, std::vector<std::string>& warnin
     settings.loop = options.loop;
     // Rows without times at the send rate go out one a datagram, each exactly as written.
     settings.rowPerDatagram = !timed && !options.sampleRate && options.timeScale == 1;
-    return PoseSource::replay(std::move(timeline), settings);
+    return PoseSource::replay(std::move(timeline), settings, FlightFormatName(flight.format));
 }
 
 }  // namespace

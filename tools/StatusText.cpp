@@ -99,6 +99,9 @@ std::string FormatSummary(std::uint64_t sent, const std::string& destination, do
         summary += replay->ended ? "; replay ended at " + FormatRecordingTime(replay->duration)
                                  : "; replay at " + FormatRecordingTime(replay->time) + " of " +
                                        FormatRecordingTime(replay->duration);
+        if (!replay->format.empty()) {
+            summary += "; read as " + std::string(replay->format);
+        }
     }
     return summary;
 }
