@@ -127,9 +127,16 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string_view::npos && text[first] == '<') {
         std::string_view root = XmlRootName(text);
-        return root == "kml"                      ? FlightFormat::kml
-               : root == "TrainingCenterDatabase" ? FlightFormat::tcx
-                                                  : FlightFormat::gpx;
+        if (root == "kml") {
+            return FlightFormat::kml;
+        }
+        if (root == "TrainingCenterDatabase") {
+            return FlightFormat::tcx;
+        }
+        // Another root: the reader the name asks for names it.
+        return root != "gpx" && EndsWith(path, ".kml")   ? FlightFormat::kml
+               : root != "gpx" && EndsWith(path, ".tcx") ? FlightFormat::tcx
+                                                         : FlightFormat::gpx;
     }
     if (first != std::string_view::npos && text[first] == 'A' &&
         (text.find("\nB") != std::string_view::npos ||
