@@ -24,11 +24,17 @@ void ApplyElevationOffset(const Options& options, const LoadedFlight& flight,
                           Recording& recording) {
     if (recording.heightsAboveGround && !options.elevationOffset) {
         const Problem& said = *recording.heightsAboveGround;
-        InputError(flight.sourceName +
-                   (said.line > 0 ? ":" + std::to_string(said.line) : std::string()) + ": " +
-                   said.message +
-                   ": the heights are above the ground, not sea level; give --elevation-offset "
-                   "M, the ground's elevation in metres, to fly them");
+        std::string message = flight.sourceName;
+        if (said.line > 0) {
+            message += ':';
+            message += std::to_string(said.line);
+        }
+        message += ": ";
+        message += said.message;
+        message +=
+            ": the heights are above the ground, not sea level; give --elevation-offset M, the "
+            "ground's elevation in metres, to fly them";
+        InputError(message);
     }
     if (options.elevationOffset) {
         for (Pose& pose : recording.poses) {
