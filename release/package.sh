@@ -122,6 +122,8 @@ corvial_notices+=(glibc-static)
 links_in 'CLI::|include/CLI' "$pose_send_debug" && corvial_notices+=(cli11)
 links_in 'pugi::|pugixml' "$pose_send_debug" && corvial_notices+=(pugixml)
 links_in GeographicLib "$pose_send_debug" && corvial_notices+=(geographiclib)
+links_in 'unzOpen' "$pose_send_debug" && corvial_notices+=(minizip)
+links_in 'inflateInit' "$pose_send_debug" && corvial_notices+=(zlib)
 notices Corvial "${corvial_notices[@]}"
 echo "release: notices in Corvial/ for ${corvial_notices[*]}"
 
