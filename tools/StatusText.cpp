@@ -96,12 +96,12 @@ std::string FormatSummary(std::uint64_t sent, const std::string& destination, do
         summary += " (" + Fixed(*rate, 1) + " a second)";
     }
     if (replay) {
-        summary += replay->ended ? "; replay ended at " + FormatRecordingTime(replay->duration)
-                                 : "; replay at " + FormatRecordingTime(replay->time) + " of " +
-                                       FormatRecordingTime(replay->duration);
         if (!replay->format.empty()) {
             summary += "; read as " + std::string(replay->format);
         }
+        summary += replay->ended ? "; replay ended at " + FormatRecordingTime(replay->duration)
+                                 : "; replay at " + FormatRecordingTime(replay->time) + " of " +
+                                       FormatRecordingTime(replay->duration);
     }
     return summary;
 }

@@ -734,8 +734,7 @@ TEST(PoseSendReplay, PathsWithoutTimesNeedASpeedAndTheSummaryNamesTheFormat) {
     finished = runPoseSend(
         {"--to", flown.destination(), "--file", route, "--ground-speed", "300", "--exit-at-end"});
     EXPECT_EQ(finished.exitStatus, 0) << finished.err;
-    EXPECT_TRUE(finished.out.find("; replay ended at ") != std::string::npos &&
-                finished.out.ends_with("; read as GPX\n"))
+    EXPECT_NE(finished.out.find("; read as GPX; replay ended at "), std::string::npos)
         << finished.out;
     std::vector<std::string> datagrams;
     while (std::optional<std::string> datagram = flown.receive(0)) {
