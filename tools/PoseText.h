@@ -23,6 +23,8 @@ struct Pose {
 
 inline constexpr int kPoseFieldCount = 6;
 
+inline constexpr double kMaxElevation = 1e6;  // metres
+
 // The fields in datagram order, as error messages name them.
 inline constexpr std::array<std::string_view, kPoseFieldCount> kPoseFieldNames = {
     "roll", "pitch", "heading", "latitude", "longitude", "elevation"};
@@ -61,8 +63,12 @@ bool HasDecimalComma(std::string_view text);
 // decimal comma: write 47.5". Empty for ok.
 std::string DescribeNumberProblem(std::string_view text, NumberStatus status);
 
-// The text in double quotes, as error messages show what the user wrote; a long text is cut
-// after its first characters and its length is said instead.
+// The text with its control bytes written out ("\n", "\t", "\x1b"), so that a message that
+// shows what a file holds is one line and no escape sequence reaches the terminal.
+std::string Escaped(std::string_view text);
+
+// The text in double quotes, as error messages show what the user wrote, Escaped; a long text
+// is cut after its first characters and its length is said instead.
 std::string Quoted(std::string_view text);
 
 // "field 3 (heading)" for index 2.

@@ -237,6 +237,13 @@ TEST(FlightReader, TellsTheFormatByContent) {
         {"0 0 298 37.6188 -122.375 4\n", "", FlightFormat::table},
         {"", "empty.gpx", FlightFormat::gpx},
         {"", "empty.IGC", FlightFormat::igc},
+        // IGC is told by its records' shapes, not by a first letter A and lines starting B.
+        {"Aircraft,time,lat,lon,alt\nB738,0,47,11,600\nHB-JVA,1,47.1,11,610\n", "",
+         FlightFormat::table},
+        {"ALT LAT LON\n600 47 11\n", "", FlightFormat::table},
+        {"HFDTE010524\nBad,row\n", "", FlightFormat::table},
+        {"B1200004715600N01121000EA0059000600\n", "", FlightFormat::igc},
+        {"AXXX\nB1200004715600X\n", "", FlightFormat::igc},  // a broken log is still IGC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -7,11 +7,13 @@
 
 #include "GpxReader.h"
 #include "IgcReader.h"
+#include "InputLimits.h"
 #include "KmlReader.h"
 #include "KmzArchive.h"
 #include "PoseSendError.h"
 #include "TableReader.h"
 #include "TcxReader.h"
+#include "TextInput.h"
 
 namespace posesend {
 
@@ -80,11 +82,6 @@ std::string_view XmlRootName(std::string_view text) {
     }
 }
 
-bool IsXml(FlightFormat format) {
-    return format == FlightFormat::gpx || format == FlightFormat::kml ||
-           format == FlightFormat::tcx;
-}
-
 std::string Where(const std::string& sourceName, const Problem& problem) {
     std::string text = sourceName;
     if (problem.line > 0) {
@@ -138,14 +135,7 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
                : root != "gpx" && EndsWith(path, ".tcx") ? FlightFormat::tcx
                                                          : FlightFormat::gpx;
     }
-    if (first != std::string_view::npos && text[first] == 'A' &&
-        (text.find("\nB") != std::string_view::npos ||
-         text.find("\nH") != std::string_view::npos)) {
-        return FlightFormat::igc;
-    }
-    if (first != std::string_view::npos &&
-        (text.substr(first).starts_with("HF") || text.find("\nHFDTE") != std::string_view::npos) &&
-        text.find("\nB") != std::string_view::npos) {
+    if (LooksLikeIgc(text)) {
         return FlightFormat::igc;
     }
     if (EndsWith(path, ".gpx")) {
@@ -166,31 +156,20 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     return FlightFormat::table;
 }
 
-LoadedFlight ParseFlight(std::string_view text, const std::string& sourceName,
-                         std::string_view path, std::optional<FlightFormat> forced) {
+namespace {
+
+bool IsZip(std::string_view bytes) {
+    // A zip's local file header, or the end of an empty zip.
+    return bytes.starts_with("PK\x03\x04") || bytes.starts_with("PK\x05\x06");
+}
+
+// `text` as TextInput gives it, read as `format`. `sourceName` starts every message.
+LoadedFlight ParseText(std::string_view text, const std::string& sourceName, FlightFormat format) {
     LoadedFlight flight;
-    flight.format = forced.value_or(DetectFormat(text, path));
+    flight.format = format;
     flight.sourceName = sourceName;
-    std::string unpacked;
-    FlightFormat textFormat = flight.format;
-    if (flight.format == FlightFormat::kmz) {
-        KmzDocument document = UnpackKmz(text);
-        if (!document.name.empty()) {
-            flight.sourceName += ":" + document.name;
-        }
-        if (!document.error.empty()) {
-            throw PoseSendError(PoseSendError::Kind::input,
-                                flight.sourceName + ": " + document.error);
-        }
-        unpacked = std::move(document.text);
-        text = unpacked;
-        textFormat = FlightFormat::kml;
-    }
-    if (text.starts_with(kByteOrderMark) && !IsXml(textFormat)) {
-        text.remove_prefix(kByteOrderMark.size());  // the XML parser reads the mark itself
-    }
     ReadResult result;
-    switch (textFormat) {
+    switch (format) {
         case FlightFormat::gpx:
             result = ReadGpx(text);
             break;
@@ -224,6 +203,41 @@ LoadedFlight ParseFlight(std::string_view text, const std::string& sourceName,
     return flight;
 }
 
+// The document of a KMZ archive, checked as the text of any file is, and named after both.
+LoadedFlight ParseKmz(std::string_view archive, const std::string& sourceName) {
+    KmzDocument document = UnpackKmz(archive);
+    std::string source = document.name.empty() ? sourceName : sourceName + ":" + document.name;
+    if (!document.error.empty()) {
+        throw PoseSendError(PoseSendError::Kind::input, source + ": " + document.error);
+    }
+    TextInput input(source);
+    input.append(document.text);
+    document.text = std::string();
+    return ParseText(input.finish(), source, FlightFormat::kmz);
+}
+
+LoadedFlight ParseTextOf(TextInput& input, const std::string& sourceName, std::string_view path,
+                         std::optional<FlightFormat> forced) {
+    std::string text = input.finish();
+    FlightFormat format = forced.value_or(DetectFormat(text, path));
+    if (format == FlightFormat::kmz) {
+        return ParseKmz(text, sourceName);  // named .kmz, or forced, but not a zip
+    }
+    return ParseText(text, sourceName, format);
+}
+
+}  // namespace
+
+LoadedFlight ParseFlight(std::string_view bytes, const std::string& sourceName,
+                         std::string_view path, std::optional<FlightFormat> forced) {
+    if (forced ? *forced == FlightFormat::kmz : IsZip(bytes)) {
+        return ParseKmz(bytes, sourceName);
+    }
+    TextInput input(sourceName);
+    input.append(bytes);
+    return ParseTextOf(input, sourceName, path, forced);
+}
+
 LoadedFlight ReadFlight(const std::string& path, std::optional<FlightFormat> forced) {
     bool fromStdin = path == "-";
     std::string sourceName = fromStdin ? "stdin" : path;
@@ -241,25 +255,38 @@ LoadedFlight ReadFlight(const std::string& path, std::optional<FlightFormat> for
         file = opened.get();
     }
 
-    std::string text;
-    // A file's size, when it has one, so that a big file is read without growing the text.
-    if (!fromStdin && std::fseek(file, 0, SEEK_END) == 0) {
-        long size = std::ftell(file);
-        std::rewind(file);
-        if (size > 0) {
-            text.reserve(static_cast<std::size_t>(size));
+    // Nothing is sized from what the file claims (a directory's size is LONG_MAX, a device's
+    // none): the text grows as it is read, and TextInput stops it at the limits. A zip (KMZ) is
+    // binary: its bytes are kept as they are, bounded as text is, and its document becomes text
+    // once unpacked.
+    TextInput input(sourceName);
+    std::optional<std::string> archive;
+    std::string chunk(65536, '\0');
+    std::size_t got = 0;
+    for (bool first = true; (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0;
+         first = false) {
+        std::string_view bytes(chunk.data(), got);
+        if (first && (forced ? *forced == FlightFormat::kmz : IsZip(bytes))) {
+            archive.emplace();
+        }
+        if (!archive) {
+            input.append(bytes);
+        } else if (archive->size() + got > ActiveInputLimits().textBytes) {
+            throw PoseSendError(PoseSendError::Kind::input,
+                                sourceName + ": " + TooMuchTextMessage());
+        } else {
+            archive->append(bytes);
         }
     }
-    char chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        text.append(chunk, got);
-    }
     if (std::ferror(file)) {
+        int error = errno;
         throw PoseSendError(PoseSendError::Kind::failure,
-                            "cannot read \"" + sourceName + "\": " + std::strerror(errno));
+                            "cannot read \"" + sourceName + "\": " + std::strerror(error));
     }
-    return ParseFlight(text, sourceName, fromStdin ? std::string_view() : path, forced);
+    if (archive) {
+        return ParseKmz(*archive, sourceName);
+    }
+    return ParseTextOf(input, sourceName, fromStdin ? std::string_view() : path, forced);
 }
 
 }  // namespace posesend

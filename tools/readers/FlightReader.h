@@ -29,9 +29,8 @@ std::string_view FlightFormatName(FlightFormat format);
 std::optional<FlightFormat> FlightFormatNamed(std::string_view name);
 
 // A zip is KMZ; XML is told by its root element (<kml>, <TrainingCenterDatabase>, else GPX); a
-// file whose records look like IGC (an A record first, or an "HFDTE" line and B records) is
-// IGC; anything else is a table. A ".gpx", ".igc", ".kml", ".kmz" or ".tcx" name decides when
-// the contents do not.
+// file whose records have IGC's shapes (LooksLikeIgc) is IGC; anything else is a table. A ".gpx",
+// ".igc", ".kml", ".kmz" or ".tcx" name decides when the contents do not.
 FlightFormat DetectFormat(std::string_view text, std::string_view path);
 
 struct LoadedFlight {

@@ -94,7 +94,8 @@ void GpxParser::readPoint(pugi::xml_node point, bool route) {
         seconds = ParseIsoDateTime(text);
         if (!seconds) {
             error(time, "the time " + Quoted(text) +
-                            " does not parse as a date and time like 2024-05-01T12:00:00Z");
+                            " does not parse as a date and time like 2024-05-01T12:00:00Z from " +
+                            std::to_string(kEarliestYear) + " to " + std::to_string(kLatestYear));
         }
     }
     if (latitude && longitude && elevation && seconds) {

@@ -66,8 +66,18 @@ struct FixArrays {
     }
 };
 
-// The file's angle for each fix, NaN where it gives none, until the recording is finished.
-constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+// Which of a fix's angles the file gives.
+struct KnownAngles {
+    bool heading = false;
+    bool pitch = false;
+    bool roll = false;
+};
+
+// A position and the angles the file gives with it.
+struct Fix {
+    Pose pose;
+    KnownAngles known;
+};
 
 class KmlParser {
   public:
@@ -86,7 +96,8 @@ class KmlParser {
     void collect(pugi::xml_node root);
     void noteAltitudeMode(pugi::xml_node geometry);
     std::optional<double> number(pugi::xml_node node, std::string_view what, std::string_view text);
-    std::optional<Pose> position(pugi::xml_node node, std::string_view text, bool tuple);
+    std::optional<Fix> position(pugi::xml_node node, std::string_view text, bool tuple);
+    void add(int line, double seconds, const Fix& fix);
     std::optional<double> time(pugi::xml_node when);
     FixArrays* arraysFor(pugi::xml_node track);
     void readTrack(pugi::xml_node track);
@@ -102,6 +113,7 @@ class KmlParser {
     std::vector<pugi::xml_node> timedPoints_;  // their Placemarks
     std::vector<pugi::xml_node> lineStrings_;
     std::deque<FixArrays> fixArrays_;
+    std::vector<KnownAngles> known_;  // one per pose the collector kept
     int unnamedModeLine_ = 0;
 };
 
@@ -175,7 +187,7 @@ std::optional<double> KmlParser::number(pugi::xml_node node, std::string_view wh
 }
 
 // "lon lat alt" of a gx:coord, or "lon,lat,alt" of a coordinates tuple.
-std::optional<Pose> KmlParser::position(pugi::xml_node node, std::string_view text, bool tuple) {
+std::optional<Fix> KmlParser::position(pugi::xml_node node, std::string_view text, bool tuple) {
     std::vector<std::string_view> values = Split(text, tuple ? "," : kBlanks);
     if (values.size() != 3) {
         error(node, Quoted(text) + (tuple ? " is not \"lon,lat,alt\"" : " is not \"lon lat alt\"") +
@@ -196,12 +208,17 @@ std::optional<Pose> KmlParser::position(pugi::xml_node node, std::string_view te
         error(node, "longitude: " + std::string(values[0]) + " is outside -180 to 180");
         return std::nullopt;
     }
-    Pose pose;
-    pose.latitude = *latitude;
-    pose.longitude = *longitude;
-    pose.elevation = *elevation;
-    pose.heading = pose.pitch = pose.roll = kUnknown;
-    return pose;
+    Fix fix;
+    fix.pose.latitude = *latitude;
+    fix.pose.longitude = *longitude;
+    fix.pose.elevation = *elevation;
+    return fix;
+}
+
+void KmlParser::add(int line, double seconds, const Fix& fix) {
+    if (collector_.add(line, seconds, fix.pose)) {
+        known_.push_back(fix.known);
+    }
 }
 
 std::optional<double> KmlParser::time(pugi::xml_node when) {
@@ -298,41 +315,43 @@ void KmlParser::readTrack(pugi::xml_node track) {
     for (std::size_t i = 0; i < whens.size() && !stopped(); ++i) {
         std::optional<double> seconds = time(whens[i]);
         std::string coordText = ElementText(coords[i]);
-        std::optional<Pose> pose = position(coords[i], Trimmed(coordText), false);
-        if (pose && !angles.empty()) {
+        std::optional<Fix> fix = position(coords[i], Trimmed(coordText), false);
+        if (fix && !angles.empty()) {
             std::string angleText = ElementText(angles[i]);
             std::vector<std::string_view> values = Split(angleText, kBlanks);
             if (values.size() != 3) {
                 error(angles[i], Quoted(Trimmed(angleText)) + " is not \"heading tilt roll\"");
-                pose.reset();
+                fix.reset();
             } else {
                 std::optional<double> heading = number(angles[i], "heading", values[0]);
                 std::optional<double> tilt = number(angles[i], "tilt", values[1]);
                 std::optional<double> roll = number(angles[i], "roll", values[2]);
                 if (heading && tilt && roll) {
-                    pose->heading = Compass(*heading);
-                    pose->pitch = *tilt;
-                    pose->roll = *roll;
+                    fix->pose.heading = Compass(*heading);
+                    fix->pose.pitch = *tilt;
+                    fix->pose.roll = *roll;
+                    fix->known = {true, true, true};
                 } else {
-                    pose.reset();
+                    fix.reset();
                 }
             }
         }
-        if (pose && arrays != nullptr) {
+        if (fix && arrays != nullptr) {
             std::size_t index = arrays->used + i;
-            auto take = [&](std::string_view name, double& angle) {
+            auto take = [&](std::string_view name, double& angle, bool& known) {
                 const FixArrays::Array* array = arrays->find(name);
                 if (array != nullptr && index < array->values.size() && array->values[index]) {
                     angle = *array->values[index];
+                    known = true;
                 }
             };
-            take("course", pose->heading);
-            take("pitch", pose->pitch);
-            take("bank", pose->roll);
-            pose->heading = std::isnan(pose->heading) ? kUnknown : Compass(pose->heading);
+            take("course", fix->pose.heading, fix->known.heading);
+            take("pitch", fix->pose.pitch, fix->known.pitch);
+            take("bank", fix->pose.roll, fix->known.roll);
+            fix->pose.heading = Compass(fix->pose.heading);
         }
-        if (seconds && pose) {
-            collector_.add(lineOf(whens[i]), *seconds, *pose);
+        if (seconds && fix) {
+            add(lineOf(whens[i]), *seconds, *fix);
         }
     }
     if (arrays != nullptr) {
@@ -350,19 +369,20 @@ void KmlParser::readPoint(pugi::xml_node placemark) {
         return;
     }
     std::string text = ElementText(coordinates);
-    std::optional<Pose> pose = position(coordinates, Trimmed(text), true);
+    std::optional<Fix> fix = position(coordinates, Trimmed(text), true);
     pugi::xml_node heading = Child(Child(Child(placemark, "Style"), "IconStyle"), "heading");
-    if (pose && heading) {
+    if (fix && heading) {
         std::string headingText = ElementText(heading);
         std::optional<double> value = number(heading, "heading", Trimmed(headingText));
         if (value) {
-            pose->heading = Compass(*value);
+            fix->pose.heading = Compass(*value);
+            fix->known.heading = true;
         } else {
-            pose.reset();
+            fix.reset();
         }
     }
-    if (seconds && pose) {
-        collector_.add(lineOf(placemark), *seconds, *pose);
+    if (seconds && fix) {
+        add(lineOf(placemark), *seconds, *fix);
     }
 }
 
@@ -375,8 +395,10 @@ void KmlParser::readLineString(pugi::xml_node lineString) {
     }
     std::string text = ElementText(coordinates);
     for (std::string_view tuple : Split(text, kBlanks)) {
-        if (std::optional<Pose> pose = position(coordinates, tuple, true)) {
-            collector_.addUntimed(*pose);
+        if (std::optional<Fix> fix = position(coordinates, tuple, true)) {
+            if (collector_.addUntimed(lineOf(coordinates), fix->pose)) {
+                known_.push_back(fix->known);
+            }
         }
         if (stopped()) {
             return;
@@ -401,26 +423,25 @@ void KmlParser::checkArrays() {
 // the fix before, or taken from the first fix that has it; one it gives for none is derived.
 void KmlParser::fillAngles() {
     Recording& recording = result_.recording;
-    auto fill = [&](double Pose::*angle, bool& has) {
-        double known = kUnknown;
-        for (const Pose& pose : recording.poses) {
-            if (!std::isnan(pose.*angle)) {
-                known = pose.*angle;
-                break;
+    auto fill = [&](double Pose::*angle, bool KnownAngles::*given, bool& has) {
+        std::optional<double> held;
+        for (std::size_t i = 0; i < recording.poses.size() && !held; ++i) {
+            if (known_[i].*given) {
+                held = recording.poses[i].*angle;
             }
         }
-        has = !std::isnan(known);
-        for (Pose& pose : recording.poses) {
-            if (std::isnan(pose.*angle)) {
-                pose.*angle = has ? known : 0;
+        has = held.has_value();
+        for (std::size_t i = 0; i < recording.poses.size(); ++i) {
+            if (known_[i].*given) {
+                held = recording.poses[i].*angle;
             } else {
-                known = pose.*angle;
+                recording.poses[i].*angle = held.value_or(0);
             }
         }
     };
-    fill(&Pose::heading, recording.hasHeading);
-    fill(&Pose::pitch, recording.hasPitch);
-    fill(&Pose::roll, recording.hasRoll);
+    fill(&Pose::heading, &KnownAngles::heading, recording.hasHeading);
+    fill(&Pose::pitch, &KnownAngles::pitch, recording.hasPitch);
+    fill(&Pose::roll, &KnownAngles::roll, recording.hasRoll);
 }
 
 void KmlParser::run(const pugi::xml_document& document) {
