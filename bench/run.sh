@@ -42,6 +42,10 @@ if [ -n "${POSE_PLUGIN_DIR:-}" ]; then
         "$POSE_PLUGIN_DIR/Corvial/lin_x64/Corvial.xpl" | tee "$build/bench/shipped.md"
 fi
 
+echo
+echo "== pose-send's datagram text"
+"$build/bench/datagram_text_bench" --benchmark_min_time=0.5
+
 flights="$build/bench/flight_file_bench"
 if [ -x "$flights" ]; then
     echo

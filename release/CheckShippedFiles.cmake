@@ -5,9 +5,10 @@ cmake_minimum_required(VERSION 3.18)
 #    Corvial/tools/;
 #  - every binary stripped (no symbol table, no debug sections) and naming its debug file,
 #    which holds the debug information, by a debug link;
-#  - the Linux files ask for nothing beyond glibc's own libraries and the process's unwinder
-#    (libgcc_s), and for no symbol version newer than GLIBC_2.31 and GCC_10.0 (Debian 11 and
-#    Ubuntu 20.04 have both); pose-send is static;
+#  - the Linux files ask for nothing beyond glibc's own libraries and, for the plug-ins, the
+#    process's unwinder (libgcc_s), and for no symbol version newer than GLIBC_2.31 and GCC_10.0
+#    (Debian 11 and Ubuntu 20.04 have both); pose-send carries its C++ runtime and unwinder but
+#    takes the C library shared, as a static one cannot use the system's NSS modules;
 #  - the Windows files keep the import and export tables the plug-in tests allow.
 #
 #   cmake -DSTAGE=<plugins folder> -DDEBUG_STAGE=<debug folder> -P CheckShippedFiles.cmake
@@ -15,8 +16,9 @@ get_filename_component(STAGE "${STAGE}" ABSOLUTE)
 get_filename_component(DEBUG_STAGE "${DEBUG_STAGE}" ABSOLUTE)
 set(GLIBC_FLOOR 2.31)
 set(GCC_FLOOR 10.0)
-set(allowed_libraries libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 ld-linux-x86-64.so.2
-    libgcc_s.so.1)
+# glibc's own libraries, as 2.31 splits them.
+set(glibc_libraries libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 librt.so.1
+    ld-linux-x86-64.so.2)
 set(pe_objdump x86_64-w64-mingw32-objdump)
 include("${CMAKE_CURRENT_LIST_DIR}/../tests/plugins/PluginCalls.cmake")
 
@@ -85,19 +87,30 @@ foreach(path IN LISTS linux_binaries)
     endif()
 
     run_tool(dynamic readelf -d -W "${file}")
-    if(path MATCHES "pose-send$")
-        if(NOT dynamic MATCHES "no dynamic section")
-            fail("${path}: not linked statically")
-        endif()
-        continue()
-    endif()
     string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
+    set(needed_libraries "")
     foreach(entry IN LISTS needed)
         string(REGEX REPLACE "Shared library: \\[(.+)\\]" "\\1" library "${entry}")
-        if(NOT library IN_LIST allowed_libraries)
-            fail("${path}: needs ${library}, which is neither glibc's nor the unwinder")
-        endif()
+        list(APPEND needed_libraries "${library}")
     endforeach()
+    if(path MATCHES "pose-send$")
+        if(NOT "libc.so.6" IN_LIST needed_libraries)
+            # A static C library loads the system's NSS modules, which belong to another one.
+            fail("${path}: linked statically: it must take the C library shared")
+            continue()
+        endif()
+        foreach(library IN LISTS needed_libraries)
+            if(NOT library IN_LIST glibc_libraries)
+                fail("${path}: needs ${library}, which is not glibc's")
+            endif()
+        endforeach()
+    else()
+        foreach(library IN LISTS needed_libraries)
+            if(NOT library IN_LIST glibc_libraries AND NOT library STREQUAL "libgcc_s.so.1")
+                fail("${path}: needs ${library}, which is neither glibc's nor the unwinder")
+            endif()
+        endforeach()
+    endif()
     # The versions the loader checks are those in the version-needs section.
     run_tool(versions readelf -V -W "${file}")
     string(REGEX MATCHALL "Name: [A-Za-z_]+[0-9.]*" names "${versions}")
@@ -108,7 +121,7 @@ foreach(path IN LISTS linux_binaries)
             if(CMAKE_MATCH_2 VERSION_GREATER floor)
                 fail("${path}: asks for ${name}, newer than ${CMAKE_MATCH_1}_${floor}")
             endif()
-        elseif(NOT name MATCHES "^(libc|libm|libpthread|libdl|ld-linux-x86-64|libgcc_s)\\.so")
+        elseif(NOT name MATCHES "^(libc|libm|libpthread|libdl|librt|ld-linux-x86-64|libgcc_s)\\.so")
             fail("${path}: asks for the symbol version ${name}")
         endif()
     endforeach()

@@ -3,7 +3,9 @@
 # unpacked into a fresh folder, as into Resources/plugins; the plug-in folders of the build
 # trees are moved out of reach meanwhile, so that nothing is loaded from them. Then:
 #  - in the Debian 11 root, the load check built there opens each Linux plug-in with every
-#    symbol bound and takes it through its life, and pose-send runs;
+#    symbol bound and takes it through its life, and pose-send replays a GPX track at its speed,
+#    paces its datagrams and resolves a name through the NSS module there (the tests of
+#    tests/release/ShippedPoseSendTest.cpp, sending to a listener on this machine's loopback);
 #  - on this machine, the tests of the plug-in files (ctest label plugin_files: the stand-in's
 #    end-to-end pose tests, lifecycle, identification and symbol-table tests) load the unpacked
 #    Linux files, and under Wine the unpacked Windows files.
@@ -94,9 +96,8 @@ cp -a "$fresh/plugins/." "$root/tmp/shipped/"
 chroot "$root" "$loader" /tmp/shipped/Halvex/lin_x64/Halvex.xpl \
     /tmp/shipped/Corvial/lin_x64/Corvial.xpl
 chroot "$root" /tmp/shipped/Corvial/tools/pose-send --version
-# A few datagrams to the discard port: the static program's sockets and name lookup work there.
-chroot "$root" /tmp/shipped/Corvial/tools/pose-send --quiet --count 3 --to localhost:9 \
-    0 0 0 37.6188 -122.375 4
+POSE_SEND_ROOT="$(cd "$root" && pwd)" POSE_SEND_PROGRAM=/tmp/shipped/Corvial/tools/pose-send \
+    "$linux_build/tests/release/shipped_pose_send_test"
 
 echo "== stand-in, Linux files"
 POSE_PLUGIN_DIR="$fresh/plugins" ctest --test-dir "$linux_build" --output-on-failure \

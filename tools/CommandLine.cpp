@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "NumberText.h"
 #include "PoseSendError.h"
 
 #ifndef POSE_SEND_VERSION
@@ -36,10 +37,8 @@ double ParsePositive(const std::string& option, const std::string& text, const c
         UsageError(option + ": must be above 0" + unit + ", got " + text);
     }
     if (value > limit) {
-        char limitText[32];
-        *std::to_chars(limitText, limitText + sizeof limitText - 1, limit, std::chars_format::fixed)
-             .ptr = '\0';
-        UsageError(option + ": " + text + unit + " is above the limit of " + limitText + unit);
+        UsageError(option + ": " + text + unit + " is above the limit of " + FormatFixed(limit) +
+                   unit);
     }
     return value;
 }
