@@ -1,9 +1,9 @@
 #include "Recording.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "InputLimits.h"
+#include "NumberText.h"
 #include "TimeText.h"
 
 namespace posesend {
@@ -12,9 +12,9 @@ namespace {
 
 constexpr double kDay = 86400;
 
+// NumberText's, as GCC 10's library (the Debian 11 build) has no std::to_chars for doubles.
 std::string Shortest(double value) {
-    char buffer[32];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    return FormatNumber(value);
 }
 
 }  // namespace
