@@ -289,7 +289,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!elevationOffset.empty()) {
         std::string text = Unmarked(elevationOffset);
         options.elevationOffset = ParseOptionNumber("--elevation-offset", text);
-        if (std::abs(*options.elevationOffset) > kMaxElevationOffset) {
+        if (std::abs(*options.elevationOffset) > kMaxElevation) {
             UsageError("--elevation-offset: " + text + " m is beyond 1000 km either way");
         }
     }

@@ -24,8 +24,7 @@ inline constexpr double kMaxRate = 100000;
 
 inline constexpr double kMaxTimeScale = 1000;
 
-inline constexpr double kMaxGroundSpeed = 2000;         // knots
-inline constexpr double kMaxElevationOffset = 1000000;  // metres, either way
+inline constexpr double kMaxGroundSpeed = 2000;  // knots
 
 inline constexpr double kMaxOrbitRadius = 50000;
 inline constexpr double kMaxOrbitLatitude = 89;  // the circle must stay clear of the poles

@@ -1,5 +1,6 @@
 #include "SourceFromOptions.h"
 
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -37,8 +38,13 @@ void ApplyElevationOffset(const Options& options, const LoadedFlight& flight,
         InputError(message);
     }
     if (options.elevationOffset) {
-        for (Pose& pose : recording.poses) {
-            pose.elevation += *options.elevationOffset;
+        for (std::size_t i = 0; i < recording.poses.size(); ++i) {
+            double& elevation = recording.poses[i].elevation;
+            elevation += *options.elevationOffset;
+            if (std::abs(elevation) > kMaxElevation) {
+                InputError("--elevation-offset takes " + flight.sourceName + "'s row " +
+                           std::to_string(i + 1) + " beyond 1000 km either way");
+            }
         }
     }
 }

@@ -84,6 +84,9 @@ TEST(SourceFromOptions, PathsAndHeightsAboveTheGroundNeedWhatTheFileLacks) {
          aboveGround +
              ":4: altitudeMode relativeToGround: the heights are above the ground, not sea "
              "level; give --elevation-offset M, the ground's elevation in metres, to fly them"},
+        {{"--file", timed, "--elevation-offset", "1e6"},
+         PoseSendError::Kind::input,
+         "--elevation-offset takes " + timed + "'s row 1 beyond 1000 km either way"},
         {{"--file", timed, "--ground-speed", "100"},
          PoseSendError::Kind::usage,
          "--ground-speed: " + timed +
