@@ -92,6 +92,8 @@ constexpr std::string_view kValueOptions[] = {"--to",
                                               "--radius",
                                               "--altitude",
                                               "--speed",
+                                              "--format",
+                                              "--ground-speed",
                                               "--heights",
                                               "--qnh",
                                               "--ground-elevation",
@@ -254,6 +256,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::string timeScale;
     std::string start;
     std::string sampleRate;
+    std::string groundSpeed;
+    std::string format;
     std::vector<std::string> orbitCentre;
     std::string radius;
     std::string altitude;
@@ -274,6 +278,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* scale = app.add_option("--time-scale", timeScale);
     CLI::Option* startOption = app.add_option("--start", start);
     CLI::Option* sampleRateOption = app.add_option("--sample-rate", sampleRate);
+    CLI::Option* groundSpeedOption = app.add_option("--ground-speed", groundSpeed);
+    CLI::Option* formatOption = app.add_option("--format", format);
     CLI::Option* loop = app.add_flag("--loop", options.loop);
     app.add_flag("--exit-at-end", options.exitAtEnd);
     CLI::Option* heightsOption = app.add_option("--heights", heights);
@@ -291,8 +297,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     app.add_flag("-q,--quiet", options.quiet);
     app.add_option("pose", positional);
     file->excludes(orbit);
-    for (CLI::Option* fileOnly : {loop, scale, startOption, sampleRateOption, heightsOption,
-                                  qnhOption, groundOption, offsetOption}) {
+    for (CLI::Option* fileOnly :
+         {loop, scale, startOption, sampleRateOption, heightsOption, qnhOption, groundOption,
+          offsetOption, groundSpeedOption, formatOption}) {
         fileOnly->needs(file);
     }
     for (CLI::Option* liveOnly : {delayOption, liveTimeoutOption}) {
@@ -309,7 +316,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                               {"--heights", heightsOption->count() > 0},
                               {"--qnh", qnhOption->count() > 0},
                               {"--ground-elevation", groundOption->count() > 0},
-                              {"--elevation-offset", offsetOption->count() > 0}});
+                              {"--elevation-offset", offsetOption->count() > 0},
+                              {"--ground-speed", groundSpeedOption->count() > 0},
+                              {"--format", formatOption->count() > 0}});
         }
     };
     for (CLI::Option* orbitOnly : {radiusOption, altitudeOption, speedOption}) {
@@ -395,9 +404,30 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!groundElevation.empty()) {
         options.groundElevation = ParseGroundElevation(Unmarked(groundElevation));
     }
+    if (!groundSpeed.empty()) {
+        if (!sampleRate.empty()) {
+            UsageError("give only one of --ground-speed and --sample-rate");
+        }
+        options.groundSpeedKnots =
+            ParsePositive("--ground-speed", Unmarked(groundSpeed), " kt", 0, kMaxGroundSpeed);
+    }
     if (!elevationOffset.empty()) {
-        options.elevationOffset =
-            ParseOptionNumber("--elevation-offset", Unmarked(elevationOffset));
+        std::string text = Unmarked(elevationOffset);
+        options.elevationOffset = ParseOptionNumber("--elevation-offset", text);
+        if (std::abs(*options.elevationOffset) > kMaxElevation) {
+            UsageError("--elevation-offset: " + text + " m is beyond 1000 km either way");
+        }
+    }
+    if (!format.empty()) {
+        std::string name = Unmarked(format);
+        options.format = FlightFormatNamed(name);
+        if (!options.format) {
+            std::string names;
+            for (const NamedFlightFormat& named : kFlightFormatNames) {
+                names += (names.empty() ? "" : ", ") + std::string(named.name);
+            }
+            UsageError("--format: " + posesend::Quoted(name) + " is none of " + names);
+        }
     }
     if (!radius.empty()) {
         options.orbit.radius =
@@ -514,11 +544,11 @@ What to send (give exactly one):
                     an argument that is a number is never taken as an option.
                     LAT is -90 to 90, LON -180 to 180, ELEV -1000000 to 1000000.
   --file FILE       replay a recorded flight (FILE "-" is standard input): a
-                    table, a GPX track, an IGC or NMEA log, a Flightradar24 or
-                    ForeFlight CSV, a Garmin avionics log or X-Plane's Data.txt,
-                    told by its contents. The
-                    whole file is checked before anything is sent; for a stream
-                    that goes on, use --live stdin.
+                    table, a GPX track or route, an IGC or NMEA log, KML or KMZ,
+                    TCX, a Flightradar24 or ForeFlight CSV, a Garmin avionics log
+                    or X-Plane's Data.txt, told by its contents (--format names
+                    it). The whole file is checked before anything is sent; for a
+                    stream that goes on, use --live stdin.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
@@ -546,7 +576,19 @@ Recorded flights:
                     as 12:00:00.5 (past midnight is the next day). Without a
                     header a line is six numbers in datagram order, separated by
                     blanks or commas. "#" starts a comment.
-  GPX               every point of every track segment, with its ele and time.
+  GPX               every point of every track segment, with its ele and time;
+                    in a file without tracks, the points of its routes (rtept),
+                    a path without times.
+  KML, KMZ          gx:Track (every one, gx:MultiTrack's in order): its when and
+                    gx:coord (lon lat alt), gx:angles (heading tilt roll) and
+                    ForeFlight's course, bank and pitch arrays; else Placemarks
+                    with a TimeStamp and a Point, the heading from IconStyle;
+                    else the LineStrings, a path without times. KMZ: the first
+                    .kml in the zip. An altitudeMode relative to the ground
+                    needs --elevation-offset; with none the heights are taken
+                    as above sea level, with a warning.
+  TCX               every Trackpoint of every Lap of every Activity: Time,
+                    Position and AltitudeMeters.
   IGC               the fixes of the B records, dated by HFDTE, at the GPS
                     altitude (the pressure altitude when the log has no GPS
                     altitude at all, or HFALGALTGPS:NIL says so).
@@ -567,7 +609,10 @@ Recorded flights:
   A file with times plays at the times it gives: each datagram carries the pose
   interpolated at that instant of the recording (heading and longitude the short
   way round). A file without times plays one row per datagram, or --sample-rate
-  rows a second. After the last pose pose-send goes on sending it, as the
+  rows a second, or at --ground-speed, each row after the one before by their
+  distance on the WGS-84 ellipsoid. A path without times (a KML LineString, a
+  GPX route) needs one of the two: one vertex a datagram would make the aircraft
+  jump. After the last pose pose-send goes on sending it, as the
   simulator stands still whenever no datagram comes; --exit-at-end exits
   instead.
   A row with the same time as the row before is skipped, with a warning.
@@ -623,6 +668,11 @@ Options:
                     of holding it
   --sample-rate HZ  with --file: the rows a second of a file without times
                     (0.01 to 100000)
+  --ground-speed KT with --file: fly a file without times at KT knots over the
+                    ground (at most 2000)
+  --format NAME     with --file: read it as NAME (table, GPX, IGC, KML, KMZ,
+                    TCX, NMEA, Flightradar24, ForeFlight, Garmin, X-Plane-Data;
+                    any case), whatever its contents or name suggest
   --heights sea|ellipsoid
                     with --file: the file's heights are above sea level or
                     above the WGS84 ellipsoid, whatever its format says (many
@@ -633,7 +683,8 @@ Options:
                     with --file: metres above sea level (-500 to 9000) for fixes
                     logged on the ground without a height
   --elevation-offset M
-                    with --file: add M metres to every elevation, last
+                    with --file: add M metres to every elevation, last (the
+                    ground's elevation for heights above the ground)
   --radius M        with --orbit: radius in metres (default 1500; at most 50000)
   --altitude M      with --orbit: metres above mean sea level (default 300;
                     -1000000 to 1000000)
@@ -670,6 +721,8 @@ Examples:
       a glider's log four times as fast, from ten minutes in, again and again
   pose-send --file phone.gpx --heights ellipsoid
       a phone's track whose heights are above the ellipsoid, at sea level
+  pose-send --file route.kml --ground-speed 120
+      a path drawn in an earth viewer, flown at 120 knots
   pose-send --to 192.168.1.20:49003 --file poses.csv --sample-rate 50
       a file of six-number rows recorded at 50 a second, to another machine
   pose-send --orbit 47.26 11.35 --radius 2000 --altitude 1200
