@@ -92,10 +92,15 @@ constexpr std::string_view kValueOptions[] = {"--to",
                                               "--radius",
                                               "--altitude",
                                               "--speed",
+                                              "--format",
+                                              "--ground-speed",
                                               "--heights",
                                               "--qnh",
                                               "--ground-elevation",
                                               "--elevation-offset",
+                                              "--live",
+                                              "--delay",
+                                              "--live-timeout",
                                               "--aircraft"};
 
 // The option a CLI11 message is about: the longest of ours it names.
@@ -152,6 +157,17 @@ double ParseGroundElevation(const std::string& text) {
                    " m is outside -500 to 9000 m, the ground's elevations on Earth");
     }
     return elevation;
+}
+
+// What --live cannot be given with: the modes and the options of a file. Called once the
+// options are parsed, before their own rules, so that the message says what is wrong.
+void RefuseBesideLive(const std::vector<std::pair<const char*, bool>>& given) {
+    for (const auto& [name, present] : given) {
+        if (present) {
+            UsageError(std::string(name) + " cannot be given with --live, which relays poses " +
+                       "as they come");
+        }
+    }
 }
 
 }  // namespace
@@ -258,6 +274,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::string timeScale;
     std::string start;
     std::string sampleRate;
+    std::string groundSpeed;
+    std::string format;
     std::vector<std::string> orbitCentre;
     std::string radius;
     std::string altitude;
@@ -266,6 +284,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::string qnh;
     std::string groundElevation;
     std::string elevationOffset;
+    std::string liveSource;
+    std::string delay;
+    std::string liveTimeout;
     std::string aircraft;
     std::vector<std::string> positional;
     app.add_option("--to", to);
@@ -276,8 +297,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* scale = app.add_option("--time-scale", timeScale);
     CLI::Option* startOption = app.add_option("--start", start);
     CLI::Option* sampleRateOption = app.add_option("--sample-rate", sampleRate);
+    CLI::Option* groundSpeedOption = app.add_option("--ground-speed", groundSpeed);
+    CLI::Option* formatOption = app.add_option("--format", format);
     CLI::Option* loop = app.add_flag("--loop", options.loop);
-    CLI::Option* exitAtEnd = app.add_flag("--exit-at-end", options.exitAtEnd);
+    app.add_flag("--exit-at-end", options.exitAtEnd);
     CLI::Option* heightsOption = app.add_option("--heights", heights);
     CLI::Option* qnhOption = app.add_option("--qnh", qnh);
     CLI::Option* groundOption = app.add_option("--ground-elevation", groundElevation);
@@ -288,14 +311,36 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* radiusOption = app.add_option("--radius", radius);
     CLI::Option* altitudeOption = app.add_option("--altitude", altitude);
     CLI::Option* speedOption = app.add_option("--speed", speed);
+    CLI::Option* live = app.add_option("--live", liveSource);
+    CLI::Option* delayOption = app.add_option("--delay", delay);
+    CLI::Option* liveTimeoutOption = app.add_option("--live-timeout", liveTimeout);
     app.add_flag("-q,--quiet", options.quiet);
     app.add_option("pose", positional);
     file->excludes(orbit);
     for (CLI::Option* fileOnly :
-         {loop, exitAtEnd, scale, startOption, sampleRateOption, heightsOption, qnhOption,
-          groundOption, offsetOption, aircraftOption}) {
+         {loop, scale, startOption, sampleRateOption, heightsOption, qnhOption, groundOption,
+          offsetOption, groundSpeedOption, formatOption, aircraftOption}) {
         fileOnly->needs(file);
     }
+    for (CLI::Option* liveOnly : {delayOption, liveTimeoutOption}) {
+        liveOnly->needs(live);
+    }
+    auto refuseBesideLive = [&] {
+        if (live->count() > 0) {
+            RefuseBesideLive({{"--file", file->count() > 0},
+                              {"--orbit", orbit->count() > 0},
+                              {"--loop", loop->count() > 0},
+                              {"--start", startOption->count() > 0},
+                              {"--time-scale", scale->count() > 0},
+                              {"--sample-rate", sampleRateOption->count() > 0},
+                              {"--heights", heightsOption->count() > 0},
+                              {"--qnh", qnhOption->count() > 0},
+                              {"--ground-elevation", groundOption->count() > 0},
+                              {"--elevation-offset", offsetOption->count() > 0},
+                              {"--ground-speed", groundSpeedOption->count() > 0},
+                              {"--format", formatOption->count() > 0}});
+        }
+    };
     for (CLI::Option* orbitOnly : {radiusOption, altitudeOption, speedOption}) {
         orbitOnly->needs(orbit);
     }
@@ -305,8 +350,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     try {
         app.parse(reversed);
     } catch (const CLI::ExcludesError&) {
+        refuseBesideLive();
         UsageError("give only one of --file and --orbit");
     } catch (const CLI::RequiresError& error) {
+        refuseBesideLive();
         std::string message = error.what();
         std::size_t verb = message.find(" requires ");
         UsageError(message.substr(0, verb) + " needs" + message.substr(verb + 9));
@@ -337,6 +384,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         positional.push_back(argument);
     }
 
+    refuseBesideLive();
     if (!to.empty()) {
         options.destination = ParseDestination(Unmarked(to));
     }
@@ -379,9 +427,30 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (aircraftOption->count() > 0) {
         options.aircraft = ParseAircraft(Unmarked(aircraft));
     }
+    if (!groundSpeed.empty()) {
+        if (!sampleRate.empty()) {
+            UsageError("give only one of --ground-speed and --sample-rate");
+        }
+        options.groundSpeedKnots =
+            ParsePositive("--ground-speed", Unmarked(groundSpeed), " kt", 0, kMaxGroundSpeed);
+    }
     if (!elevationOffset.empty()) {
-        options.elevationOffset =
-            ParseOptionNumber("--elevation-offset", Unmarked(elevationOffset));
+        std::string text = Unmarked(elevationOffset);
+        options.elevationOffset = ParseOptionNumber("--elevation-offset", text);
+        if (std::abs(*options.elevationOffset) > kMaxElevation) {
+            UsageError("--elevation-offset: " + text + " m is beyond 1000 km either way");
+        }
+    }
+    if (!format.empty()) {
+        std::string name = Unmarked(format);
+        options.format = FlightFormatNamed(name);
+        if (!options.format) {
+            std::string names;
+            for (const NamedFlightFormat& named : kFlightFormatNames) {
+                names += (names.empty() ? "" : ", ") + std::string(named.name);
+            }
+            UsageError("--format: " + posesend::Quoted(name) + " is none of " + names);
+        }
     }
     if (!radius.empty()) {
         options.orbit.radius =
@@ -396,6 +465,33 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (!speed.empty()) {
         options.orbit.speed = ParsePositive("--speed", Unmarked(speed), " m/s", 0, kMaxOrbitSpeed);
+    }
+
+    if (live->count() > 0) {
+        if (!positional.empty()) {
+            UsageError("unexpected argument " + posesend::Quoted(positional.front()) +
+                       ": a pose cannot be given with --live, which relays poses as they come");
+        }
+        options.mode = Mode::live;
+        options.live = ParseLiveSource(Unmarked(liveSource));
+        if (options.exitAtEnd && options.live.kind != LiveKind::standardInput) {
+            UsageError("--exit-at-end needs --file or --live stdin: datagrams have no end");
+        }
+        if (!delay.empty()) {
+            double seconds = ParseOptionNumber("--delay", Unmarked(delay));
+            if (seconds < 0 || seconds > kMaxLiveDelay) {
+                UsageError("--delay: " + Unmarked(delay) + " is outside 0 to 10 s");
+            }
+            options.live.delay = seconds;
+        }
+        if (!liveTimeout.empty()) {
+            options.live.timeout =
+                ParsePositive("--live-timeout", Unmarked(liveTimeout), " s", 0, 1e9);
+        }
+        return result;
+    }
+    if (options.exitAtEnd && file->count() == 0) {
+        UsageError("--exit-at-end needs --file or --live stdin");
     }
 
     bool haveFile = file->count() > 0;
@@ -447,6 +543,7 @@ std::string HelpText() {
     return R"HELP(Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV
        pose-send [options] --file FILE|-
        pose-send [options] --orbit LAT LON
+       pose-send [options] --live udp:[ADDR:]PORT|stdin
 
 Sends aircraft poses as UDP datagrams to the X-Plane pose plug-in Corvial. While
 Corvial is listening (F5 in the simulator) it puts the user's aircraft where each
@@ -470,17 +567,23 @@ What to send (give exactly one):
                     an argument that is a number is never taken as an option.
                     LAT is -90 to 90, LON -180 to 180, ELEV -1000000 to 1000000.
   --file FILE       replay a recorded flight (FILE "-" is standard input): a
-                    table, a GPX track, an IGC or NMEA log, a Flightradar24 or
-                    ForeFlight CSV, a Garmin avionics log, X-Plane's Data.txt or
-                    an ADS-B track (a readsb trace, OpenSky state vectors, an
-                    SBS-1 log), told by its contents, gzip-compressed or not.
-                    The whole file is checked before anything is sent.
+                    table, a GPX track or route, an IGC or NMEA log, KML or KMZ,
+                    TCX, a Flightradar24 or ForeFlight CSV, a Garmin avionics
+                    log, X-Plane's Data.txt or an ADS-B track (a readsb trace,
+                    OpenSky state vectors, an SBS-1 log), told by its contents
+                    (--format names it), gzip-compressed or not. The whole file
+                    is checked before anything is sent; for a
+                    stream that goes on, use --live stdin.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
                     coordinated turn needs, atan(speed^2 / (9.80665 * radius)).
                     The position follows real time, so the speed is right at any
                     rate. The circle is round on the WGS-84 ellipsoid.
+  --live SOURCE     relay another program's poses as they come (see below):
+                    udp:[ADDR:]PORT  datagrams in the plug-in's format, on
+                                     127.0.0.1 unless ADDR says otherwise
+                    stdin            lines of six numbers, or a table's rows
 
 Recorded flights:
   Tables            a first line of names is a header, and the columns are read
@@ -498,7 +601,19 @@ Recorded flights:
                     as 12:00:00.5 (past midnight is the next day). Without a
                     header a line is six numbers in datagram order, separated by
                     blanks or commas. "#" starts a comment.
-  GPX               every point of every track segment, with its ele and time.
+  GPX               every point of every track segment, with its ele and time;
+                    in a file without tracks, the points of its routes (rtept),
+                    a path without times.
+  KML, KMZ          gx:Track (every one, gx:MultiTrack's in order): its when and
+                    gx:coord (lon lat alt), gx:angles (heading tilt roll) and
+                    ForeFlight's course, bank and pitch arrays; else Placemarks
+                    with a TimeStamp and a Point, the heading from IconStyle;
+                    else the LineStrings, a path without times. KMZ: the first
+                    .kml in the zip. An altitudeMode relative to the ground
+                    needs --elevation-offset; with none the heights are taken
+                    as above sea level, with a warning.
+  TCX               every Trackpoint of every Lap of every Activity: Time,
+                    Position and AltitudeMeters.
   IGC               the fixes of the B records, dated by HFDTE, at the GPS
                     altitude (the pressure altitude when the log has no GPS
                     altitude at all, or HFALGALTGPS:NIL says so).
@@ -534,7 +649,10 @@ Recorded flights:
   A file with times plays at the times it gives: each datagram carries the pose
   interpolated at that instant of the recording (heading and longitude the short
   way round). A file without times plays one row per datagram, or --sample-rate
-  rows a second. After the last pose pose-send goes on sending it, as the
+  rows a second, or at --ground-speed, each row after the one before by their
+  distance on the WGS-84 ellipsoid. A path without times (a KML LineString, a
+  GPX route) needs one of the two: one vertex a datagram would make the aircraft
+  jump. After the last pose pose-send goes on sending it, as the
   simulator stands still whenever no datagram comes; --exit-at-end exits
   instead.
   A row with the same time as the row before is skipped, with a warning.
@@ -563,6 +681,22 @@ Recorded flights:
               positive with the right wing down
   Below 1 m/s ground speed the heading holds, and pitch and roll are 0.
 
+Live poses (--live):
+  A program that sends its own poses a few times a second stalls the simulator
+  for about half the time between two of them, every cycle. Let it send to
+  pose-send instead (--live udp:49004: a program that sends to 49003 only
+  changes its port), or pipe its lines in (my_model | pose-send --live stdin);
+  pose-send sends at --rate what they give. Each pose is timed when it arrives
+  (a table's rows by its time column) and played --delay seconds behind,
+  interpolated between the two around each instant as a replay is; the default
+  delay is 1.5 times the median interval of the last 20 arrivals, within 0.02
+  to 2 s. Past the newest pose it is held, never extrapolated. When the input
+  falls silent the last pose goes on being sent and the status line says so;
+  at the end of stdin it is held too (--exit-at-end exits). A datagram the
+  plug-in would drop, or a line that is not a pose, is dropped and counted:
+  one warning at the first. The port the plug-in binds (49003) and the one
+  --to sends to are refused on this machine, as pose-send would feed itself.
+
 Options:
   --to HOST[:PORT]  where to send (default 127.0.0.1:49003); IPv4 only
   --rate HZ         datagrams a second (default 1000; 0.01 to 100000)
@@ -571,9 +705,16 @@ Options:
   --time-scale X    with --file: play X times as fast (default 1; 0.001 to 1000)
   --start S         with --file: begin S seconds into the recording
   --loop            with --file: play again and again, from --start
-  --exit-at-end     with --file: exit after the last pose instead of holding it
+  --exit-at-end     with --file or --live stdin: exit after the last pose instead
+                    of holding it
   --sample-rate HZ  with --file: the rows a second of a file without times
                     (0.01 to 100000)
+  --ground-speed KT with --file: fly a file without times at KT knots over the
+                    ground (at most 2000)
+  --format NAME     with --file: read it as NAME (table, GPX, IGC, KML, KMZ,
+                    TCX, NMEA, Flightradar24, ForeFlight, Garmin, X-Plane-Data,
+                    readsb, OpenSky, SBS-1; any case), whatever its contents or
+                    name suggest
   --heights sea|ellipsoid
                     with --file: the file's heights are above sea level or
                     above the WGS84 ellipsoid, whatever its format says (many
@@ -584,7 +725,8 @@ Options:
                     with --file: metres above sea level (-500 to 9000) for fixes
                     logged on the ground without a height
   --elevation-offset M
-                    with --file: add M metres to every elevation, last
+                    with --file: add M metres to every elevation, last (the
+                    ground's elevation for heights above the ground)
   --aircraft ID     with --file: the aircraft to play of an ADS-B file: six hex
                     digits are an ICAO address first, else a callsign (any case)
   --radius M        with --orbit: radius in metres (default 1500; at most 50000)
@@ -592,6 +734,10 @@ Options:
                     -1000000 to 1000000)
   --speed M/S       with --orbit: speed in metres a second (default 60; at most
                     2000)
+  --delay S         with --live: play S seconds behind the input (0 to 10; 0
+                    sends the newest pose as it is, without interpolation)
+  --live-timeout S  with --live: exit with status 1 after S seconds without
+                    input, instead of holding the last pose
   -q, --quiet       no status line and no summary (warnings still go to stderr)
   -h, --help        show this help and exit
   --version         show the version and exit
@@ -619,6 +765,8 @@ Examples:
       a glider's log four times as fast, from ten minutes in, again and again
   pose-send --file phone.gpx --heights ellipsoid
       a phone's track whose heights are above the ellipsoid, at sea level
+  pose-send --file route.kml --ground-speed 120
+      a path drawn in an earth viewer, flown at 120 knots
   pose-send --file trace_full_406b3c.json --qnh 1021
       an airliner's trace from a readsb receiver
   pose-send --file adsb.sbs --aircraft 4CA2D1
@@ -627,10 +775,14 @@ Examples:
       a file of six-number rows recorded at 50 a second, to another machine
   pose-send --orbit 47.26 11.35 --radius 2000 --altitude 1200
       circle over Innsbruck
+  pose-send --live udp:49004
+      relay a program that sends 20 poses a second to port 49004, smoothly
+  my_model | pose-send --live stdin --delay 0.1
+      send the poses a program prints, a tenth of a second behind
 
 Exit status: 0 when done or interrupted; 1 on a runtime failure (a file that cannot
-be read, a host that does not resolve, a failed send); 2 on bad usage or bad input,
-and then nothing is sent.
+be read, a host that does not resolve, a failed send, --live-timeout); 2 on bad
+usage or bad input, and then nothing is sent.
 )HELP";
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "FlightReader.h"
+#include "LiveSettings.h"
 #include "Orbit.h"
 #include "PoseText.h"
 #include "Recording.h"
@@ -29,6 +31,8 @@ inline constexpr double kMinTimeScale = 0.001;
 inline constexpr double kMaxTimeScale = 1000;
 inline constexpr double kMaxStart = 1e10;  // seconds, past any recording's end
 
+inline constexpr double kMaxGroundSpeed = 2000;  // knots
+
 inline constexpr double kMaxOrbitRadius = 50000;
 inline constexpr double kMaxOrbitLatitude = 89;  // the circle must stay clear of the poles
 inline constexpr double kMaxOrbitSpeed = 2000;
@@ -39,11 +43,13 @@ inline constexpr double kMaxQnh = 1100;
 // The ground on Earth, from the Dead Sea's shore to the highest summit.
 inline constexpr double kMinGroundElevation = -500;  // metres
 inline constexpr double kMaxGroundElevation = 9000;
+inline constexpr double kMaxLiveDelay = 10;  // seconds
 
 enum class Mode {
     pose,   // one pose from the command line, again and again
     file,   // the replay of a recorded flight
     orbit,  // a generated circle
+    live,   // another program's poses, relayed as they come
 };
 
 struct Destination {
@@ -56,16 +62,19 @@ struct Options {
     Pose pose;
     std::string filePath;  // "-" for standard input
     bool loop = false;
-    double timeScale = 1;                   // recording seconds per second
-    double start = 0;                       // seconds into the recording
-    std::optional<double> sampleRate;       // rows a second of a file without times
-    bool exitAtEnd = false;                 // exit after the last pose instead of holding it
-    std::optional<HeightDatum> heights;     // the file's heights are on this datum
-    std::optional<double> qnh;              // hPa, for pressure altitudes
-    std::optional<double> groundElevation;  // metres, for ground fixes without a height
-    std::optional<double> elevationOffset;  // metres added to every elevation, last
-    std::string aircraft;                   // of an ADS-B file: an ICAO address or a callsign
+    double timeScale = 1;                    // recording seconds per second
+    double start = 0;                        // seconds into the recording
+    std::optional<double> sampleRate;        // rows a second of a file without times
+    std::optional<double> groundSpeedKnots;  // the speed a file without times is flown at
+    std::optional<FlightFormat> format;      // the reader to use, whatever the file looks like
+    bool exitAtEnd = false;                  // exit after the last pose instead of holding it
+    std::optional<HeightDatum> heights;      // the file's heights are on this datum
+    std::optional<double> qnh;               // hPa, for pressure altitudes
+    std::optional<double> groundElevation;   // metres, for ground fixes without a height
+    std::optional<double> elevationOffset;   // metres added to every elevation, last
+    std::string aircraft;                    // of an ADS-B file: an ICAO address or a callsign
     OrbitParameters orbit;
+    LiveSettings live;
     Destination destination;
     double rate = kDefaultRate;
     std::optional<std::uint64_t> count;

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
 #include "DatagramSocket.h"
+#include "LiveSend.h"
 #include "NetSocket.h"
 #include "PoseSendError.h"
 #include "PoseSource.h"
@@ -46,7 +48,14 @@ class StatusLine {
             return;
         }
         nextRefresh_ = elapsed + kRefreshInterval;
-        std::string text = FormatStatus(sent, rate, elapsed, replay);
+        show(FormatStatus(sent, rate, elapsed, replay));
+    }
+
+    // Shows `text` at once; the caller keeps to the refresh interval.
+    void show(std::string text) {
+        if (stream_ == nullptr) {
+            return;
+        }
         std::size_t shownWidth = text.size();
         text.resize(std::max(text.size(), width_), ' ');
         width_ = shownWidth;
@@ -95,7 +104,42 @@ std::string ResolveHost(const std::string& host) {
     return dotted;
 }
 
+// --live: the poses of another program, relayed through the live timeline.
+int RelayLive(const Options& options) {
+    std::string address = ResolveHost(options.destination.host);
+    std::unique_ptr<LiveInput> input = MakeLiveInput(options, IsThisMachine(address));
+    DatagramSocket socket;
+    Ipv4AddressRecord destination{};
+    makeIpv4Address(address, options.destination.port, destination);
+    StopRequests stop;
+    StatusLine status(options.quiet);
+    PacingClock clock(stop);
+    LiveHost host;
+    host.now = [&clock] { return clock.elapsed(); };
+    host.sleepUntil = [&clock](double seconds) { clock.sleepUntil(seconds); };
+    host.stopRequested = [&stop] { return stop.requested(); };
+    host.showStatus = [&status](const std::string& text) { status.show(text); };
+    host.clearStatus = [&status] { status.clear(); };
+    host.send = [&](const Pose& pose) {
+        std::string text = SendablePoseText(pose);
+        socket.sendDatagram(text.data(), static_cast<int>(text.size()), destination);
+    };
+    host.warn = [](const std::string& warning) {
+        std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
+    };
+    host.summary = [&options](const std::string& summary) {
+        if (!options.quiet) {
+            PrintToStandardOutput(summary + "\n");
+        }
+    };
+    SendLive(options, *input, host);
+    return 0;
+}
+
 int SendPoses(const Options& options) {
+    if (options.mode == Mode::live) {
+        return RelayLive(options);
+    }
     std::vector<std::string> warnings;
     std::vector<std::string> notes;
     PoseSource source = MakeSource(options, warnings, notes);
@@ -107,8 +151,11 @@ int SendPoses(const Options& options) {
     std::uint16_t port = options.destination.port;
 
     // Not connected: a connected UDP socket would report the plug-in's closed port (it is
-    // closed for part of every cycle) as an error on the next send.
+    // closed for part of every cycle) as an error on the next send. The address is made once,
+    // not looked up again for every datagram.
     DatagramSocket socket;
+    Ipv4AddressRecord destination{};
+    makeIpv4Address(address, port, destination);
     StopRequests stop;
 
     SendSchedule schedule(options.rate, options.count, options.duration);
@@ -126,7 +173,7 @@ int SendPoses(const Options& options) {
         SourcePose next = source.poseFor(schedule.sent(), now);
         replay = next.replay;
         std::string text = SendablePoseText(next.pose);
-        socket.sendDatagram(text.data(), static_cast<int>(text.size()), address, port);
+        socket.sendDatagram(text.data(), static_cast<int>(text.size()), destination);
         if (schedule.sent() == 0) {
             firstSend = now;
         }

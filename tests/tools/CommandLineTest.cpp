@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "PoseSendError.h"
 
 namespace posesend {
 namespace {
@@ -91,6 +94,17 @@ TEST(CommandLine, FileAndOrbitModes) {
     EXPECT_EQ(orbit.orbit.radius, 800);
     EXPECT_EQ(orbit.orbit.altitude, -20);
     EXPECT_EQ(orbit.orbit.speed, 40);
+
+    Options path = parse({"--file", "route.kml", "--ground-speed", "120", "--elevation-offset",
+                          "-12.5", "--format", "kmz"});
+    EXPECT_EQ(path.groundSpeedKnots, 120);
+    EXPECT_EQ(path.elevationOffset, -12.5);
+    EXPECT_EQ(path.format, FlightFormat::kmz);
+    EXPECT_FALSE(file.groundSpeedKnots || file.elevationOffset || file.format);
+    for (const NamedFlightFormat& named : kFlightFormatNames) {
+        EXPECT_EQ(parse({"--file", "f", "--format", std::string(named.name)}).format, named.format);
+    }
+    EXPECT_EQ(parse({"--file", "f", "--format=Tcx"}).format, FlightFormat::tcx);
 
     Options defaults = parse({"--orbit", "47.26", "11.35"});
     EXPECT_EQ(defaults.orbit.radius, kDefaultOrbitRadius);
@@ -185,7 +199,7 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {withPose({"--to", "::1"}),
          "--to: \"::1\" is an IPv6 address; the simulator side listens on IPv4 only (such as "
          "127.0.0.1:49003)"},
-        {withPose({"--exit-at-end"}), "--exit-at-end needs --file"},
+        {withPose({"--exit-at-end"}), "--exit-at-end needs --file or --live stdin"},
         {withPose({"--start", "5"}), "--start needs --file"},
         {withPose({"--time-scale", "2"}), "--time-scale needs --file"},
         {withPose({"--sample-rate", "2"}), "--sample-rate needs --file"},
@@ -281,6 +295,22 @@ TEST(CommandLine, MistakesAreNamedInFull) {
          "--radius: 60000 m is above the limit of 50000 m"},
         {{"--orbit", "47", "11", "--speed", "-1"}, "--speed: must be above 0 m/s, got -1"},
         {{"--orbit", "47", "11", "--altitude", "high"}, "--altitude: \"high\" is not a number"},
+        {withPose({"--ground-speed", "100"}), "--ground-speed needs --file"},
+        {withPose({"--elevation-offset", "100"}), "--elevation-offset needs --file"},
+        {withPose({"--format", "kml"}), "--format needs --file"},
+        {{"--file", "f.kml", "--ground-speed", "0"}, "--ground-speed: must be above 0 kt, got 0"},
+        {{"--file", "f.kml", "--ground-speed", "3000"},
+         "--ground-speed: 3000 kt is above the limit of 2000 kt"},
+        {{"--file", "f.kml", "--ground-speed", "120", "--sample-rate", "1"},
+         "give only one of --ground-speed and --sample-rate"},
+        {{"--file", "f.kml", "--elevation-offset", "2e6"},
+         "--elevation-offset: 2e6 m is beyond 1000 km either way"},
+        {{"--file", "f.kml", "--elevation-offset", "nan"},
+         "--elevation-offset: \"nan\" is not a finite number"},
+        {{"--file", "f.kml", "--format", "kmlz"},
+         "--format: \"kmlz\" is none of table, GPX, IGC, KML, KMZ, TCX, NMEA, Flightradar24, "
+         "ForeFlight, Garmin, X-Plane-Data, readsb, OpenSky, SBS-1"},
+        {{"--file", "f.kml", "--format"}, "option --format needs a value"},
     };
     for (const Case& c : cases) {
         std::string commandLine;
@@ -290,6 +320,134 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         SCOPED_TRACE("pose-send" + commandLine);
         try {
             ParseCommandLine(c.arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const PoseSendError& error) {
+            EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
+
+TEST(CommandLine, LiveSourcesAndTheirOptions) {
+    Options udp = parse({"--live", "udp:49004"});
+    EXPECT_EQ(udp.mode, Mode::live);
+    EXPECT_EQ(udp.live.kind, LiveKind::udp);
+    EXPECT_EQ(udp.live.address, "127.0.0.1") << "bound to loopback unless told otherwise";
+    EXPECT_EQ(udp.live.port, 49004);
+    EXPECT_FALSE(udp.live.delay);
+    EXPECT_FALSE(udp.live.timeout);
+    EXPECT_EQ(udp.rate, 1000);
+
+    Options wide = parse({"--live=udp:0.0.0.0:5000", "--delay", "0", "--live-timeout", "2.5",
+                          "--rate", "500", "--to", "192.168.1.20"});
+    EXPECT_EQ(wide.live.address, "0.0.0.0");
+    EXPECT_EQ(wide.live.port, 5000);
+    EXPECT_EQ(wide.live.delay, 0);
+    EXPECT_EQ(wide.live.timeout, 2.5);
+    EXPECT_EQ(wide.rate, 500);
+    EXPECT_EQ(LiveSourceName(wide.live), "udp:0.0.0.0:5000");
+
+    Options standardInput = parse({"--live", "stdin", "--exit-at-end", "--count", "10"});
+    EXPECT_EQ(standardInput.live.kind, LiveKind::standardInput);
+    EXPECT_TRUE(standardInput.exitAtEnd);
+    EXPECT_EQ(standardInput.count, 10u);
+    EXPECT_EQ(LiveSourceName(standardInput.live), "stdin");
+}
+
+// What belongs to a file, an orbit or a pose is refused beside --live, naming it.
+TEST(CommandLine, LiveMistakesAreNamedInFull) {
+    const std::string besideLive = " cannot be given with --live, which relays poses as they come";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--live", "stdin", "--file", "a.csv"}, "--file" + besideLive},
+        {{"--file", "a.csv", "--live", "stdin"}, "--file" + besideLive},
+        {{"--live", "stdin", "--orbit", "47", "11"}, "--orbit" + besideLive},
+        {{"--live", "stdin", "--loop"}, "--loop" + besideLive},
+        {{"--live", "stdin", "--start", "5"}, "--start" + besideLive},
+        {{"--live", "stdin", "--time-scale", "2"}, "--time-scale" + besideLive},
+        {{"--live", "stdin", "--sample-rate", "50"}, "--sample-rate" + besideLive},
+        {{"--live", "stdin", "--heights", "sea"}, "--heights" + besideLive},
+        {{"--live", "stdin", "--qnh", "1000"}, "--qnh" + besideLive},
+        {{"--live", "stdin", "--ground-elevation", "10"}, "--ground-elevation" + besideLive},
+        {{"--live", "stdin", "--elevation-offset", "10"}, "--elevation-offset" + besideLive},
+        {{"--live", "stdin", "--ground-speed", "50"}, "--ground-speed" + besideLive},
+        {{"--live", "stdin", "--format", "kml"}, "--format" + besideLive},
+        {{"--live", "udp:49004", "0", "0", "298", "37.6188", "-122.375", "4"},
+         "unexpected argument \"0\": a pose cannot be given with --live, which relays poses as "
+         "they come"},
+        {{"--live"}, "option --live needs a value"},
+        {{"--live", "udp:49004", "--exit-at-end"},
+         "--exit-at-end needs --file or --live stdin: datagrams have no end"},
+        {{"--live", "tcp:host:10110"},
+         "--live: \"tcp:host:10110\" is not a source: give udp:[ADDR:]PORT or stdin"},
+        {{"--live", "udp:"}, "--live: \"\" is not a port (1 to 65535)"},
+        {{"--live", "udp:0"}, "--live: \"0\" is not a port (1 to 65535)"},
+        {{"--live", "udp:70000"}, "--live: \"70000\" is not a port (1 to 65535)"},
+        {{"--live", "udp:127.0.0.1:x"}, "--live: \"x\" is not a port (1 to 65535)"},
+        {{"--live", "udp::5000"},
+         "--live: \"udp::5000\" has no IPv4 address before the port: give udp:[ADDR:]PORT or "
+         "stdin"},
+        {{"--live", "udp:::1:5000"},
+         "--live: \"udp:::1:5000\" has no IPv4 address before the port: give udp:[ADDR:]PORT or "
+         "stdin"},
+        {{"--live", "stdin", "--delay", "-0.1"}, "--delay: -0.1 is outside 0 to 10 s"},
+        {{"--live", "stdin", "--delay", "11"}, "--delay: 11 is outside 0 to 10 s"},
+        {{"--live", "stdin", "--delay", "soon"}, "--delay: \"soon\" is not a number"},
+        {{"--live", "stdin", "--live-timeout", "0"}, "--live-timeout: must be above 0 s, got 0"},
+        {{"--delay", "1", "0", "0", "298", "37.6188", "-122.375", "4"}, "--delay needs --live"},
+        {{"--live-timeout", "1", "--orbit", "47", "11"}, "--live-timeout needs --live"},
+    };
+    for (const Case& c : cases) {
+        std::string commandLine;
+        for (const std::string& argument : c.arguments) {
+            commandLine += " " + argument;
+        }
+        SCOPED_TRACE("pose-send" + commandLine);
+        try {
+            ParseCommandLine(c.arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const PoseSendError& error) {
+            EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
+
+// The sender must not listen where it sends, nor on the plug-in's own port, on this machine.
+TEST(CommandLine, LivePortsThatWouldFeedThemselvesAreRefused) {
+    struct Case {
+        std::string source;
+        std::uint16_t destinationPort;
+        bool destinationIsLocal;
+        std::string message;  // empty: taken
+    };
+    const Case cases[] = {
+        {"udp:49003", 49003, true,
+         "--live: port 49003 is the plug-in's own on this machine; listen on another, such as "
+         "udp:49004, and have the program send there"},
+        {"udp:0.0.0.0:49003", 49010, true,
+         "--live: port 49003 is the plug-in's own on this machine; listen on another, such as "
+         "udp:49004, and have the program send there"},
+        {"udp:49010", 49010, true,
+         "--live: port 49010 is where --to sends on this machine: pose-send would feed itself; "
+         "listen on another port"},
+        {"udp:49004", 49003, true, ""},
+        // The simulator on another machine: this one's ports are free.
+        {"udp:49003", 49003, false, ""},
+        {"stdin", 49003, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + " to port " + std::to_string(c.destinationPort));
+        LiveSettings settings = ParseLiveSource(c.source);
+        if (c.message.empty()) {
+            EXPECT_NO_THROW(CheckLivePort(settings, c.destinationPort, c.destinationIsLocal));
+            continue;
+        }
+        try {
+            CheckLivePort(settings, c.destinationPort, c.destinationIsLocal);
             ADD_FAILURE() << "accepted";
         } catch (const PoseSendError& error) {
             EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -345,6 +346,10 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "--ground-elevation M",
                                  "--elevation-offset M",
                                  "EGM96",
+                                 "--live udp:[ADDR:]PORT|stdin",
+                                 "--delay S",
+                                 "--live-timeout S",
+                                 "1.5 times the median interval of the last 20 arrivals",
                                  "readsb trace",
                                  "OpenSky",
                                  "SBS-1",
@@ -466,7 +471,8 @@ TEST(PoseSendCli, EndlessOrBinaryInputIsRefusedAtOnce) {
          "pose-send: /dev/urandom:[0-9]+: not a text file: (a NUL byte with text after it|its "
          "first 1024 bytes are mostly control characters)\n"},
         {"yes '0 0 0 1 1 1' | \"$0\" --to \"$1\" --file -", 2,
-         "pose-send: stdin: more than 1 GiB of text \\(the most pose-send reads\\)\n"},
+         "pose-send: stdin: more than 1 GiB of text \\(the most pose-send reads\\); for a "
+         "stream that goes on, use --live stdin\n"},
         {"\"$0\" --to \"$1\" --file " + directory, 1,
          "pose-send: cannot read \"" + directory + "\": Is a directory\n"},
     };
@@ -582,6 +588,12 @@ double secondsBetween(std::chrono::steady_clock::time_point a,
     return std::chrono::duration<double>(b - a).count();
 }
 
+std::string fixtureBytes(const std::string& name) {
+    std::ifstream file(std::string(POSE_FLIGHTS_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(file) << "no fixture " << name;
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 // Each recording climbs 100 m (within a metre, in feet) in one second of playback, then ends.
 TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
     std::string directory = makeTempDirectory();
@@ -597,6 +609,18 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
     const double eastward = 0.0004 * 111319.49 * std::cos(47.26 * kDegree);
     const double csvPitch = std::atan(100 / eastward) / kDegree;
     const double igcPitch = std::atan(50 / (eastward * (0.01 / 60) / 0.0004)) / kDegree;
+    auto placemark = [](const char* time, const char* longitude, const char* height) {
+        return std::string("<Placemark><TimeStamp><when>2024-05-01T") + time +
+               "Z</when></TimeStamp><Style><IconStyle><heading>90</heading></IconStyle></Style>"
+               "<Point><altitudeMode>absolute</altitudeMode><coordinates>" +
+               longitude + ",47.26," + height + "</coordinates></Point></Placemark>\n";
+    };
+    auto trackpoint = [](const char* time, const char* longitude, const char* height) {
+        return std::string("<Trackpoint><Time>2024-05-01T") + time +
+               "Z</Time><Position><LatitudeDegrees>47.26</LatitudeDegrees><LongitudeDegrees>" +
+               longitude + "</LongitudeDegrees></Position><AltitudeMeters>" + height +
+               "</AltitudeMeters></Trackpoint>\n";
+    };
     const Case cases[] = {
         {"timed CSV",
          "flight.csv",
@@ -682,6 +706,36 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
          "$GPRMC,120001.00,A,4715.6000,N,01121.0240,E,58.7,90.0,010524,,,A*59\r\n"
          "$GPGGA,120001.00,4715.6000,N,01121.0240,E,1,09,0.8,100.0,M,47.0,M,,*69\r\n",
          {},
+         csvPitch},
+        // Flightradar24's fixes: a Placemark each, the track in the icon's heading.
+        {"KML",
+         "flight.kml",
+         "<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Folder>\n"
+         "<Placemark><LineString><coordinates>11.35,47.26,0 11.3502,47.26,0</coordinates>"
+         "</LineString></Placemark>\n" +
+             placemark("12:00:00", "11.35", "0") + placemark("12:00:00.5", "11.3502", "50") +
+             placemark("12:00:01", "11.3504", "100") + "</Folder></kml>\n",
+         {},
+         csvPitch},
+        // A gx:Track with its own angles: nose 20 degrees up, whatever the track says.
+        {"KMZ", "flight.kmz", fixtureBytes("kmz-climb-east.kmz"), {}, 20},
+        {"TCX",
+         "activity.tcx",
+         "<TrainingCenterDatabase "
+         "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">"
+         "<Activities><Activity><Lap><Track>\n" +
+             trackpoint("12:00:00", "11.35", "0") + trackpoint("12:00:00.5", "11.3502", "50") +
+             trackpoint("12:00:01", "11.3504", "100") +
+             "</Track></Lap></Activity></Activities></TrainingCenterDatabase>\n",
+         {},
+         csvPitch},
+        // A path drawn without times, flown at the ground speed of the other recordings.
+        {"KML LineString at a ground speed",
+         "route.kml",
+         "<kml><Placemark><LineString><altitudeMode>absolute</altitudeMode><coordinates>"
+         "11.35,47.26,0 11.3502,47.26,50 11.3504,47.26,100</coordinates></LineString>"
+         "</Placemark></kml>\n",
+         {"--ground-speed", std::to_string(eastward / (1852.0 / 3600))},
          csvPitch},
         // Rows without times, recorded at 2 a second, with the attitude written in them.
         {"six numbers at --sample-rate 2",
@@ -981,6 +1035,40 @@ TEST(PoseSendReplay, ExitAtEndAndWarningsEvenWhenQuiet) {
                                         "0 0 90 47 11 2", "0 0 90 47 11 2", "0 0 90 47 11 2"}));
 }
 
+// One vertex of a route a datagram would make the aircraft jump: pose-send sends nothing and
+// says what to give instead.
+TEST(PoseSendReplay, PathsWithoutTimesNeedASpeedAndTheSummaryNamesTheFormat) {
+    std::string directory = makeTempDirectory();
+    std::string route =
+        writeFile(directory, "route.gpx",
+                  "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                  "<rte><rtept lat=\"47.26\" lon=\"11.35\"><ele>600</ele></rtept>"
+                  "<rtept lat=\"47.26\" lon=\"11.3502\"><ele>600</ele></rtept>"
+                  "</rte></gpx>\n");
+    Receiver refused;
+    Finished finished = runPoseSend({"--to", refused.destination(), "--file", route});
+    EXPECT_EQ(finished.exitStatus, 2);
+    EXPECT_EQ(finished.err, "pose-send: " + route +
+                                " is a path without times: give --ground-speed KT to fly it at a "
+                                "ground speed, or --sample-rate HZ, its points a second (one point "
+                                "a datagram would make the aircraft jump from one to the next)\n");
+    EXPECT_FALSE(refused.receive(0));
+
+    // 15 m at 300 knots is a tenth of a second.
+    Receiver flown;
+    finished = runPoseSend(
+        {"--to", flown.destination(), "--file", route, "--ground-speed", "300", "--exit-at-end"});
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_NE(finished.out.find("; read as GPX; replay ended at "), std::string::npos)
+        << finished.out;
+    std::vector<std::string> datagrams;
+    while (std::optional<std::string> datagram = flown.receive(0)) {
+        datagrams.push_back(*datagram);
+    }
+    ASSERT_GT(datagrams.size(), 20u);
+    EXPECT_NEAR(readDatagram(datagrams.back())[4], 11.3502, 1e-9);
+}
+
 TEST(PoseSendReplay, StatusLineShowsWhereTheReplayIs) {
     std::string directory = makeTempDirectory();
     std::string path = writeFile(directory, "flight.csv",
@@ -1195,6 +1283,253 @@ TEST(PoseSendCli, DecimalPointInACommaLocale) {
     EXPECT_EQ(finished.exitStatus, 0) << finished.err;
     EXPECT_EQ(receiver.receiveAll(2),
               (std::vector<std::string>(2, "0.5 -1.25 298.5 37.6188 -122.375 4.75")));
+}
+
+// --live: a program's poses relayed. The relay's own port is one the test found free.
+std::uint16_t FreeUdpPort() {
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+void SendDatagram(std::uint16_t port, const std::string& text) {
+    int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(sender, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&address),
+           sizeof address);
+    close(sender);
+}
+
+// Sends `pose` to the relay until the receiver has a datagram with it, and returns whether
+// one came within the bound.
+bool RelayedUntilSeen(std::uint16_t port, const std::string& pose, Receiver& receiver) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        SendDatagram(port, pose);
+        for (std::optional<std::string> got = receiver.receive(20); got;
+             got = receiver.receive(0)) {
+            if (*got == pose) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(PoseSendLive, RelaysDatagramsCountsBadOnesAndTimesOutInSilence) {
+    Receiver receiver;
+    std::uint16_t port = FreeUdpPort();
+    Launch launch;
+    launch.arguments = {
+        "--to", receiver.destination(), "--live", "udp:" + std::to_string(port), "--rate",
+        "200",  "--live-timeout",       "1"};
+    Child child(launch);
+    ASSERT_TRUE(RelayedUntilSeen(port, "0 0 298 37.6188 -122.375 4", receiver));
+    for (const char* bad : {"a b c d e f", "0 0 0 91 11 600", "\x1b[2J"}) {
+        SendDatagram(port, bad);
+    }
+    ASSERT_TRUE(RelayedUntilSeen(port, "0 0 298 37.6188 -122.375 100", receiver));
+    // Then silence: the last pose is held until the time-out.
+    std::optional<std::string> held = receiver.receive();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(*held, "0 0 298 37.6188 -122.375 100");
+    Finished finished = child.finish();
+    EXPECT_EQ(finished.exitStatus, 1);
+    const std::string warning = "pose-send: warning: udp:127.0.0.1:" + std::to_string(port) +
+                                ": dropped a datagram that is not a pose the plug-in takes: "
+                                "\"a b c d e f\"; further ones are dropped without a word and "
+                                "counted in the status\n";
+    EXPECT_EQ(finished.err.substr(0, warning.size()), warning) << finished.err;
+    EXPECT_NE(finished.err.find("\npose-send: no input for 1"), std::string::npos) << finished.err;
+    EXPECT_NE(finished.err.find(" s (--live-timeout 1 s)\n"), std::string::npos) << finished.err;
+    EXPECT_EQ(finished.err.find("\x1b"), std::string::npos);
+    EXPECT_NE(finished.out.find("; live from udp:127.0.0.1:" + std::to_string(port) + ": "),
+              std::string::npos)
+        << finished.out;
+    EXPECT_NE(finished.out.find(" poses received"), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find(", 3 dropped, delay "), std::string::npos) << finished.out;
+}
+
+// Listening where it sends, or on the plug-in's port, would feed the sender its own poses.
+TEST(PoseSendLive, PortsThatWouldFeedItselfAreRefusedAndNothingSent) {
+    Receiver receiver;
+    std::string receiverPort = receiver.destination().substr(receiver.destination().rfind(':') + 1);
+    const std::string help = "Try 'pose-send --help' for more information.\n";
+    struct Case {
+        std::string source;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"udp:49003",
+         "pose-send: --live: port 49003 is the plug-in's own on this machine; listen on another, "
+         "such as udp:49004, and have the program send there\n" +
+             help},
+        {"udp:" + receiverPort, "pose-send: --live: port " + receiverPort +
+                                    " is where --to sends on this machine: pose-send would feed "
+                                    "itself; listen on another port\n" +
+                                    help},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Finished finished = runPoseSend({"--to", receiver.destination(), "--live", c.source});
+        EXPECT_EQ(finished.exitStatus, 2);
+        EXPECT_EQ(finished.err, c.err);
+        EXPECT_EQ(finished.out, "");
+        EXPECT_FALSE(receiver.receive(0)) << "sent despite the error";
+    }
+}
+
+// A pipe the test writes into as a program would: a FIFO opened for reading and writing
+// first, so that neither end waits for the other to open.
+class Fifo {
+  public:
+    Fifo() : path_(makeTempDirectory() + "/poses") {
+        if (mkfifo(path_.c_str(), 0600) != 0) {
+            throw std::runtime_error("mkfifo failed");
+        }
+        descriptor_ = open(path_.c_str(), O_RDWR | O_CLOEXEC);  // the child gets no writer
+    }
+    ~Fifo() { closeWrite(); }
+    Fifo(const Fifo&) = delete;
+    Fifo& operator=(const Fifo&) = delete;
+    const std::string& path() const { return path_; }
+    void write(const std::string& text) {
+        ASSERT_EQ(::write(descriptor_, text.data(), text.size()),
+                  static_cast<ssize_t>(text.size()));
+    }
+    void closeWrite() {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+            descriptor_ = -1;
+        }
+    }
+
+  private:
+    std::string path_;
+    int descriptor_ = -1;
+};
+
+std::optional<std::string> ReceiveUntil(Receiver& receiver, const std::string& wanted,
+                                        std::vector<std::string>& seen) {
+    for (std::optional<std::string> got = receiver.receive(); got; got = receiver.receive()) {
+        seen.push_back(*got);
+        if (*got == wanted) {
+            return got;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(PoseSendLive, StdinLinesAreSentAsTheyComeAndTheEndExits) {
+    Fifo fifo;
+    Receiver receiver;
+    Launch launch;
+    launch.stdinPath = fifo.path();
+    launch.arguments = {"--to", receiver.destination(), "--live", "stdin", "--delay", "0", "--rate",
+                        "200",  "--exit-at-end"};
+    Child child(launch);
+    const std::string first = "0 0 298 37.6188 -122.375 4";
+    const std::string second = "1.5 -2 90 47.26 11.35 600";
+    std::vector<std::string> seen;
+    fifo.write(first + "\n");
+    ASSERT_TRUE(ReceiveUntil(receiver, first, seen)) << "the first line was not sent";
+    // Still running on the first line: nothing waits for more input than a line.
+    ASSERT_TRUE(receiver.receive());
+    fifo.write("0 0 abc 1 1 1\n" + second + "\n");
+    ASSERT_TRUE(ReceiveUntil(receiver, second, seen)) << "the second line was not sent";
+    fifo.closeWrite();
+    Finished finished = child.finish();
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    // With --delay 0 each datagram is one of the lines as it was, never a blend.
+    for (const std::string& datagram : seen) {
+        EXPECT_TRUE(datagram == first || datagram == second) << datagram;
+    }
+    EXPECT_EQ(finished.err,
+              "pose-send: warning: stdin:2: field 3 (heading): \"abc\" is not a number; further "
+              "ones are dropped without a word and counted in the status\n");
+    EXPECT_NE(finished.out.find("; live from stdin: 2 poses received"), std::string::npos)
+        << finished.out;
+}
+
+TEST(PoseSendLive, AStdinTableIsTimedByItsTimeColumnAndInterpolated) {
+    std::string directory = makeTempDirectory();
+    std::string path = writeFile(directory, "climb.csv",
+                                 "time,lat,lon,alt,heading,pitch,roll\n"
+                                 "0,47,11,1000,90,0,0\n"
+                                 "0.5,47,11,1100,90,0,0\n"
+                                 "1.0,47,11,1200,90,0,0\n");
+    Receiver receiver;
+    Launch launch;
+    launch.stdinPath = path;
+    launch.arguments = {
+        "--to", receiver.destination(), "--live", "stdin", "--rate", "100", "--delay",
+        "0.2",  "--exit-at-end"};
+    auto started = std::chrono::steady_clock::now();
+    Finished finished = run(launch);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_EQ(finished.err, "");
+    // The whole input is there at once, yet the rows play a second apart from first to last.
+    EXPECT_GE(seconds, 1.0);
+    std::vector<double> elevations;
+    for (std::optional<std::string> got = receiver.receive(0); got; got = receiver.receive(0)) {
+        elevations.push_back(readDatagram(*got)[5]);
+    }
+    ASSERT_GT(elevations.size(), 50u);
+    EXPECT_EQ(elevations.front(), 1000);
+    EXPECT_EQ(elevations.back(), 1200);
+    EXPECT_TRUE(std::is_sorted(elevations.begin(), elevations.end()));
+    std::size_t between = std::count_if(elevations.begin(), elevations.end(), [](double e) {
+        return e != 1000 && e != 1100 && e != 1200;
+    });
+    EXPECT_GT(between, elevations.size() / 2) << "stepped instead of interpolated";
+}
+
+TEST(PoseSendLive, StatusOnATerminalShowsTheInputAndOneSummaryAtTheEnd) {
+    std::string directory = makeTempDirectory();
+    std::string path = writeFile(directory, "slow.csv",
+                                 "t lat lon alt heading pitch roll\n"
+                                 "0 47 11 1000 90 0 0\n"
+                                 "0.4 47 11 1100 90 0 0\n"
+                                 "0.8 47 11 1200 90 0 0\n"
+                                 "# not a pose below\n"
+                                 "x 47 11 1300 90 0 0\n");
+    Receiver receiver;
+    Launch launch;
+    launch.terminal = true;
+    launch.stdinPath = path;
+    launch.arguments = {"--to", receiver.destination(), "--live", "stdin", "--rate",
+                        "100",  "--exit-at-end"};
+    Finished finished = run(launch);
+    EXPECT_EQ(finished.exitStatus, 0) << finished.out;
+    EXPECT_NE(finished.out.find("\rlive 2.5/s, "), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find(" in, 1 dropped, age "), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find(", delay 600 ms; sent "), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find("pose-send: warning: stdin:6: "), std::string::npos)
+        << finished.out;
+    const std::string summary =
+        "; live from stdin: 3 poses received (2.5 a second), 1 dropped, "
+        "delay 0.600 s\r\n";
+    ASSERT_GE(finished.out.size(), summary.size());
+    EXPECT_EQ(finished.out.substr(finished.out.size() - summary.size()), summary) << finished.out;
+
+    launch.arguments.push_back("--quiet");
+    finished = run(launch);
+    EXPECT_EQ(finished.exitStatus, 0) << finished.out;
+    EXPECT_EQ(finished.out.find("\rlive"), std::string::npos) << finished.out;
+    EXPECT_EQ(finished.out.find("; live from"), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find("pose-send: warning: stdin:6: "), std::string::npos)
+        << "warnings go out even when quiet";
 }
 
 }  // namespace

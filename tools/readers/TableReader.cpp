@@ -125,14 +125,7 @@ char SeparatorOf(std::string_view header) {
 }
 
 bool TableParser::isHeader(std::string_view line) {
-    SplitCells(line, SeparatorOf(line), cells_);
-    for (std::string_view cell : cells_) {
-        if (LooksLikeNumber(cell) || HasDecimalComma(cell) || ParseTimeOfDay(cell) ||
-            ParseIsoDateTime(cell)) {
-            return false;
-        }
-    }
-    return true;
+    return IsHeaderLine(line);
 }
 
 ColumnName TableParser::nameOf(std::string_view name) const {
@@ -532,6 +525,18 @@ void TableParser::run(std::string_view text) {
 }
 
 }  // namespace
+
+bool IsHeaderLine(std::string_view line) {
+    std::vector<std::string_view> cells;
+    SplitCells(line, SeparatorOf(line), cells);
+    for (std::string_view cell : cells) {
+        if (LooksLikeNumber(cell) || HasDecimalComma(cell) || ParseTimeOfDay(cell) ||
+            ParseIsoDateTime(cell)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 ReadResult ReadTable(std::string_view text, const TableDialect* dialect) {
     // Avionics logs end in NUL padding.

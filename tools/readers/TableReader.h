@@ -15,6 +15,9 @@
 
 namespace posesend {
 
+// True for a line a table's first line is taken as its header by: no cell is a number or a time.
+bool IsHeaderLine(std::string_view line);
+
 // Reads the whole text, as a plain table or as `dialect` describes it.
 ReadResult ReadTable(std::string_view text, const TableDialect* dialect = nullptr);
 
