@@ -26,8 +26,6 @@ class Gunzip {
     // Throws PoseSendError (input) when the gzip data ends before its end.
     void finish();
 
-    bool compressed() const { return state_ == State::compressed; }
-
   private:
     enum class State { undecided, plain, compressed };
     struct Stream;

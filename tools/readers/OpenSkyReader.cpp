@@ -16,6 +16,7 @@ constexpr std::array<std::string_view, kColumnCount> kColumnNames = {
     "icao24",   "lat",          "lon",         "heading",      "callsign",
     "onground", "baroaltitude", "geoaltitude", "lastposupdate"};
 
+// Without blanks and the double quotes some exports put around every cell.
 std::string_view Trimmed(std::string_view text) {
     std::size_t first = text.find_first_not_of(" \t\r\"");
     if (first == std::string_view::npos) {
@@ -56,21 +57,17 @@ bool Missing(std::string_view cell) {
     return lowered.empty() || lowered == "nan" || lowered == "null" || lowered == "none";
 }
 
-std::string_view FirstLine(std::string_view text, std::size_t& end) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        end = text.find('\n', at);
+// The first line that is not blank.
+std::string_view FirstLine(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
         std::string_view line =
             text.substr(at, end == std::string_view::npos ? text.size() - at : end - at);
-        if (!Trimmed(line).empty()) {
+        if (!Trimmed(line).empty() || end == std::string_view::npos) {
             return line;
-        }
-        if (end == std::string_view::npos) {
-            break;
         }
         at = end + 1;
     }
-    end = std::string_view::npos;
     return {};
 }
 
@@ -245,8 +242,7 @@ void OpenSkyParser::reportRepeats(const AdsbAircraft& aircraft) {
 }  // namespace
 
 bool LooksLikeOpenSky(std::string_view text) {
-    std::size_t end = 0;
-    std::string header = LowerText(FirstLine(text, end));
+    std::string header = LowerText(FirstLine(text));
     return header.find("icao24") != std::string::npos &&
            header.find("lastposupdate") != std::string::npos;
 }
