@@ -9,7 +9,7 @@
 # BUILD_DIR go to the end-to-end program: --cost-cycles=N, --latency-cycles=N, --rate-seconds=S,
 # --parser-only. Exits non-zero when a goal is missed or could not be measured. When
 # POSE_PLUGIN_DIR names an unpacked release, its Corvial.xpl's cycle is then measured beside the
-# build's.
+# build's. Then a 20 Hz sender relayed by pose-send --live into the build's Corvial.xpl.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -40,6 +40,14 @@ if [ -n "${POSE_PLUGIN_DIR:-}" ]; then
     echo "== The released Corvial.xpl beside the build's"
     "$build/bench/shipped_cycle_bench" "$build/plugins/Corvial/lin_x64/Corvial.xpl" \
         "$POSE_PLUGIN_DIR/Corvial/lin_x64/Corvial.xpl" | tee "$build/bench/shipped.md"
+fi
+
+relay="$build/bench/live_relay_bench"
+if [ -x "$relay" ]; then
+    echo
+    echo "== A 20 Hz sender relayed by pose-send --live (about half a minute)"
+    "$relay" "$build/plugins/Corvial/lin_x64/Corvial.xpl" "$build/tools/pose-send" |
+        tee "$build/bench/live.md" || status=1
 fi
 
 flights="$build/bench/flight_file_bench"

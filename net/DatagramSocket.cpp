@@ -49,9 +49,14 @@ void DatagramSocket::dropPeer() {
 
 void DatagramSocket::sendDatagram(const void* buffer, int length, const std::string& address,
                                   std::uint16_t port) {
-    constexpr const char* kFailure = "Send failed (sendto())";
     Ipv4AddressRecord destination;
     makeIpv4Address(address, port, destination);
+    sendDatagram(buffer, length, destination);
+}
+
+void DatagramSocket::sendDatagram(const void* buffer, int length,
+                                  const Ipv4AddressRecord& destination) {
+    constexpr const char* kFailure = "Send failed (sendto())";
     const auto sent =
         ::sendto(descriptor, static_cast<const char*>(buffer), checkBufferLength(length, kFailure),
                  socket_platform::kSendFlags, asSocketAddress(destination), kIpv4AddressLength);

@@ -22,6 +22,9 @@ class DatagramSocket : public PeerSocket {
     // Throws unless the whole datagram went out.
     void sendDatagram(const void* buffer, int length, const std::string& address,
                       std::uint16_t port);
+    // The same to an address made once with makeIpv4Address, for a sender that sends to one
+    // place again and again: nothing is looked up for each datagram.
+    void sendDatagram(const void* buffer, int length, const Ipv4AddressRecord& destination);
 
     // Waits for one datagram and takes at most length bytes of it. sourceAddress is replaced by
     // the sender's dotted address.

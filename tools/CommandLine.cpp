@@ -96,7 +96,10 @@ constexpr std::string_view kValueOptions[] = {"--to",
                                               "--heights",
                                               "--qnh",
                                               "--ground-elevation",
-                                              "--elevation-offset"};
+                                              "--elevation-offset",
+                                              "--live",
+                                              "--delay",
+                                              "--live-timeout"};
 
 // The option a CLI11 message is about: the longest of ours it names.
 std::string OptionNamedIn(const std::string& message) {
@@ -135,6 +138,17 @@ double ParseGroundElevation(const std::string& text) {
                    " m is outside -500 to 9000 m, the ground's elevations on Earth");
     }
     return elevation;
+}
+
+// What --live cannot be given with: the modes and the options of a file. Called once the
+// options are parsed, before their own rules, so that the message says what is wrong.
+void RefuseBesideLive(const std::vector<std::pair<const char*, bool>>& given) {
+    for (const auto& [name, present] : given) {
+        if (present) {
+            UsageError(std::string(name) + " cannot be given with --live, which relays poses " +
+                       "as they come");
+        }
+    }
 }
 
 }  // namespace
@@ -249,6 +263,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::string qnh;
     std::string groundElevation;
     std::string elevationOffset;
+    std::string liveSource;
+    std::string delay;
+    std::string liveTimeout;
     std::vector<std::string> positional;
     app.add_option("--to", to);
     app.add_option("--rate", rate);
@@ -259,7 +276,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* startOption = app.add_option("--start", start);
     CLI::Option* sampleRateOption = app.add_option("--sample-rate", sampleRate);
     CLI::Option* loop = app.add_flag("--loop", options.loop);
-    CLI::Option* exitAtEnd = app.add_flag("--exit-at-end", options.exitAtEnd);
+    app.add_flag("--exit-at-end", options.exitAtEnd);
     CLI::Option* heightsOption = app.add_option("--heights", heights);
     CLI::Option* qnhOption = app.add_option("--qnh", qnh);
     CLI::Option* groundOption = app.add_option("--ground-elevation", groundElevation);
@@ -269,13 +286,29 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* radiusOption = app.add_option("--radius", radius);
     CLI::Option* altitudeOption = app.add_option("--altitude", altitude);
     CLI::Option* speedOption = app.add_option("--speed", speed);
+    CLI::Option* live = app.add_option("--live", liveSource);
+    CLI::Option* delayOption = app.add_option("--delay", delay);
+    CLI::Option* liveTimeoutOption = app.add_option("--live-timeout", liveTimeout);
     app.add_flag("-q,--quiet", options.quiet);
     app.add_option("pose", positional);
     file->excludes(orbit);
-    for (CLI::Option* fileOnly : {loop, exitAtEnd, scale, startOption, sampleRateOption,
-                                  heightsOption, qnhOption, groundOption, offsetOption}) {
+    for (CLI::Option* fileOnly : {loop, scale, startOption, sampleRateOption, heightsOption,
+                                  qnhOption, groundOption, offsetOption}) {
         fileOnly->needs(file);
     }
+    for (CLI::Option* liveOnly : {delayOption, liveTimeoutOption}) {
+        liveOnly->needs(live);
+    }
+    auto refuseBesideLive = [&] {
+        if (live->count() > 0) {
+            RefuseBesideLive({{"--file", file->count() > 0},
+                              {"--orbit", orbit->count() > 0},
+                              {"--loop", loop->count() > 0},
+                              {"--start", startOption->count() > 0},
+                              {"--time-scale", scale->count() > 0},
+                              {"--sample-rate", sampleRateOption->count() > 0}});
+        }
+    };
     for (CLI::Option* orbitOnly : {radiusOption, altitudeOption, speedOption}) {
         orbitOnly->needs(orbit);
     }
@@ -285,8 +318,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     try {
         app.parse(reversed);
     } catch (const CLI::ExcludesError&) {
+        refuseBesideLive();
         UsageError("give only one of --file and --orbit");
     } catch (const CLI::RequiresError& error) {
+        refuseBesideLive();
         std::string message = error.what();
         std::size_t verb = message.find(" requires ");
         UsageError(message.substr(0, verb) + " needs" + message.substr(verb + 9));
@@ -317,6 +352,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         positional.push_back(argument);
     }
 
+    refuseBesideLive();
     if (!to.empty()) {
         options.destination = ParseDestination(Unmarked(to));
     }
@@ -375,6 +411,30 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         options.orbit.speed = ParsePositive("--speed", Unmarked(speed), " m/s", 0, kMaxOrbitSpeed);
     }
 
+    if (live->count() > 0) {
+        if (!positional.empty()) {
+            UsageError("unexpected argument " + posesend::Quoted(positional.front()) +
+                       ": a pose cannot be given with --live, which relays poses as they come");
+        }
+        options.mode = Mode::live;
+        options.live = ParseLiveSource(Unmarked(liveSource));
+        if (!delay.empty()) {
+            double seconds = ParseOptionNumber("--delay", Unmarked(delay));
+            if (seconds < 0 || seconds > kMaxLiveDelay) {
+                UsageError("--delay: " + Unmarked(delay) + " is outside 0 to 10 s");
+            }
+            options.live.delay = seconds;
+        }
+        if (!liveTimeout.empty()) {
+            options.live.timeout =
+                ParsePositive("--live-timeout", Unmarked(liveTimeout), " s", 0, 1e9);
+        }
+        return result;
+    }
+    if (options.exitAtEnd && file->count() == 0) {
+        UsageError("--exit-at-end needs --file or --live");
+    }
+
     bool haveFile = file->count() > 0;
     bool haveOrbit = orbit->count() > 0 && orbitCentre.size() == 2;
     int modes = (positional.empty() ? 0 : 1) + (haveFile ? 1 : 0) + (haveOrbit ? 1 : 0);
@@ -424,6 +484,7 @@ std::string HelpText() {
     return R"HELP(Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV
        pose-send [options] --file FILE|-
        pose-send [options] --orbit LAT LON
+       pose-send [options] --live udp:[ADDR:]PORT|stdin
 
 Sends aircraft poses as UDP datagrams to the X-Plane pose plug-in Corvial. While
 Corvial is listening (F5 in the simulator) it puts the user's aircraft where each
@@ -455,6 +516,10 @@ What to send (give exactly one):
                     coordinated turn needs, atan(speed^2 / (9.80665 * radius)).
                     The position follows real time, so the speed is right at any
                     rate. The circle is round on the WGS-84 ellipsoid.
+  --live SOURCE     relay another program's poses as they come (see below):
+                    udp:[ADDR:]PORT  datagrams in the plug-in's format, on
+                                     127.0.0.1 unless ADDR says otherwise
+                    stdin            lines of six numbers, or a table's rows
 
 Recorded flights:
   Tables            a first line of names is a header, and the columns are read
@@ -496,6 +561,21 @@ Recorded flights:
   the height of the nearest fix in time that has one (never 0). Then
   --elevation-offset is added to every elevation. The summary line says what
   was done.
+Live poses (--live):
+  A program that sends its own poses a few times a second stalls the simulator
+  for about half the time between two of them, every cycle. Let it send to
+  pose-send instead (--live udp:49004: a program that sends to 49003 only
+  changes its port), or pipe its lines in (my_model | pose-send --live stdin);
+  pose-send sends at --rate what they give. Each pose is timed when it arrives
+  (a table's rows by its time column) and played --delay seconds behind,
+  interpolated between the two around each instant as a replay is; the default
+  delay is 1.5 times the median interval of the last 20 arrivals, within 0.02
+  to 2 s. Past the newest pose it is held, never extrapolated. When the input
+  falls silent the last pose goes on being sent and the status line says so;
+  at the end of stdin it is held too (--exit-at-end exits). A datagram the
+  plug-in would drop, or a line that is not a pose, is dropped and counted:
+  one warning at the first. The port the plug-in binds (49003) and the one
+  --to sends to are refused on this machine, as pose-send would feed itself.
 
   Attitude a file does not give is derived from the track. Velocities are fitted
   over 4 s centred on each row, on the WGS-84 ellipsoid. With ground speed v,
@@ -514,7 +594,8 @@ Options:
   --time-scale X    with --file: play X times as fast (default 1; 0.001 to 1000)
   --start S         with --file: begin S seconds into the recording
   --loop            with --file: play again and again, from --start
-  --exit-at-end     with --file: exit after the last pose instead of holding it
+  --exit-at-end     with --file or --live stdin: exit after the last pose instead
+                    of holding it
   --sample-rate HZ  with --file: the rows a second of a file without times
                     (0.01 to 100000)
   --heights sea|ellipsoid
@@ -533,6 +614,10 @@ Options:
                     -1000000 to 1000000)
   --speed M/S       with --orbit: speed in metres a second (default 60; at most
                     2000)
+  --delay S         with --live: play S seconds behind the input (0 to 10; 0
+                    sends the newest pose as it is, without interpolation)
+  --live-timeout S  with --live: exit with status 1 after S seconds without
+                    input, instead of holding the last pose
   -q, --quiet       no status line and no summary (warnings still go to stderr)
   -h, --help        show this help and exit
   --version         show the version and exit
@@ -564,10 +649,14 @@ Examples:
       a file of six-number rows recorded at 50 a second, to another machine
   pose-send --orbit 47.26 11.35 --radius 2000 --altitude 1200
       circle over Innsbruck
+  pose-send --live udp:49004
+      relay a program that sends 20 poses a second to port 49004, smoothly
+  my_model | pose-send --live stdin --delay 0.1
+      send the poses a program prints, a tenth of a second behind
 
 Exit status: 0 when done or interrupted; 1 on a runtime failure (a file that cannot
-be read, a host that does not resolve, a failed send); 2 on bad usage or bad input,
-and then nothing is sent.
+be read, a host that does not resolve, a failed send, --live-timeout); 2 on bad
+usage or bad input, and then nothing is sent.
 )HELP";
 }
 

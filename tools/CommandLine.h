@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LiveSettings.h"
 #include "Orbit.h"
 #include "PoseText.h"
 #include "Recording.h"
@@ -39,11 +40,13 @@ inline constexpr double kMaxQnh = 1100;
 // The ground on Earth, from the Dead Sea's shore to the highest summit.
 inline constexpr double kMinGroundElevation = -500;  // metres
 inline constexpr double kMaxGroundElevation = 9000;
+inline constexpr double kMaxLiveDelay = 10;  // seconds
 
 enum class Mode {
     pose,   // one pose from the command line, again and again
     file,   // the replay of a recorded flight
     orbit,  // a generated circle
+    live,   // another program's poses, relayed as they come
 };
 
 struct Destination {
@@ -65,6 +68,7 @@ struct Options {
     std::optional<double> groundElevation;  // metres, for ground fixes without a height
     std::optional<double> elevationOffset;  // metres added to every elevation, last
     OrbitParameters orbit;
+    LiveSettings live;
     Destination destination;
     double rate = kDefaultRate;
     std::optional<std::uint64_t> count;

@@ -1,6 +1,7 @@
 #include "SourceFromOptions.h"
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include "FlightReader.h"
@@ -64,6 +65,9 @@ PoseSource MakeSource(const Options& options, std::vector<std::string>& warnings
             return PoseSource::orbit(options.orbit);
         case Mode::pose:
             break;
+        case Mode::live:
+            // Live poses are not a source of instants: the live sender plays them.
+            throw std::logic_error("a live source has no PoseSource");
     }
     return PoseSource::fixed(options.pose);
 }

@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
 #include "DatagramSocket.h"
+#include "LiveSend.h"
 #include "NetSocket.h"
 #include "PoseSendError.h"
 #include "PoseSource.h"
@@ -107,7 +109,14 @@ class StatusLine {
             return;
         }
         nextRefresh_ = elapsed + kRefreshInterval;
-        std::string text = FormatStatus(sent, rate, elapsed, replay);
+        show(FormatStatus(sent, rate, elapsed, replay));
+    }
+
+    // Shows `text` at once; the caller keeps to the refresh interval.
+    void show(std::string text) {
+        if (stream_ == nullptr) {
+            return;
+        }
         std::size_t shownWidth = text.size();
         text.resize(std::max(text.size(), width_), ' ');
         width_ = shownWidth;
@@ -156,7 +165,43 @@ std::string ResolveHost(const std::string& host) {
     return dotted;
 }
 
+// --live: the poses of another program, relayed through the live timeline.
+int RelayLive(const Options& options) {
+    std::string address = ResolveHost(options.destination.host);
+    std::uint16_t port = options.destination.port;
+    std::unique_ptr<LiveInput> input = MakeLiveInput(options, IsThisMachine(address));
+    DatagramSocket socket;
+    Ipv4AddressRecord destination{};
+    makeIpv4Address(address, port, destination);
+    InstallStopHandlers();
+    StatusLine status(options.quiet);
+    MonotonicClock clock;
+    LiveHost host;
+    host.now = [&clock] { return clock.elapsed(); };
+    host.sleepUntil = [&clock](double seconds) { clock.sleepUntil(seconds); };
+    host.stopRequested = [] { return stopRequested != 0; };
+    host.showStatus = [&status](const std::string& text) { status.show(text); };
+    host.clearStatus = [&status] { status.clear(); };
+    host.send = [&](const Pose& pose) {
+        std::string text = FormatPoseText(pose);
+        socket.sendDatagram(text.data(), static_cast<int>(text.size()), destination);
+    };
+    host.warn = [](const std::string& warning) {
+        std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
+    };
+    host.summary = [&options](const std::string& summary) {
+        if (!options.quiet) {
+            std::printf("%s\n", summary.c_str());
+        }
+    };
+    SendLive(options, *input, host);
+    return 0;
+}
+
 int SendPoses(const Options& options) {
+    if (options.mode == Mode::live) {
+        return RelayLive(options);
+    }
     std::vector<std::string> warnings;
     std::vector<std::string> notes;
     PoseSource source = MakeSource(options, warnings, notes);

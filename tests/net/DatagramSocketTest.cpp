@@ -45,6 +45,17 @@ TEST_F(DatagramPair, RoundTripCarriesTheDataAndTheSendersAddressAndPort) {
     EXPECT_EQ(sourcePort, sender.localPort());
 }
 
+TEST_F(DatagramPair, SendToAnAddressMadeOnceCarriesTheSameDatagramEachTime) {
+    Ipv4AddressRecord destination{};
+    makeIpv4Address(kLoopback, receiver.localPort(), destination);
+    for (const char* text : {"0.5 -1.25 270", "x"}) {
+        sender.sendDatagram(text, static_cast<int>(std::strlen(text)), destination);
+        ASSERT_EQ(ReceiveOne(receiver, sizeof received), static_cast<int>(std::strlen(text)));
+        EXPECT_EQ(std::string(received, std::strlen(text)), text);
+        EXPECT_EQ(sourcePort, sender.localPort());
+    }
+}
+
 TEST_F(DatagramPair, ReceiveReplacesTheSourceAddressText) {
     source = "junk text longer than any dotted address 999.999.999.999";
     sourcePort = 1;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "PoseSendError.h"
 
 namespace posesend {
 namespace {
@@ -182,7 +185,7 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {withPose({"--to", "::1"}),
          "--to: \"::1\" is an IPv6 address; the simulator side listens on IPv4 only (such as "
          "127.0.0.1:49003)"},
-        {withPose({"--exit-at-end"}), "--exit-at-end needs --file"},
+        {withPose({"--exit-at-end"}), "--exit-at-end needs --file or --live"},
         {withPose({"--start", "5"}), "--start needs --file"},
         {withPose({"--time-scale", "2"}), "--time-scale needs --file"},
         {withPose({"--sample-rate", "2"}), "--sample-rate needs --file"},
@@ -280,6 +283,126 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         SCOPED_TRACE("pose-send" + commandLine);
         try {
             ParseCommandLine(c.arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const PoseSendError& error) {
+            EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
+
+TEST(CommandLine, LiveSourcesAndTheirOptions) {
+    Options udp = parse({"--live", "udp:49004"});
+    EXPECT_EQ(udp.mode, Mode::live);
+    EXPECT_EQ(udp.live.kind, LiveKind::udp);
+    EXPECT_EQ(udp.live.address, "127.0.0.1") << "bound to loopback unless told otherwise";
+    EXPECT_EQ(udp.live.port, 49004);
+    EXPECT_FALSE(udp.live.delay);
+    EXPECT_FALSE(udp.live.timeout);
+    EXPECT_EQ(udp.rate, 1000);
+
+    Options wide = parse({"--live=udp:0.0.0.0:5000", "--delay", "0", "--live-timeout", "2.5",
+                          "--rate", "500", "--to", "192.168.1.20"});
+    EXPECT_EQ(wide.live.address, "0.0.0.0");
+    EXPECT_EQ(wide.live.port, 5000);
+    EXPECT_EQ(wide.live.delay, 0);
+    EXPECT_EQ(wide.live.timeout, 2.5);
+    EXPECT_EQ(wide.rate, 500);
+    EXPECT_EQ(LiveSourceName(wide.live), "udp:0.0.0.0:5000");
+
+    Options standardInput = parse({"--live", "stdin", "--exit-at-end", "--count", "10"});
+    EXPECT_EQ(standardInput.live.kind, LiveKind::standardInput);
+    EXPECT_TRUE(standardInput.exitAtEnd);
+    EXPECT_EQ(standardInput.count, 10u);
+    EXPECT_EQ(LiveSourceName(standardInput.live), "stdin");
+}
+
+// What belongs to a file, an orbit or a pose is refused beside --live, naming it.
+TEST(CommandLine, LiveMistakesAreNamedInFull) {
+    const std::string besideLive = " cannot be given with --live, which relays poses as they come";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--live", "stdin", "--file", "a.csv"}, "--file" + besideLive},
+        {{"--file", "a.csv", "--live", "stdin"}, "--file" + besideLive},
+        {{"--live", "stdin", "--orbit", "47", "11"}, "--orbit" + besideLive},
+        {{"--live", "stdin", "--loop"}, "--loop" + besideLive},
+        {{"--live", "stdin", "--start", "5"}, "--start" + besideLive},
+        {{"--live", "stdin", "--time-scale", "2"}, "--time-scale" + besideLive},
+        {{"--live", "stdin", "--sample-rate", "50"}, "--sample-rate" + besideLive},
+        {{"--live", "udp:49004", "0", "0", "298", "37.6188", "-122.375", "4"},
+         "unexpected argument \"0\": a pose cannot be given with --live, which relays poses as "
+         "they come"},
+        {{"--live"}, "option --live needs a value"},
+        {{"--live", "tcp:host:10110"},
+         "--live: \"tcp:host:10110\" is not a source: give udp:[ADDR:]PORT or stdin"},
+        {{"--live", "udp:"}, "--live: \"\" is not a port (1 to 65535)"},
+        {{"--live", "udp:0"}, "--live: \"0\" is not a port (1 to 65535)"},
+        {{"--live", "udp:70000"}, "--live: \"70000\" is not a port (1 to 65535)"},
+        {{"--live", "udp:127.0.0.1:x"}, "--live: \"x\" is not a port (1 to 65535)"},
+        {{"--live", "udp::5000"},
+         "--live: \"udp::5000\" has no IPv4 address before the port: give udp:[ADDR:]PORT or "
+         "stdin"},
+        {{"--live", "udp:::1:5000"},
+         "--live: \"udp:::1:5000\" has no IPv4 address before the port: give udp:[ADDR:]PORT or "
+         "stdin"},
+        {{"--live", "stdin", "--delay", "-0.1"}, "--delay: -0.1 is outside 0 to 10 s"},
+        {{"--live", "stdin", "--delay", "11"}, "--delay: 11 is outside 0 to 10 s"},
+        {{"--live", "stdin", "--delay", "soon"}, "--delay: \"soon\" is not a number"},
+        {{"--live", "stdin", "--live-timeout", "0"}, "--live-timeout: must be above 0 s, got 0"},
+        {{"--delay", "1", "0", "0", "298", "37.6188", "-122.375", "4"}, "--delay needs --live"},
+        {{"--live-timeout", "1", "--orbit", "47", "11"}, "--live-timeout needs --live"},
+    };
+    for (const Case& c : cases) {
+        std::string commandLine;
+        for (const std::string& argument : c.arguments) {
+            commandLine += " " + argument;
+        }
+        SCOPED_TRACE("pose-send" + commandLine);
+        try {
+            ParseCommandLine(c.arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const PoseSendError& error) {
+            EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
+
+// The sender must not listen where it sends, nor on the plug-in's own port, on this machine.
+TEST(CommandLine, LivePortsThatWouldFeedThemselvesAreRefused) {
+    struct Case {
+        std::string source;
+        std::uint16_t destinationPort;
+        bool destinationIsLocal;
+        std::string message;  // empty: taken
+    };
+    const Case cases[] = {
+        {"udp:49003", 49003, true,
+         "--live: port 49003 is the plug-in's own on this machine; listen on another, such as "
+         "udp:49004, and have the program send there"},
+        {"udp:0.0.0.0:49003", 49010, true,
+         "--live: port 49003 is the plug-in's own on this machine; listen on another, such as "
+         "udp:49004, and have the program send there"},
+        {"udp:49010", 49010, true,
+         "--live: port 49010 is where --to sends on this machine: pose-send would feed itself; "
+         "listen on another port"},
+        {"udp:49004", 49003, true, ""},
+        // The simulator on another machine: this one's ports are free.
+        {"udp:49003", 49003, false, ""},
+        {"stdin", 49003, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + " to port " + std::to_string(c.destinationPort));
+        LiveSettings settings = ParseLiveSource(c.source);
+        if (c.message.empty()) {
+            EXPECT_NO_THROW(CheckLivePort(settings, c.destinationPort, c.destinationIsLocal));
+            continue;
+        }
+        try {
+            CheckLivePort(settings, c.destinationPort, c.destinationIsLocal);
             ADD_FAILURE() << "accepted";
         } catch (const PoseSendError& error) {
             EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);

@@ -338,7 +338,11 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "(1013.25 / QNH)^0.190263",
                                  "--ground-elevation M",
                                  "--elevation-offset M",
-                                 "EGM96"}) {
+                                 "EGM96",
+                                 "--live udp:[ADDR:]PORT|stdin",
+                                 "--delay S",
+                                 "--live-timeout S",
+                                 "1.5 times the median interval of the last 20 arrivals"}) {
             EXPECT_NE(finished.out.find(part), std::string::npos) << part;
         }
         // Figures measured on one machine belong in bench/RESULTS.md, not here.
@@ -961,6 +965,216 @@ TEST(PoseSendCli, DecimalPointInACommaLocale) {
     EXPECT_EQ(finished.exitStatus, 0) << finished.err;
     EXPECT_EQ(receiver.receiveAll(2),
               (std::vector<std::string>(2, "0.5 -1.25 298.5 37.6188 -122.375 4.75")));
+}
+
+// --live: a program's poses relayed. The relay's own port is one the test found free.
+std::uint16_t FreeUdpPort() {
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+void SendDatagram(std::uint16_t port, const std::string& text) {
+    int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(sender, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&address),
+           sizeof address);
+    close(sender);
+}
+
+// Sends `pose` to the relay until the receiver has a datagram with it, and returns whether
+// one came within the bound.
+bool RelayedUntilSeen(std::uint16_t port, const std::string& pose, Receiver& receiver) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        SendDatagram(port, pose);
+        for (std::optional<std::string> got = receiver.receive(20); got;
+             got = receiver.receive(0)) {
+            if (*got == pose) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(PoseSendLive, RelaysDatagramsCountsBadOnesAndTimesOutInSilence) {
+    Receiver receiver;
+    std::uint16_t port = FreeUdpPort();
+    Launch launch;
+    launch.arguments = {
+        "--to", receiver.destination(), "--live", "udp:" + std::to_string(port), "--rate",
+        "200",  "--live-timeout",       "1"};
+    Child child(launch);
+    ASSERT_TRUE(RelayedUntilSeen(port, "0 0 298 37.6188 -122.375 4", receiver));
+    for (const char* bad : {"a b c d e f", "0 0 0 91 11 600", "\x1b[2J"}) {
+        SendDatagram(port, bad);
+    }
+    ASSERT_TRUE(RelayedUntilSeen(port, "0 0 298 37.6188 -122.375 100", receiver));
+    // Then silence: the last pose is held until the time-out.
+    std::optional<std::string> held = receiver.receive();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(*held, "0 0 298 37.6188 -122.375 100");
+    Finished finished = child.finish();
+    EXPECT_EQ(finished.exitStatus, 1);
+    const std::string warning = "pose-send: warning: udp:127.0.0.1:" + std::to_string(port) +
+                                ": dropped a datagram that is not a pose the plug-in takes: "
+                                "\"a b c d e f\"; further ones are dropped without a word and "
+                                "counted in the status\n";
+    EXPECT_EQ(finished.err.substr(0, warning.size()), warning) << finished.err;
+    EXPECT_NE(finished.err.find("\npose-send: no input for 1"), std::string::npos) << finished.err;
+    EXPECT_NE(finished.err.find(" s (--live-timeout 1 s)\n"), std::string::npos) << finished.err;
+    EXPECT_EQ(finished.err.find("\x1b"), std::string::npos);
+    EXPECT_NE(finished.out.find("; live from udp:127.0.0.1:" + std::to_string(port) + ": "),
+              std::string::npos)
+        << finished.out;
+    EXPECT_NE(finished.out.find(" poses received"), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find(", 3 dropped, delay "), std::string::npos) << finished.out;
+}
+
+// Listening where it sends, or on the plug-in's port, would feed the sender its own poses.
+TEST(PoseSendLive, PortsThatWouldFeedItselfAreRefusedAndNothingSent) {
+    Receiver receiver;
+    std::string receiverPort = receiver.destination().substr(receiver.destination().rfind(':') + 1);
+    const std::string help = "Try 'pose-send --help' for more information.\n";
+    struct Case {
+        std::string source;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"udp:49003",
+         "pose-send: --live: port 49003 is the plug-in's own on this machine; listen on another, "
+         "such as udp:49004, and have the program send there\n" +
+             help},
+        {"udp:" + receiverPort, "pose-send: --live: port " + receiverPort +
+                                    " is where --to sends on this machine: pose-send would feed "
+                                    "itself; listen on another port\n" +
+                                    help},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Finished finished = runPoseSend({"--to", receiver.destination(), "--live", c.source});
+        EXPECT_EQ(finished.exitStatus, 2);
+        EXPECT_EQ(finished.err, c.err);
+        EXPECT_EQ(finished.out, "");
+        EXPECT_FALSE(receiver.receive(0)) << "sent despite the error";
+    }
+}
+
+// A pipe the test writes into as a program would: a FIFO opened for reading and writing
+// first, so that neither end waits for the other to open.
+class Fifo {
+  public:
+    Fifo() : path_(makeTempDirectory() + "/poses") {
+        if (mkfifo(path_.c_str(), 0600) != 0) {
+            throw std::runtime_error("mkfifo failed");
+        }
+        descriptor_ = open(path_.c_str(), O_RDWR | O_CLOEXEC);  // the child gets no writer
+    }
+    ~Fifo() { closeWrite(); }
+    Fifo(const Fifo&) = delete;
+    Fifo& operator=(const Fifo&) = delete;
+    const std::string& path() const { return path_; }
+    void write(const std::string& text) {
+        ASSERT_EQ(::write(descriptor_, text.data(), text.size()),
+                  static_cast<ssize_t>(text.size()));
+    }
+    void closeWrite() {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+            descriptor_ = -1;
+        }
+    }
+
+  private:
+    std::string path_;
+    int descriptor_ = -1;
+};
+
+std::optional<std::string> ReceiveUntil(Receiver& receiver, const std::string& wanted,
+                                        std::vector<std::string>& seen) {
+    for (std::optional<std::string> got = receiver.receive(); got; got = receiver.receive()) {
+        seen.push_back(*got);
+        if (*got == wanted) {
+            return got;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(PoseSendLive, StdinLinesAreSentAsTheyComeAndTheEndExits) {
+    Fifo fifo;
+    Receiver receiver;
+    Launch launch;
+    launch.stdinPath = fifo.path();
+    launch.arguments = {"--to", receiver.destination(), "--live", "stdin", "--delay", "0", "--rate",
+                        "200",  "--exit-at-end"};
+    Child child(launch);
+    const std::string first = "0 0 298 37.6188 -122.375 4";
+    const std::string second = "1.5 -2 90 47.26 11.35 600";
+    std::vector<std::string> seen;
+    fifo.write(first + "\n");
+    ASSERT_TRUE(ReceiveUntil(receiver, first, seen)) << "the first line was not sent";
+    // Still running on the first line: nothing waits for more input than a line.
+    ASSERT_TRUE(receiver.receive());
+    fifo.write("0 0 abc 1 1 1\n" + second + "\n");
+    ASSERT_TRUE(ReceiveUntil(receiver, second, seen)) << "the second line was not sent";
+    fifo.closeWrite();
+    Finished finished = child.finish();
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    // With --delay 0 each datagram is one of the lines as it was, never a blend.
+    for (const std::string& datagram : seen) {
+        EXPECT_TRUE(datagram == first || datagram == second) << datagram;
+    }
+    EXPECT_EQ(finished.err,
+              "pose-send: warning: stdin:2: field 3 (heading): \"abc\" is not a number; further "
+              "ones are dropped without a word and counted in the status\n");
+    EXPECT_NE(finished.out.find("; live from stdin: 2 poses received"), std::string::npos)
+        << finished.out;
+}
+
+TEST(PoseSendLive, AStdinTableIsTimedByItsTimeColumnAndInterpolated) {
+    std::string directory = makeTempDirectory();
+    std::string path = writeFile(directory, "climb.csv",
+                                 "time,lat,lon,alt,heading,pitch,roll\n"
+                                 "0,47,11,1000,90,0,0\n"
+                                 "0.5,47,11,1100,90,0,0\n"
+                                 "1.0,47,11,1200,90,0,0\n");
+    Receiver receiver;
+    Launch launch;
+    launch.stdinPath = path;
+    launch.arguments = {
+        "--to", receiver.destination(), "--live", "stdin", "--rate", "100", "--delay",
+        "0.2",  "--exit-at-end"};
+    auto started = std::chrono::steady_clock::now();
+    Finished finished = run(launch);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_EQ(finished.err, "");
+    // The whole input is there at once, yet the rows play a second apart from first to last.
+    EXPECT_GE(seconds, 1.0);
+    std::vector<double> elevations;
+    for (std::optional<std::string> got = receiver.receive(0); got; got = receiver.receive(0)) {
+        elevations.push_back(readDatagram(*got)[5]);
+    }
+    ASSERT_GT(elevations.size(), 50u);
+    EXPECT_EQ(elevations.front(), 1000);
+    EXPECT_EQ(elevations.back(), 1200);
+    EXPECT_TRUE(std::is_sorted(elevations.begin(), elevations.end()));
+    std::size_t between = std::count_if(elevations.begin(), elevations.end(), [](double e) {
+        return e != 1000 && e != 1100 && e != 1200;
+    });
+    EXPECT_GT(between, elevations.size() / 2) << "stepped instead of interpolated";
 }
 
 }  // namespace

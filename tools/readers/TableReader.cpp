@@ -255,14 +255,7 @@ char SeparatorOf(std::string_view header) {
 }
 
 bool TableParser::isHeader(std::string_view line) {
-    SplitCells(line, SeparatorOf(line), cells_);
-    for (std::string_view cell : cells_) {
-        if (LooksLikeNumber(cell) || HasDecimalComma(cell) || ParseTimeOfDay(cell) ||
-            ParseIsoDateTime(cell)) {
-            return false;
-        }
-    }
-    return true;
+    return IsHeaderLine(line);
 }
 
 void TableParser::readHeader(int line, std::string_view text) {
@@ -607,6 +600,18 @@ ColumnName ParseColumnName(std::string_view written) {
         }
     }
     return result;
+}
+
+bool IsHeaderLine(std::string_view line) {
+    std::vector<std::string_view> cells;
+    SplitCells(line, SeparatorOf(line), cells);
+    for (std::string_view cell : cells) {
+        if (LooksLikeNumber(cell) || HasDecimalComma(cell) || ParseTimeOfDay(cell) ||
+            ParseIsoDateTime(cell)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 ReadResult ReadTable(std::string_view text) {

@@ -27,6 +27,9 @@ struct ColumnName {
 
 ColumnName ParseColumnName(std::string_view name);
 
+// True for a line a table's first line is taken as its header by: no cell is a number or a time.
+bool IsHeaderLine(std::string_view line);
+
 // Reads the whole text.
 ReadResult ReadTable(std::string_view text);
 

@@ -1,0 +1,140 @@
+#include "LiveSend.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "DatagramSocket.h"
+#include "LiveText.h"
+#include "LiveTimeline.h"
+#include "PoseSendError.h"
+#include "SendSchedule.h"
+#include "SocketException.h"
+#include "StatusText.h"
+#include "StdinLiveInput.h"
+#include "TimeText.h"
+#include "UdpLiveInput.h"
+
+namespace posesend {
+
+namespace {
+
+constexpr double kStatusInterval = 0.25;  // seconds
+// Silence is shown once no pose has come for this long, or for three of the source's usual
+// intervals when that is longer.
+constexpr double kShownSilence = 1;  // seconds
+
+}  // namespace
+
+bool IsThisMachine(const std::string& dotted) {
+    // Only an address of this machine can be bound.
+    try {
+        DatagramSocket probe(dotted, 0);
+        return true;
+    } catch (const SocketException&) {
+        return false;
+    }
+}
+
+std::unique_ptr<LiveInput> MakeLiveInput(const Options& options, bool destinationIsLocal) {
+    const LiveSettings& live = options.live;
+    CheckLivePort(live, options.destination.port, destinationIsLocal);
+    if (live.kind == LiveKind::standardInput) {
+        return std::make_unique<StdinLiveInput>();
+    }
+    return std::make_unique<UdpLiveInput>(live.address, live.port);
+}
+
+void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
+    const LiveSettings& settings = options.live;
+    auto mailbox = std::make_shared<LiveMailbox>(host.now);
+    LiveTimeline timeline(settings.delay);
+    LiveStatus status;
+    status.source = LiveSourceName(settings);
+
+    double start = host.now();
+    input.start(mailbox);
+    SendSchedule schedule(options.rate, options.count, options.duration);
+    double period = 1 / options.rate;
+    double nextWake = start;
+    double nextStatus = start + kStatusInterval;
+    double firstSend = 0;
+    double lastSend = 0;
+    std::optional<std::string> timedOut;
+    auto report = [&](double now) {
+        status.inputRate = timeline.inputRate();
+        status.received = timeline.received();
+        status.dropped = mailbox->dropped();
+        status.delay = timeline.delay();
+        status.ended = mailbox->ended();
+        double quiet = now - timeline.lastArrival().value_or(start);
+        double shown = std::max(kShownSilence, status.inputRate ? 3 / *status.inputRate : 0);
+        status.silentFor = quiet > shown ? std::optional<double>(quiet) : std::nullopt;
+        status.sent = schedule.sent();
+        status.sendRate = MeasuredRate(schedule.sent(), firstSend, lastSend);
+    };
+    while (!schedule.done() && !host.stopRequested()) {
+        host.sleepUntil(nextWake);
+        if (host.stopRequested()) {
+            break;
+        }
+        double now = host.now();
+        for (const LiveArrival& arrival : mailbox->take(timeline.room())) {
+            timeline.add(arrival.arrival, arrival.pose, arrival.stamp);
+        }
+        std::vector<std::string> warnings = mailbox->takeWarnings();
+        if (!warnings.empty()) {
+            host.clearStatus();
+            for (const std::string& warning : warnings) {
+                host.warn(warning);
+            }
+        }
+        if (std::optional<PoseSendError> failure = mailbox->failure()) {
+            input.stop();
+            host.clearStatus();
+            throw *failure;
+        }
+
+        std::optional<LivePose> live = timeline.poseAt(now);
+        if (live) {
+            host.send(live->pose);
+            if (schedule.sent() == 0) {
+                firstSend = now;
+            }
+            lastSend = now;
+            schedule.advance(now);
+            status.age = live->age;
+        }
+        // Before the first pose there is nothing to send: look again a period later.
+        nextWake = std::max(schedule.deadline(), now + (live ? 0 : period));
+
+        double quiet = now - timeline.lastArrival().value_or(start);
+        if (settings.timeout && quiet >= *settings.timeout && !mailbox->ended()) {
+            timedOut = "no input for " + FormatSeconds(quiet) + " (--live-timeout " +
+                       FormatSeconds(*settings.timeout) + ")";
+            break;
+        }
+        if (mailbox->ended() && options.exitAtEnd &&
+            (timeline.holdingNewest() || timeline.received() == 0)) {
+            break;
+        }
+        if (now >= nextStatus) {
+            nextStatus = now + kStatusInterval;
+            report(now);
+            host.showStatus(FormatLiveStatus(status));
+        }
+    }
+    double end = host.now();
+    input.stop();
+    report(end);
+    host.clearStatus();
+    std::string destination =
+        options.destination.host + ":" + std::to_string(options.destination.port);
+    host.summary(FormatSummary(schedule.sent(), destination, end - start,
+                               MeasuredRate(schedule.sent(), firstSend, lastSend)) +
+                 FormatLiveSummary(status));
+    if (timedOut) {
+        throw PoseSendError(PoseSendError::Kind::failure, *timedOut);
+    }
+}
+
+}  // namespace posesend

@@ -1,0 +1,34 @@
+// What --live and the options beside it ask for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace posesend {
+
+enum class LiveKind {
+    udp,            // datagrams in the plug-in's format
+    standardInput,  // stdin: lines of six numbers, or a headed table's rows
+};
+
+struct LiveSettings {
+    LiveKind kind = LiveKind::udp;
+    std::string address = "127.0.0.1";  // udp: where to listen
+    std::uint16_t port = 0;
+    std::optional<double> delay;    // seconds; the default follows the source's rate
+    std::optional<double> timeout;  // seconds of silence after which the sender exits
+};
+
+// "udp:[ADDR:]PORT" or "stdin". Throws PoseSendError (usage) naming what is wrong.
+LiveSettings ParseLiveSource(const std::string& text);
+
+// "udp:127.0.0.1:49004", "stdin".
+std::string LiveSourceName(const LiveSettings& settings);
+
+// Refuses, as a usage error, a port the sender would feed itself on (`destinationPort` when
+// the destination is on this machine) and the plug-in's own port on this machine.
+void CheckLivePort(const LiveSettings& settings, std::uint16_t destinationPort,
+                   bool destinationIsLocal);
+
+}  // namespace posesend

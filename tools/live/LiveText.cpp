@@ -1,0 +1,95 @@
+#include "LiveText.h"
+
+#include <charconv>
+
+namespace posesend {
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+    char buffer[64];
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
+}
+
+std::string Counts(const LiveStatus& status) {
+    return std::to_string(status.received) + " in, " + std::to_string(status.dropped) + " dropped";
+}
+
+std::string Sent(const LiveStatus& status) {
+    return "sent " + std::to_string(status.sent) + ", " +
+           (status.sendRate ? Fixed(*status.sendRate, 1) : std::string("-")) + "/s";
+}
+
+}  // namespace
+
+std::string FormatLiveStatus(const LiveStatus& status) {
+    std::string delay = "delay " + Fixed(status.delay, 3) + " s";
+    if (status.received == 0) {
+        return "live " + status.source + ": waiting for the first pose, " +
+               std::to_string(status.dropped) + " dropped; " + Sent(status);
+    }
+    if (status.ended) {
+        return "live " + status.source + " ended, holding the last pose; " + Counts(status) + "; " +
+               Sent(status);
+    }
+    if (status.silentFor) {
+        return "live: no input for " + Fixed(*status.silentFor, 1) + " s, holding the last pose; " +
+               Counts(status) + ", " + delay + "; " + Sent(status);
+    }
+    std::string rate = status.inputRate ? Fixed(*status.inputRate, 1) : std::string("-");
+    std::string age = status.age ? Fixed(*status.age, 3) : std::string("-");
+    return "live " + rate + "/s, " + Counts(status) + ", age " + age + " s, " + delay + "; " +
+           Sent(status);
+}
+
+std::string FormatLiveSummary(const LiveStatus& status) {
+    std::string text = "; live from " + status.source + ": " + std::to_string(status.received) +
+                       (status.received == 1 ? " pose" : " poses") + " received";
+    if (status.inputRate) {
+        text += " (" + Fixed(*status.inputRate, 1) + " a second)";
+    }
+    return text + ", " + std::to_string(status.dropped) + " dropped, delay " +
+           Fixed(status.delay, 3) + " s";
+}
+
+std::string ShownText(std::string_view bytes) {
+    constexpr std::size_t kShown = 40;
+    std::string text = "\"";
+    for (std::size_t i = 0; i < bytes.size() && i < kShown; ++i) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        switch (byte) {
+            case '\n':
+                text += "\\n";
+                break;
+            case '\r':
+                text += "\\r";
+                break;
+            case '\t':
+                text += "\\t";
+                break;
+            case '"':
+            case '\\':
+                text += '\\';
+                text += static_cast<char>(byte);
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7f) {
+                    constexpr const char* kDigits = "0123456789abcdef";
+                    text += "\\x";
+                    text += kDigits[byte >> 4];
+                    text += kDigits[byte & 15];
+                } else {
+                    text += static_cast<char>(byte);
+                }
+        }
+    }
+    text += '"';
+    if (bytes.size() > kShown) {
+        text += " (" + std::to_string(bytes.size()) + " bytes)";
+    }
+    return text;
+}
+
+}  // namespace posesend
