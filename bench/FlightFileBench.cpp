@@ -32,7 +32,8 @@ constexpr double kGoalMegabytes = 200;
 struct Layout {
     const char* name;
     const char* file;
-    bool goal;  // the timed CSV the goal is set for
+    bool goal;          // the timed CSV the goal is set for
+    bool timeGoalOnly;  // a log whose text alone may be near the memory goal
     void (*write)(std::ofstream& out, long rows);
 };
 
@@ -97,23 +98,65 @@ void WriteIgc(std::ofstream& out, long rows) {
     }
 }
 
+// "$" + body + "*" and its checksum, and the line end.
+void WriteSentence(std::ofstream& out, const char* body, int length) {
+    unsigned sum = 0;
+    for (int i = 0; i < length; ++i) {
+        sum ^= static_cast<unsigned char>(body[i]);
+    }
+    char checksum[8];
+    int tail = std::snprintf(checksum, sizeof checksum, "*%02X\r\n", sum);
+    out.put('$');
+    out.write(body, length);
+    out.write(checksum, tail);
+}
+
+// Five fixes a second from 2024-05-01T00:00:00Z on, each an RMC and a GGA sentence, as a GPS
+// receiver logs them: two days and more for a million fixes, across two midnights.
+void WriteNmea(std::ofstream& out, long rows) {
+    char body[256];
+    for (long i = 0; i < rows; ++i) {
+        double t = static_cast<double>(i) / 5;
+        long second = i / 5;
+        int centis = static_cast<int>(i % 5) * 20;
+        double angle = t * 0.001;
+        double latitude = 47.26 + 0.01 * std::sin(angle);
+        double longitude = 11.35 + 0.015 * std::cos(angle);
+        double latitudeMinutes = (latitude - 47) * 60;
+        double longitudeMinutes = (longitude - 11) * 60;
+        char time[16];
+        std::snprintf(time, sizeof time, "%02ld%02ld%02ld.%02d", second / 3600 % 24,
+                      second / 60 % 60, second % 60, centis);
+        int length = std::snprintf(body, sizeof body,
+                                   "GPRMC,%s,A,47%07.4f,N,011%07.4f,E,58.3,%.1f,%02ld0524,3.4,E,A",
+                                   time, latitudeMinutes, longitudeMinutes,
+                                   std::fmod(angle * 57.29577951308232, 360), 1 + second / 86400);
+        WriteSentence(out, body, length);
+        length = std::snprintf(
+            body, sizeof body, "GPGGA,%s,47%07.4f,N,011%07.4f,E,1,09,0.9,%.1f,M,47.0,M,,", time,
+            latitudeMinutes, longitudeMinutes, 600 + 0.5 * static_cast<double>(i % 1000));
+        WriteSentence(out, body, length);
+    }
+}
+
 const Layout kLayouts[] = {
-    {"six numbers a line, no header", "six-numbers.txt", false,
+    {"six numbers a line, no header", "six-numbers.txt", false, false,
      [](std::ofstream& out, long rows) {
          WriteRows(out, rows, "%.2f %.2f %.2f %.7f %.7f %.2f\n", false);
      }},
-    {"timed CSV with attitude columns", "timed-attitude.csv", true,
+    {"timed CSV with attitude columns", "timed-attitude.csv", true, false,
      [](std::ofstream& out, long rows) {
          out << "time,lat,lon,alt,heading,pitch,roll\n";
          WriteRows(out, rows, "%.2f,%.7f,%.7f,%.2f,%.2f,%.2f,%.2f\n", true);
      }},
-    {"timed CSV, attitude derived from the track", "timed-track.csv", true,
+    {"timed CSV, attitude derived from the track", "timed-track.csv", true, false,
      [](std::ofstream& out, long rows) {
          out << "time,lat,lon,alt\n";
          WriteRows(out, rows, "%.2f,%.7f,%.7f,%.2f\n", true);
      }},
-    {"GPX track, attitude derived (for comparison)", "track.gpx", false, WriteGpx},
-    {"IGC log, ellipsoidal heights, attitude derived", "log.igc", false, WriteIgc},
+    {"GPX track, attitude derived (for comparison)", "track.gpx", false, false, WriteGpx},
+    {"IGC log, ellipsoidal heights, attitude derived", "log.igc", false, false, WriteIgc},
+    {"NMEA log of RMC and GGA, the course as the heading", "gps.nmea", true, true, WriteNmea},
 };
 
 struct Measured {
@@ -199,7 +242,8 @@ int main(int argc, char** argv) {
         double median = times[times.size() / 2];
         std::string goal = "";
         if (layout.goal) {
-            goal = median <= kGoalSeconds && peak <= kGoalMegabytes ? "**MET**" : "**MISSED**";
+            bool met = median <= kGoalSeconds && (layout.timeGoalOnly || peak <= kGoalMegabytes);
+            goal = met ? (layout.timeGoalOnly ? "**MET** (time)" : "**MET**") : "**MISSED**";
         }
         std::printf("| %s | %.0f MB | %.2f s | %.0f MB | %s |\n", layout.name, fileMegabytes,
                     median, peak, goal.c_str());

@@ -508,7 +508,9 @@ What to send (give exactly one):
                     an argument that is a number is never taken as an option.
                     LAT is -90 to 90, LON -180 to 180, ELEV -1000000 to 1000000.
   --file FILE       replay a recorded flight (FILE "-" is standard input): a
-                    table, a GPX track or an IGC log, told by its contents. The
+                    table, a GPX track, an IGC or NMEA log, a Flightradar24 or
+                    ForeFlight CSV, a Garmin avionics log or X-Plane's Data.txt,
+                    told by its contents. The
                     whole file is checked before anything is sent.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
@@ -541,6 +543,20 @@ Recorded flights:
   IGC               the fixes of the B records, dated by HFDTE, at the GPS
                     altitude (the pressure altitude when the log has no GPS
                     altitude at all, or HFALGALTGPS:NIL says so).
+  NMEA 0183         RMC and GGA sentences of any talker (GP, GN, ...), joined by
+                    their time; the date from RMC, the height from GGA (a log of
+                    RMC alone needs --elevation-offset). Sentences with a wrong
+                    checksum, a void status or no fix are skipped.
+  Flightradar24 CSV Timestamp, Position (or Latitude and Longitude), Altitude in
+                    feet, Direction as the heading.
+  ForeFlight CSV    the track below the two lines of metadata: altitude in feet,
+                    Course (true) as the heading, Bank and Pitch.
+  Garmin logs       G1000, G3X and G500 TXi data logs: UTC from the local date
+                    and time and UTCOfst, AltMSL in feet, Pitch, Roll, and HDG
+                    plus MagVar as the true heading. Rows before the GPS fix are
+                    skipped.
+  X-Plane Data.txt  _totl,_time, __lat,__deg, __lon,__deg, __alt,ftmsl,
+                    pitch,__deg, _roll,__deg and hding,_true.
   A file with times plays at the times it gives: each datagram carries the pose
   interpolated at that instant of the recording (heading and longitude the short
   way round). A file without times plays one row per datagram, or --sample-rate

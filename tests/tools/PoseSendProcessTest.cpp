@@ -324,6 +324,11 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "Exit status",
                                  "GPX",
                                  "IGC",
+                                 "NMEA 0183",
+                                 "Flightradar24 CSV",
+                                 "ForeFlight CSV",
+                                 "Garmin logs",
+                                 "X-Plane Data.txt",
                                  "alt (ft)",
                                  "--time-scale X",
                                  "--start S",
@@ -526,7 +531,7 @@ double secondsBetween(std::chrono::steady_clock::time_point a,
     return std::chrono::duration<double>(b - a).count();
 }
 
-// Each recording climbs 100 m in one second of playback, from 0 to 100 m, then ends.
+// Each recording climbs 100 m (within a metre, in feet) in one second of playback, then ends.
 TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
     std::string directory = makeTempDirectory();
     struct Case {
@@ -570,6 +575,62 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
          "B1200024715600N01121020EA0010000100\r\n",
          {"--time-scale", "2"},
          igcPitch},
+        // Flightradar24 fixes are 5 s apart, in feet (25 ft steps): ten times the speed.
+        {"Flightradar24 CSV at ten times the speed",
+         "fr24.csv",
+         "Timestamp,UTC,Callsign,Position,Altitude,Speed,Direction\r\n"
+         "1714564800,2024-05-01T12:00:00Z,TST1,\"47.260000,11.350000\",0,117,90\r\n"
+         "1714564805,2024-05-01T12:00:05Z,TST1,\"47.260000,11.350200\",175,117,90\r\n"
+         "1714564810,2024-05-01T12:00:10Z,TST1,\"47.260000,11.350400\",325,117,90\r\n",
+         {"--time-scale", "10"},
+         csvPitch},
+        {"ForeFlight CSV",
+         "track.csv",
+         "Pilot,Tail Number,Device Model Detailed\nA. Pilot,OE-KLT,\"iPad8,6\"\n"
+         "Timestamp,Latitude,Longitude,Altitude,Course,Speed,Bank,Pitch,Horizontal Error,"
+         "Vertical Error\n"
+         "1730384822.5,47.26,11.35,0,90,117,0,5,4,6\n"
+         "1730384823.0,47.26,11.3502,164.041995,90,117,0,5,4,6\n"
+         "1730384823.5,47.26,11.3504,328.08399,90,117,0,5,4,6\n",
+         {},
+         5},
+        // HDG 93.2 with a west variation of 3.2 is due east; one row a second.
+        {"Garmin log at twice the speed",
+         "log_240501_120000_LOWI.csv",
+         "#airframe_info, log_version=\"1.03\", airframe_name=\"Cessna 172S\"\r\n"
+         "#yyy-mm-dd, hh:mm:ss, hh:mm, degrees, degrees, ft msl, deg, deg, deg, deg\r\n"
+         "  Lcl Date, Lcl Time, UTCOfst,   Latitude,  Longitude,     AltMSL, Pitch, Roll,   HDG, "
+         "MagVar\r\n"
+         "2024-05-01, 14:00:00,  +02:00, 47.2600000, 11.3500000,        0.0,   5.0,  0.0,  93.2,"
+         "  -3.2\r\n"
+         "2024-05-01, 14:00:01,  +02:00, 47.2600000, 11.3502000,   164.0420,   5.0,  0.0,  93.2,"
+         "  -3.2\r\n"
+         "2024-05-01, 14:00:02,  +02:00, 47.2600000, 11.3504000,   328.0840,   5.0,  0.0,  93.2,"
+         "  -3.2\r\n",
+         {"--time-scale", "2"},
+         5},
+        {"X-Plane Data.txt",
+         "Data.txt",
+         "\r\n  _totl,_time |   pitch,__deg |   hding,_true |   __lat,__deg |   __lon,__deg | "
+         "  __alt,ftmsl | \r\n"
+         "     10.00000 |       5.00000 |      90.00000 |      47.26000 |      11.35000 | "
+         "      0.00000 | \r\n"
+         "     10.50000 |       5.00000 |      90.00000 |      47.26000 |      11.35020 | "
+         "    164.04199 | \r\n"
+         "     11.00000 |       5.00000 |      90.00000 |      47.26000 |      11.35040 | "
+         "    328.08399 | \r\n",
+         {},
+         5},
+        {"NMEA log",
+         "gps.nmea",
+         "$GPRMC,120000.00,A,4715.6000,N,01121.0000,E,58.7,90.0,010524,,,A*5E\r\n"
+         "$GPGGA,120000.00,4715.6000,N,01121.0000,E,1,09,0.8,0.0,M,47.0,M,,*6F\r\n"
+         "$GPRMC,120000.50,A,4715.6000,N,01121.0120,E,58.7,90.0,010524,,,A*58\r\n"
+         "$GPGGA,120000.50,4715.6000,N,01121.0120,E,1,09,0.8,50.0,M,47.0,M,,*5C\r\n"
+         "$GPRMC,120001.00,A,4715.6000,N,01121.0240,E,58.7,90.0,010524,,,A*59\r\n"
+         "$GPGGA,120001.00,4715.6000,N,01121.0240,E,1,09,0.8,100.0,M,47.0,M,,*69\r\n",
+         {},
+         csvPitch},
         // Rows without times, recorded at 2 a second, with the attitude written in them.
         {"six numbers at --sample-rate 2",
          "rows.txt",
@@ -592,7 +653,10 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
         EXPECT_EQ(finished.out + finished.err, "");
         ASSERT_GT(arrivals.size(), 100u);
 
-        // Many interpolated poses climbing steadily, not three rows.
+        // Many interpolated poses climbing steadily, not three rows; files in feet end a few
+        // centimetres or decimetres off 100 m.
+        double top = readDatagram(arrivals.back().datagram)[5];
+        EXPECT_NEAR(top, 100, 1);
         std::size_t end = arrivals.size();
         double previous = -1;
         std::size_t distinct = 0;
@@ -601,7 +665,7 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
             EXPECT_GE(elevation, previous) << arrivals[i].datagram;
             distinct += elevation > previous ? 1 : 0;
             previous = elevation;
-            if (elevation == 100 && end == arrivals.size()) {
+            if (elevation == top && end == arrivals.size()) {
                 end = i;
             }
         }

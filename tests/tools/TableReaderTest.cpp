@@ -110,6 +110,9 @@ TEST(TableReader, ReadsColumnsByTheirNamesInAnyOrder) {
         {"unknown columns ignored, even empty ones",
          "time,speed,lat,lon,alt_agl,alt,time_local\n"
          "0,,47.26,11.35,1,600,x\n1.5,50,47.27,11.36,,610,y\n"},
+        {"a quoted cell with the separator in it",
+         "time,pilot,lat,lon,alt\n0,\"Smith, J.\",47.26,11.35,600\n"
+         "1.5,\"\"\"Ace\"\", X\",47.27,11.36,610\n"},
         {"no time column", "lat,lon,elev\n47.26,11.35,600\n47.27,11.36,610\n", false},
     };
     for (const Case& c : cases) {
@@ -189,6 +192,9 @@ TEST(TableReader, RefusesBadTablesNamingTheLine) {
          "f.csv:3: found 3 fields, the header on line 1 names 4"},
         {"time,lat,lon,alt\n0,47,11,600\n1,47,11,6,00\n",
          "f.csv:3: found 5 fields, the header on line 1 names 4 (a decimal comma splits"},
+        {"time,lat,lon,alt\n0,47,11,600,\n1,47,11,600,\n",
+         "f.csv:2: found 5 fields, the header on line 1 names 4 (the row ends in a \",\" that "
+         "the header does not end in)"},
         {"time;lat;lon;alt\n0;47,5;11;600\n",
          "f.csv:2: column \"lat\": \"47,5\" has a decimal comma: write 47.5"},
         {"time,lat,lon,alt\n0,47,11,600\n5,47,11,600\n4.5,47,11,600\n",
@@ -221,6 +227,31 @@ TEST(TableReader, RefusesBadTablesNamingTheLine) {
     }
 }
 
+TEST(TableReader, SizesNothingFromWhatTheFileClaims) {
+    // Three rows and a million line breaks: room for three rows, not for a million.
+    std::string text = "time,lat,lon,alt\n0,47,11,600\n1,47,11,610\n2,47,11,620\n";
+    text.append(1000000, '\n');
+    Recording recording = ParseFlight(text, "f.csv", "").recording;
+    EXPECT_EQ(recording.poses.size(), 3u);
+    EXPECT_LT(recording.poses.capacity(), 100u);
+    EXPECT_LT(recording.times.capacity(), 100u);
+
+    // Lines of a million cells are counted, not kept.
+    const std::string commas(1000000, ',');
+    EXPECT_EQ(readError("time,lat,lon,alt\n0,47,11,600" + commas + "\n", "f.csv"),
+              "f.csv:2: found 1000004 fields, the header on line 1 names 4 (a decimal comma "
+              "splits a number in two: write numbers with a \".\")");
+    EXPECT_EQ(readError("lat,lon,alt" + commas + "\n", "f.csv"),
+              "f.csv:1: the header has more than 10000 columns");
+    std::string ones;
+    for (int i = 0; i < 500000; ++i) {
+        ones += "1 ";
+    }
+    EXPECT_EQ(readError(ones, "f.csv"),
+              "f.csv:1: expected 6 fields (roll pitch heading latitude longitude elevation), "
+              "found 500000");
+}
+
 TEST(FlightReader, TellsTheFormatByContent) {
     struct Case {
         std::string text;
@@ -237,6 +268,12 @@ TEST(FlightReader, TellsTheFormatByContent) {
         {"0 0 298 37.6188 -122.375 4\n", "", FlightFormat::table},
         {"", "empty.gpx", FlightFormat::gpx},
         {"", "empty.IGC", FlightFormat::igc},
+        {"\r\n$GPGGA,120000,4715.6000,N,01121.0000,E,1,08,0.9,600,M,,,,*7C\r\n", "log.txt",
+         FlightFormat::nmea},
+        {"$GPGSV,1,1,00*79\n", "log.nmea", FlightFormat::nmea},
+        {"$GPGSV,1,1,00*79\n", "log.txt", FlightFormat::table},
+        {"Timestamp,Callsign,Position,Altitude,Speed,Direction\n", "",
+         FlightFormat::flightradar24Csv},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

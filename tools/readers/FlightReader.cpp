@@ -7,6 +7,7 @@
 
 #include "GpxReader.h"
 #include "IgcReader.h"
+#include "NmeaReader.h"
 #include "PoseSendError.h"
 #include "TableReader.h"
 
@@ -32,6 +33,27 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
     return true;
 }
 
+// The table dialect of each format that is one.
+struct DialectFormat {
+    FlightFormat format;
+    const TableDialect* dialect;
+};
+constexpr DialectFormat kDialectFormats[] = {
+    {FlightFormat::flightradar24Csv, &kFlightradar24Csv},
+    {FlightFormat::foreFlightCsv, &kForeFlightCsv},
+    {FlightFormat::garminLog, &kGarminLog},
+    {FlightFormat::xPlaneDataTxt, &kXPlaneDataTxt},
+};
+
+const TableDialect* DialectOf(FlightFormat format) {
+    for (const DialectFormat& known : kDialectFormats) {
+        if (known.format == format) {
+            return known.dialect;
+        }
+    }
+    return nullptr;
+}
+
 std::string Where(const std::string& sourceName, const Problem& problem) {
     std::string text = sourceName;
     if (problem.line > 0) {
@@ -53,6 +75,16 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     if (first != std::string_view::npos && text[first] == '<') {
         return FlightFormat::gpx;
     }
+    if (LooksLikeNmea(text)) {
+        return FlightFormat::nmea;
+    }
+    if (const TableDialect* dialect = FindTableDialect(text)) {
+        for (const DialectFormat& known : kDialectFormats) {
+            if (known.dialect == dialect) {
+                return known.format;
+            }
+        }
+    }
     if (first != std::string_view::npos && text[first] == 'A' &&
         (text.find("\nB") != std::string_view::npos ||
          text.find("\nH") != std::string_view::npos)) {
@@ -69,6 +101,9 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     if (EndsWith(path, ".igc")) {
         return FlightFormat::igc;
     }
+    if (EndsWith(path, ".nmea")) {
+        return FlightFormat::nmea;
+    }
     return FlightFormat::table;
 }
 
@@ -81,7 +116,9 @@ LoadedFlight ParseFlight(std::string_view text, const std::string& sourceName,
     }
     ReadResult result = flight.format == FlightFormat::gpx   ? ReadGpx(text)
                         : flight.format == FlightFormat::igc ? ReadIgc(text)
-                                                             : ReadTable(text);
+                        : flight.format == FlightFormat::nmea
+                            ? ReadNmea(text)
+                            : ReadTable(text, DialectOf(flight.format));
     std::string errors;
     for (const Problem& problem : result.problems) {
         if (problem.severity == Problem::Severity::error) {

@@ -10,11 +10,21 @@
 
 namespace posesend {
 
-enum class FlightFormat { table, gpx, igc };
+enum class FlightFormat {
+    table,
+    gpx,
+    igc,
+    nmea,
+    flightradar24Csv,
+    foreFlightCsv,
+    garminLog,
+    xPlaneDataTxt,
+};
 
-// XML is GPX; a file whose records look like IGC (an A record first, or an "HFDTE" line and
-// B records) is IGC; anything else is a table. A ".gpx" or ".igc" name decides when the
-// contents do not.
+// XML is GPX; "$" sentences with RMC or GGA among them are NMEA; a table whose first lines
+// have the full signature of a dialect is that dialect; a file whose records look like IGC (an
+// A record first, or an "HFDTE" line and B records) is IGC; anything else is a table. A ".gpx",
+// ".igc" or ".nmea" name decides when the contents do not.
 FlightFormat DetectFormat(std::string_view text, std::string_view path);
 
 struct LoadedFlight {

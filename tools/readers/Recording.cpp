@@ -1,11 +1,29 @@
 #include "Recording.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "TimeText.h"
 
 namespace posesend {
 
 namespace {
 constexpr double kDay = 86400;
+}
+
+void HoldUnknownHeadings(Recording& recording) {
+    std::vector<Pose>& poses = recording.poses;
+    auto known = std::find_if(poses.begin(), poses.end(),
+                              [](const Pose& pose) { return !std::isnan(pose.heading); });
+    recording.hasHeading = recording.hasHeading && known != poses.end();
+    double last = known == poses.end() ? 0 : known->heading;
+    for (Pose& pose : poses) {
+        if (std::isnan(pose.heading)) {
+            pose.heading = last;
+        } else {
+            last = pose.heading;
+        }
+    }
 }
 
 SampleCollector::SampleCollector(ReadResult& result, bool timesOfDay)

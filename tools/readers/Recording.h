@@ -36,6 +36,10 @@ struct Recording {
     std::vector<std::size_t> groundRows;
 };
 
+// Headings a file marks unknown with NaN (a receiver writes no course while it stands) hold the
+// last known one, and those before it the first; with none known, the recording has none.
+void HoldUnknownHeadings(Recording& recording);
+
 struct Problem {
     enum class Severity { error, warning };
     Severity severity = Severity::error;

@@ -2,124 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 
+#include "TableCells.h"
 #include "TimeText.h"
 
 namespace posesend {
 
 namespace {
-
-constexpr double kFoot = 0.3048;
-constexpr double kRadian = 180 / 3.14159265358979323846;
-
-struct Alias {
-    std::string_view name;
-    TableField field;
-};
-constexpr Alias kAliases[] = {
-    {"time", TableField::time},
-    {"t", TableField::time},
-    {"timestamp", TableField::time},
-    {"utc", TableField::time},
-    {"seconds", TableField::time},
-    {"lat", TableField::latitude},
-    {"latitude", TableField::latitude},
-    {"lon", TableField::longitude},
-    {"lng", TableField::longitude},
-    {"long", TableField::longitude},
-    {"longitude", TableField::longitude},
-    {"elev", TableField::elevation},
-    {"elevation", TableField::elevation},
-    {"alt", TableField::elevation},
-    {"altitude", TableField::elevation},
-    {"msl", TableField::elevation},
-    {"heading", TableField::heading},
-    {"hdg", TableField::heading},
-    {"true_heading", TableField::heading},
-    {"psi", TableField::heading},
-    {"yaw", TableField::heading},
-    {"pitch", TableField::pitch},
-    {"theta", TableField::pitch},
-    {"roll", TableField::roll},
-    {"bank", TableField::roll},
-    {"phi", TableField::roll},
-};
-
-enum class Dimension { length, angle, time };
-
-struct Unit {
-    std::string_view name;
-    Dimension dimension;
-    double scale;
-};
-constexpr Unit kUnits[] = {
-    {"m", Dimension::length, 1},        {"meters", Dimension::length, 1},
-    {"metres", Dimension::length, 1},   {"meter", Dimension::length, 1},
-    {"metre", Dimension::length, 1},    {"ft", Dimension::length, kFoot},
-    {"feet", Dimension::length, kFoot}, {"foot", Dimension::length, kFoot},
-    {"deg", Dimension::angle, 1},       {"degrees", Dimension::angle, 1},
-    {"degree", Dimension::angle, 1},    {"\xc2\xb0", Dimension::angle, 1},
-    {"rad", Dimension::angle, kRadian}, {"radians", Dimension::angle, kRadian},
-    {"s", Dimension::time, 1},          {"sec", Dimension::time, 1},
-    {"seconds", Dimension::time, 1},    {"ms", Dimension::time, 1e-3},
-    {"us", Dimension::time, 1e-6},      {"\xc2\xb5s", Dimension::time, 1e-6},
-    {"min", Dimension::time, 60},       {"h", Dimension::time, 3600},
-};
-
-Dimension DimensionOf(TableField field) {
-    switch (field) {
-        case TableField::time:
-            return Dimension::time;
-        case TableField::elevation:
-            return Dimension::length;
-        default:
-            return Dimension::angle;
-    }
-}
-
-std::string Lowered(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return result;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::optional<TableField> AliasField(std::string_view name) {
-    for (const Alias& alias : kAliases) {
-        if (alias.name == name) {
-            return alias.field;
-        }
-    }
-    return std::nullopt;
-}
-
-const Unit* FindUnit(std::string_view name) {
-    for (const Unit& unit : kUnits) {
-        if (unit.name == name) {
-            return &unit;
-        }
-    }
-    return nullptr;
-}
-
-const char* FieldName(TableField field) {
-    static constexpr std::array<const char*, 8> kNames = {
-        "time", "latitude", "longitude", "elevation", "heading", "pitch", "roll", "unknown"};
-    return kNames[static_cast<std::size_t>(field)];
-}
 
 // A number text of a line with blanks and a comma in it, "37,6188" inside "0 0 37,6188 4".
 std::optional<std::string_view> DecimalCommaIn(std::string_view line) {
@@ -138,45 +28,12 @@ std::optional<std::string_view> DecimalCommaIn(std::string_view line) {
     return std::nullopt;
 }
 
-// Splits at single-character separators; blanks around each cell and double quotes around it
-// are not part of it.
-void SplitCells(std::string_view line, char separator, std::vector<std::string_view>& cells) {
-    cells.clear();
-    if (separator == ' ') {
-        std::size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
-                ++i;
-            }
-            std::size_t start = i;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
-                ++i;
-            }
-            if (i > start) {
-                cells.push_back(line.substr(start, i - start));
-            }
-        }
-        return;
-    }
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = line.find(separator, start);
-        std::string_view cell = Trimmed(line.substr(start, end - start));
-        if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') {
-            cell = cell.substr(1, cell.size() - 2);
-        }
-        cells.push_back(cell);
-        if (end == std::string_view::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-}
-
 // Fields of a line without a header: blanks with at most one comma among them separate.
 // Returns an error message, or an empty one.
-std::string SplitPlainFields(std::string_view line, std::vector<std::string_view>& fields) {
+std::string SplitPlainFields(std::string_view line, std::vector<std::string_view>& fields,
+                             std::size_t& count) {
     fields.clear();
+    count = 0;
     std::size_t i = 0;
     auto skipBlanks = [&] {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
@@ -186,19 +43,21 @@ std::string SplitPlainFields(std::string_view line, std::vector<std::string_view
     skipBlanks();
     while (i < line.size()) {
         if (line[i] == ',') {
-            return "field " + std::to_string(fields.size() + 1) + " is empty";
+            return "field " + std::to_string(count + 1) + " is empty";
         }
         std::size_t start = i;
         while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',') {
             ++i;
         }
-        fields.push_back(line.substr(start, i - start));
+        if (count++ <= kPoseFieldCount) {  // one more than a pose tells a long line
+            fields.push_back(line.substr(start, i - start));
+        }
         skipBlanks();
         if (i < line.size() && line[i] == ',') {
             ++i;
             skipBlanks();
             if (i == line.size()) {
-                return "field " + std::to_string(fields.size() + 1) + " is empty";
+                return "field " + std::to_string(count + 1) + " is empty";
             }
         }
     }
@@ -210,31 +69,40 @@ struct Column {
     ColumnName parsed;
 };
 
-enum class TimeKind { number, dateTime, timeOfDay };
+enum class TimeKind { number, dateTime, timeOfDay, localDateAndTime };
 
 class TableParser {
   public:
-    explicit TableParser(ReadResult& result) : result_(result) {}
+    TableParser(ReadResult& result, const TableDialect* dialect)
+        : result_(result), dialect_(dialect) {}
 
     void run(std::string_view text);
 
   private:
     void error(int line, std::string message) { result_.error(line, std::move(message)); }
+    int& columnOf(TableField field) { return columnOf_[static_cast<std::size_t>(field)]; }
 
     bool isHeader(std::string_view line);
+    ColumnName nameOf(std::string_view name) const;
     void readHeader(int line, std::string_view text);
     void readPlainRow(int line, std::string_view text);
     void readNamedRow(int line, std::string_view text);
     std::optional<double> readValue(int line, std::string_view cell, const Column& column,
                                     bool plain);
     std::optional<double> readTime(int line, std::string_view cell, const Column& column);
+    bool readPosition(int line, std::string_view cell, const Column& column, Pose& pose);
 
     ReadResult& result_;
+    const TableDialect* dialect_;
     std::vector<std::string_view> cells_;
     bool headed_ = false;
     char separator_ = ' ';
     std::vector<Column> columns_;
-    std::array<int, 7> columnOf_{-1, -1, -1, -1, -1, -1, -1};  // by TableField
+    std::array<int, kTableFieldCount> columnOf_ = [] {
+        std::array<int, kTableFieldCount> none{};
+        none.fill(-1);
+        return none;
+    }();
     std::vector<std::size_t> usedColumns_;  // in file order, so the first problem is leftmost
     std::size_t usedWidth_ = 0;             // cells a row needs at least
     std::optional<TimeKind> timeKind_;
@@ -242,6 +110,8 @@ class TableParser {
     std::optional<double> epochOfTimeZero_;
     int headerLine_ = 0;
     std::size_t rows_ = 0;
+    std::uint64_t rowsWithoutPosition_ = 0;
+    int firstWithoutPosition_ = 0;
 };
 
 // The separator a header line uses: a tab, else ";", else ",", else blanks.
@@ -258,11 +128,26 @@ bool TableParser::isHeader(std::string_view line) {
     return IsHeaderLine(line);
 }
 
+ColumnName TableParser::nameOf(std::string_view name) const {
+    if (dialect_ == nullptr) {
+        return ParseColumnName(name);
+    }
+    for (const DialectColumn& column : dialect_->columns) {
+        if (Lowered(column.name) == Lowered(name)) {
+            return {column.field, column.scale, {}};
+        }
+    }
+    return dialect_->otherNamesToo ? ParseColumnName(name) : ColumnName{};
+}
+
 void TableParser::readHeader(int line, std::string_view text) {
     headed_ = true;
     headerLine_ = line;
-    separator_ = SeparatorOf(text);
-    SplitCells(text, separator_, cells_);
+    separator_ = dialect_ ? dialect_->separator : SeparatorOf(text);
+    if (SplitCells(text, separator_, cells_) > kMaxColumns) {
+        error(line, "the header has more than " + std::to_string(kMaxColumns) + " columns");
+        return;
+    }
     std::vector<std::string> names;
     for (std::string_view cell : cells_) {
         // "alt (ft)" in a blank-separated header: the unit goes with the name before it.
@@ -275,19 +160,28 @@ void TableParser::readHeader(int line, std::string_view text) {
     }
     std::string unknown;
     for (const std::string& name : names) {
-        Column column{name, ParseColumnName(name)};
+        Column column{name, nameOf(name)};
+        TableField field = column.parsed.field;
+        int index = static_cast<int>(columns_.size());
         if (!column.parsed.error.empty()) {
             error(line, "column " + Quoted(name) + ": " + column.parsed.error);
-        } else if (column.parsed.field == TableField::unknown) {
+        } else if (field == TableField::unknown) {
             unknown += (unknown.empty() ? "" : ", ") + Quoted(name);
         } else {
-            int& slot = columnOf_[static_cast<std::size_t>(column.parsed.field)];
-            if (slot >= 0) {
-                error(line, "columns " + Quoted(columns_[static_cast<std::size_t>(slot)].name) +
-                                " and " + Quoted(name) + " are both the " +
-                                FieldName(column.parsed.field));
-            } else {
-                slot = static_cast<int>(columns_.size());
+            // A position cell is the latitude and the longitude at once.
+            bool position = field == TableField::position;
+            bool taken = false;
+            for (TableField part : {position ? TableField::latitude : field,
+                                    position ? TableField::longitude : field}) {
+                int& slot = columnOf(part);
+                if (slot >= 0 && slot != index && !taken) {
+                    error(line, "columns " + Quoted(columns_[static_cast<std::size_t>(slot)].name) +
+                                    " and " + Quoted(name) + " are both the " + FieldName(part));
+                    taken = true;
+                }
+                slot = taken ? slot : index;
+            }
+            if (!taken) {
                 usedColumns_.push_back(columns_.size());
                 usedWidth_ = columns_.size() + 1;
             }
@@ -295,17 +189,34 @@ void TableParser::readHeader(int line, std::string_view text) {
         columns_.push_back(std::move(column));
     }
     for (TableField needed : {TableField::latitude, TableField::longitude, TableField::elevation}) {
-        if (columnOf_[static_cast<std::size_t>(needed)] < 0) {
+        if (columnOf(needed) < 0) {
             error(line, std::string("the header names no ") + FieldName(needed) + " column");
         }
     }
-    if (!unknown.empty()) {
+    if (!unknown.empty() && dialect_ == nullptr) {
         result_.warning(line, "ignoring the columns it does not know: " + unknown);
     }
+    // A magnetic heading is no heading without the variation beside it.
+    bool magnetic =
+        dialect_ && std::any_of(dialect_->columns.begin(), dialect_->columns.end(),
+                                [](const DialectColumn& column) {
+                                    return column.field == TableField::magneticVariation;
+                                });
+    if (magnetic && columnOf(TableField::heading) >= 0 &&
+        columnOf(TableField::magneticVariation) < 0) {
+        result_.warning(
+            line,
+            "column " +
+                Quoted(columns_[static_cast<std::size_t>(columnOf(TableField::heading))].name) +
+                " is magnetic and no column gives the variation: the heading "
+                "is derived from the track");
+        std::erase(usedColumns_, static_cast<std::size_t>(columnOf(TableField::heading)));
+        columnOf(TableField::heading) = -1;
+    }
     Recording& recording = result_.recording;
-    recording.hasRoll = columnOf_[static_cast<std::size_t>(TableField::roll)] >= 0;
-    recording.hasPitch = columnOf_[static_cast<std::size_t>(TableField::pitch)] >= 0;
-    recording.hasHeading = columnOf_[static_cast<std::size_t>(TableField::heading)] >= 0;
+    recording.hasRoll = columnOf(TableField::roll) >= 0;
+    recording.hasPitch = columnOf(TableField::pitch) >= 0;
+    recording.hasHeading = columnOf(TableField::heading) >= 0;
 }
 
 std::optional<double> TableParser::readValue(int line, std::string_view cell, const Column& column,
@@ -346,12 +257,14 @@ std::optional<double> TableParser::readTime(int line, std::string_view cell, con
         return std::nullopt;
     }
     if (!timeKind_) {
-        timeKind_ = LooksLikeNumber(cell)    ? TimeKind::number
-                    : ParseIsoDateTime(cell) ? TimeKind::dateTime
-                    : ParseTimeOfDay(cell)   ? TimeKind::timeOfDay
-                                             : TimeKind::number;
+        DialectTime given = dialect_ ? dialect_->time : DialectTime::seconds;
+        timeKind_ = given == DialectTime::localDateAndTime ? TimeKind::localDateAndTime
+                    : dialect_ || LooksLikeNumber(cell)    ? TimeKind::number
+                    : ParseIsoDateTime(cell)               ? TimeKind::dateTime
+                    : ParseTimeOfDay(cell)                 ? TimeKind::timeOfDay
+                                                           : TimeKind::number;
         collector_.emplace(result_, *timeKind_ == TimeKind::timeOfDay);
-        if (*timeKind_ == TimeKind::dateTime) {
+        if (*timeKind_ == TimeKind::dateTime || given != DialectTime::seconds) {
             epochOfTimeZero_ = 0;
         }
     }
@@ -372,23 +285,56 @@ std::optional<double> TableParser::readTime(int line, std::string_view cell, con
             error(line, label() + ": the time " + Quoted(cell) +
                             " does not parse as a time of day like 12:00:00.5");
             return std::nullopt;
+        case TimeKind::localDateAndTime: {
+            // Local date and time less the offset is UTC, even where the local date changes.
+            std::string_view date = cells_[static_cast<std::size_t>(columnOf(TableField::date))];
+            std::string_view offset =
+                cells_[static_cast<std::size_t>(columnOf(TableField::utcOffset))];
+            std::string written = std::string(date) + "T" + std::string(cell) + std::string(offset);
+            if (std::optional<double> t = ParseIsoDateTime(written)) {
+                return t;
+            }
+            error(line, "the local date, time and UTC offset " +
+                            Quoted(std::string(date) + " " + std::string(cell) + " " +
+                                   std::string(offset)) +
+                            " do not parse as 2024-05-01, 12:00:00 and -07:00");
+            return std::nullopt;
+        }
     }
     return std::nullopt;
 }
 
+bool TableParser::readPosition(int line, std::string_view cell, const Column& column, Pose& pose) {
+    std::size_t comma = cell.find(',');
+    if (comma == std::string_view::npos) {
+        error(line, "column " + Quoted(column.name) + ": " + Quoted(cell) +
+                        " is not a position written as \"latitude,longitude\"");
+        return false;
+    }
+    Column latitude{column.name, {TableField::latitude, 1, {}}};
+    Column longitude{column.name, {TableField::longitude, 1, {}}};
+    std::optional<double> north = readValue(line, Trimmed(cell.substr(0, comma)), latitude, false);
+    std::optional<double> east =
+        north ? readValue(line, Trimmed(cell.substr(comma + 1)), longitude, false) : std::nullopt;
+    pose.latitude = north.value_or(0);
+    pose.longitude = east.value_or(0);
+    return east.has_value();
+}
+
 void TableParser::readPlainRow(int line, std::string_view text) {
-    std::string problem = SplitPlainFields(text, cells_);
+    std::size_t found = 0;
+    std::string problem = SplitPlainFields(text, cells_, found);
     if (!problem.empty()) {
         error(line, problem);
         return;
     }
-    if (cells_.size() != kPoseFieldCount) {
+    if (found != kPoseFieldCount) {
         if (std::optional<std::string_view> comma = DecimalCommaIn(text)) {
             error(line, DescribeNumberProblem(*comma, NumberStatus::notNumber));
         } else {
             error(line,
                   "expected 6 fields (roll pitch heading latitude longitude elevation), found " +
-                      std::to_string(cells_.size()));
+                      std::to_string(found));
         }
         return;
     }
@@ -407,32 +353,53 @@ void TableParser::readPlainRow(int line, std::string_view text) {
 
 void TableParser::readNamedRow(int line, std::string_view text) {
     // A row without the header's separator is split at blanks, as files without a header are.
-    SplitCells(text, text.find(separator_) == std::string_view::npos ? ' ' : separator_, cells_);
-    if (cells_.size() != columns_.size() &&
-        !(cells_.size() >= usedWidth_ && separator_ != ' ' && cells_.size() < columns_.size())) {
-        std::string message = "found " + std::to_string(cells_.size()) +
-                              (cells_.size() == 1 ? " field" : " fields") +
-                              ", the header on line " + std::to_string(headerLine_) + " names " +
+    std::size_t found =
+        SplitCells(text, text.find(separator_) == std::string_view::npos ? ' ' : separator_, cells_,
+                   columns_.size() + 1);
+    if (found != columns_.size() &&
+        !(found >= usedWidth_ && separator_ != ' ' && found < columns_.size())) {
+        std::string message = "found " + std::to_string(found) +
+                              (found == 1 ? " field" : " fields") + ", the header on line " +
+                              std::to_string(headerLine_) + " names " +
                               std::to_string(columns_.size());
-        if (separator_ == ',' && cells_.size() > columns_.size()) {
+        if (found == columns_.size() + 1 && cells_.back().empty()) {
+            message += std::string(" (the row ends in a \"") + separator_ +
+                       "\" that the header does not end in)";
+        } else if (separator_ == ',' && found > columns_.size()) {
             message += " (a decimal comma splits a number in two: write numbers with a \".\")";
         }
         error(line, message);
         return;
     }
+    if (dialect_ && dialect_->skipsRowsWithoutPosition &&
+        cells_[static_cast<std::size_t>(columnOf(TableField::latitude))].empty() &&
+        cells_[static_cast<std::size_t>(columnOf(TableField::longitude))].empty()) {
+        if (rowsWithoutPosition_++ == 0) {
+            firstWithoutPosition_ = line;
+        }
+        return;
+    }
     Pose pose;
     double time = 0;
-    bool good = true;
+    double variation = 0;
     for (std::size_t index : usedColumns_) {
         const Column& column = columns_[index];
         std::string_view cell = cells_[index];
         TableField field = column.parsed.field;
+        if (field == TableField::position) {
+            if (!readPosition(line, cell, column, pose)) {
+                return;
+            }
+            continue;
+        }
+        if (field == TableField::date || field == TableField::utcOffset) {
+            continue;  // read with the time of day
+        }
         std::optional<double> value = field == TableField::time
                                           ? readTime(line, cell, column)
                                           : readValue(line, cell, column, false);
         if (!value) {
-            good = false;
-            break;
+            return;
         }
         switch (field) {
             case TableField::time:
@@ -448,7 +415,8 @@ void TableParser::readNamedRow(int line, std::string_view text) {
                 pose.elevation = *value;
                 break;
             case TableField::heading:
-                pose.heading = *value;
+                pose.heading =
+                    dialect_ && dialect_->unknownHeading == *value ? std::nan("") : *value;
                 break;
             case TableField::pitch:
                 pose.pitch = *value;
@@ -456,14 +424,17 @@ void TableParser::readNamedRow(int line, std::string_view text) {
             case TableField::roll:
                 pose.roll = *value;
                 break;
-            case TableField::unknown:
+            case TableField::magneticVariation:
+                variation = *value;
+                break;
+            default:
                 break;
         }
     }
-    if (!good) {
-        return;
+    if (variation != 0) {
+        pose.heading = std::fmod(pose.heading + variation + 360, 360);
     }
-    if (columnOf_[static_cast<std::size_t>(TableField::time)] >= 0) {
+    if (columnOf(TableField::time) >= 0) {
         collector_->add(line, time, pose);
     } else {
         collector_->addUntimed(pose);
@@ -471,33 +442,25 @@ void TableParser::readNamedRow(int line, std::string_view text) {
 }
 
 void TableParser::run(std::string_view text) {
-    // One row a line at most: the rows are kept without growing their vectors.
-    std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    result_.recording.poses.reserve(lines);
-    result_.recording.times.reserve(lines);
     int lineNumber = 0;
+    int written = 0;  // lines that are not blank
     bool first = true;
     while (!text.empty() && !result_.tooManyErrors()) {
-        // Lines end in LF, CR LF, or CR alone as old spreadsheets on the Mac write them.
-        std::size_t end = text.find_first_of("\r\n");
-        std::string_view line = text.substr(0, end);
-        std::size_t next = end == std::string_view::npos          ? text.size()
-                           : text.substr(end).starts_with("\r\n") ? end + 2
-                                                                  : end + 1;
-        text.remove_prefix(next);
+        std::string_view line = NextLine(text);
         ++lineNumber;
-        line = Trimmed(line.substr(0, line.find('#')));
-        if (line.empty()) {
+        // Comments are a plain table's; a dialect's lines above its header are skipped.
+        line = Trimmed(dialect_ ? line : line.substr(0, line.find('#')));
+        if (line.empty() || (dialect_ && ++written < dialect_->headerLine)) {
             continue;
         }
         if (first) {
             first = false;
-            if (isHeader(line)) {
+            if (dialect_ || isHeader(line)) {
                 readHeader(lineNumber, line);
                 if (result_.failed()) {
                     return;
                 }
-                if (columnOf_[static_cast<std::size_t>(TableField::time)] < 0) {
+                if (columnOf(TableField::time) < 0) {
                     collector_.emplace(result_, false);
                 }
                 continue;
@@ -528,6 +491,13 @@ void TableParser::run(std::string_view text) {
         result_.stoppedAtLimit();
         return;
     }
+    if (rowsWithoutPosition_ > 0) {
+        result_.warning(firstWithoutPosition_,
+                        "skipped " + std::to_string(rowsWithoutPosition_) +
+                            (rowsWithoutPosition_ == 1 ? " row" : " rows") +
+                            " without a position, written before the GPS had a fix (the first "
+                            "here)");
+    }
     if (rows_ == 0) {
         if (headed_) {
             error(headerLine_,
@@ -538,69 +508,19 @@ void TableParser::run(std::string_view text) {
         }
         return;
     }
+    if (result_.recording.poses.empty() && !result_.failed()) {
+        error(0, "no row has a position");
+        return;
+    }
     if (collector_) {
         collector_->finish(epochOfTimeZero_);
+    }
+    if (dialect_ && dialect_->unknownHeading) {
+        HoldUnknownHeadings(result_.recording);
     }
 }
 
 }  // namespace
-
-ColumnName ParseColumnName(std::string_view written) {
-    std::string name = Lowered(Trimmed(written));
-    ColumnName result;
-    std::string unitText;
-    bool bracketed = false;
-    if (std::size_t open = name.find_first_of("(["); open != std::string::npos) {
-        char close = name[open] == '(' ? ')' : ']';
-        if (name.back() != close) {
-            return result;  // not "name (unit)": a column it does not know
-        }
-        unitText =
-            std::string(Trimmed(std::string_view(name).substr(open + 1, name.size() - open - 2)));
-        name = std::string(Trimmed(std::string_view(name).substr(0, open)));
-        bracketed = true;
-    }
-    std::optional<TableField> field = AliasField(name);
-    if (!field && !bracketed) {
-        // "alt_ft": a suffix unit, only when the rest is a name and the suffix a unit.
-        std::size_t underscore = name.rfind('_');
-        if (underscore == std::string::npos) {
-            return result;
-        }
-        field = AliasField(name.substr(0, underscore));
-        const Unit* unit = FindUnit(name.substr(underscore + 1));
-        if (!field || !unit || unit->dimension != DimensionOf(*field)) {
-            return result;
-        }
-        result.field = *field;
-        result.scale = unit->scale;
-        return result;
-    }
-    if (!field) {
-        return result;
-    }
-    result.field = *field;
-    if (bracketed) {
-        // "Time (UTC)" says the zone, "Altitude (ft MSL)" the reference: neither is a unit.
-        if (*field == TableField::time && (unitText == "utc" || unitText == "gmt")) {
-            return result;
-        }
-        for (std::string_view reference : {" msl", " amsl"}) {
-            if (*field == TableField::elevation && unitText.ends_with(reference)) {
-                unitText.resize(unitText.size() - reference.size());
-            }
-        }
-        const Unit* unit = FindUnit(unitText);
-        if (unit == nullptr) {
-            result.error = "unknown unit " + Quoted(unitText);
-        } else if (unit->dimension != DimensionOf(*field)) {
-            result.error = "the unit " + Quoted(unitText) + " is not one for " + FieldName(*field);
-        } else {
-            result.scale = unit->scale;
-        }
-    }
-    return result;
-}
 
 bool IsHeaderLine(std::string_view line) {
     std::vector<std::string_view> cells;
@@ -614,9 +534,13 @@ bool IsHeaderLine(std::string_view line) {
     return true;
 }
 
-ReadResult ReadTable(std::string_view text) {
+ReadResult ReadTable(std::string_view text, const TableDialect* dialect) {
+    // Avionics logs end in NUL padding.
+    while (!text.empty() && text.back() == '\0') {
+        text.remove_suffix(1);
+    }
     ReadResult result;
-    TableParser(result).run(text);
+    TableParser(result, dialect).run(text);
     return result;
 }
 

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <numeric>
+#include <string>
+
+#include "FlightFixtures.h"
+#include "NmeaReader.h"
+#include "TimeText.h"
+
+namespace posesend {
+namespace {
+
+using namespace testing_flights;
+
+// "$" + body + "*" and its checksum.
+std::string sentence(const std::string& body) {
+    unsigned sum = std::accumulate(body.begin(), body.end(), 0u, [](unsigned a, char c) {
+        return a ^ static_cast<unsigned char>(c);
+    });
+    char checksum[3];
+    std::snprintf(checksum, sizeof checksum, "%02X", sum);
+    return "$" + body + "*" + checksum + "\r\n";
+}
+
+TEST(NmeaReader, JoinsRmcAndGgaAcrossMidnightAndTheNewYear) {
+    LoadedFlight flight = loadFixture("nmea-new-year.nmea");
+    EXPECT_EQ(flight.format, FlightFormat::nmea);
+    // Fixes 0.7 and 1.5 s apart; the one between them has a wrong checksum, a void RMC and a
+    // GGA without a fix.
+    expectTrack(flight.recording,
+                {{47.26, 11.35, 600, 0}, {47.2605, 11.3505, 610, 0.7}, {47.261, 11.351, 620, 2.2}},
+                1e-9);
+    ASSERT_TRUE(flight.recording.startEpoch);
+    EXPECT_NEAR(*flight.recording.startEpoch, ParseIsoDateTime("2024-12-31T23:59:59.5Z").value(),
+                1e-6);
+    // The true course, held while standing (empty).
+    EXPECT_TRUE(flight.recording.hasHeading);
+    EXPECT_EQ(flight.recording.poses[0].heading, 85.5);
+    EXPECT_EQ(flight.recording.poses[1].heading, 90.2);
+    EXPECT_EQ(flight.recording.poses[2].heading, 90.2);
+    EXPECT_FALSE(flight.recording.hasPitch || flight.recording.hasRoll);
+    EXPECT_EQ(flight.warnings,
+              (std::vector<std::string>{
+                  "nmea-new-year.nmea:8: skipped 3 sentences: 1 with a wrong checksum, 1 void "
+                  "(status V), 1 without a fix (quality 0) (the first here)"}));
+}
+
+TEST(NmeaReader, GgaAloneHasTimesOfDayAndRmcAloneNoHeights) {
+    LoadedFlight gga = loadFixture("nmea-gga-only.nmea");
+    expectTrack(gga.recording,
+                {{47.26, 11.35, 600, 0}, {47.2605, 11.3505, 610, 1.5}, {-47.261, -11.351, 620, 3}},
+                1e-9);
+    EXPECT_FALSE(gga.recording.startEpoch);
+    EXPECT_FALSE(gga.recording.hasHeading);
+    EXPECT_TRUE(gga.warnings.empty());
+
+    EXPECT_EQ(readError(fixtureText("nmea-rmc-only.nmea"), "log.nmea"),
+              "log.nmea: the log has no GGA sentences with a fix, and RMC sentences give no "
+              "heights: --elevation-offset M plays it at M metres above sea level");
+    ReadResult given = ReadNmea(fixtureText("nmea-rmc-only.nmea"), true);
+    ASSERT_FALSE(given.failed());
+    ASSERT_EQ(given.recording.poses.size(), 2u);
+    EXPECT_EQ(given.recording.poses[1], (Pose{0, 0, 45, 47.2605, 11.3505, 0}));
+    EXPECT_EQ(given.recording.times, (std::vector<double>{0, 1}));
+
+    // A fix whose GGA is missing has no height where the others have one.
+    LoadedFlight mixed =
+        ParseFlight(sentence("GPGGA,120000,4715.6000,N,01121.0000,E,1,08,0.9,600.0,M,47.0,M,,") +
+                        sentence("GPRMC,120000,A,4715.6000,N,01121.0000,E,52.0,45.0,010524,,") +
+                        sentence("GPRMC,120001,A,4715.6300,N,01121.0300,E,52.0,45.0,010524,,") +
+                        sentence("GPGGA,120002,4715.6600,N,01121.0600,E,1,08,0.9,620.0,M,47.0,M,,"),
+                    "log.nmea", "");
+    EXPECT_EQ(mixed.recording.times, (std::vector<double>{0, 2}));
+    EXPECT_EQ(mixed.warnings, (std::vector<std::string>{
+                                  "log.nmea:3: skipped 1 fix without a GGA sentence to give the "
+                                  "height (the first here)"}));
+}
+
+TEST(NmeaReader, RefusesBadSentencesNamingTheLine) {
+    const std::string good = sentence("GPGGA,120000,4715.6000,N,01121.0000,E,1,08,0.9,600,M,,,,");
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {sentence("GPRMC,120000,A,47x5.6000,N,01121.0000,E,0,0,010524,,"),
+         "f.nmea:1: RMC sentence: the latitude \"47x5.6000,N\" is not ddmm.mmmm and N or S"},
+        {sentence("GPRMC,120000,A,4715.6000,N,01121.0000,X,0,0,010524,,"),
+         "f.nmea:1: RMC sentence: the longitude \"01121.0000,X\" is not dddmm.mmmm and E or W"},
+        {sentence("GPRMC,120000,A,4775.6000,N,01121.0000,E,0,0,010524,,"),
+         "f.nmea:1: RMC sentence: the latitude \"4775.6000,N\" is not"},
+        {sentence("GPRMC,120000,A,4715.6000,N,01121.0000,E,0,0,320124,,"),
+         "f.nmea:1: RMC sentence: the date \"320124\" is not ddmmyy"},
+        {sentence("GPRMC,120000,Q,4715.6000,N,01121.0000,E,0,0,010524,,"),
+         "f.nmea:1: RMC sentence: the status \"Q\" is not A or V"},
+        {sentence("GPRMC,120000,A,4715.6000,N,01121.0000,E,0,400,010524,,"),
+         "f.nmea:1: RMC sentence: the course \"400\" is not degrees from 0 to 360"},
+        {sentence("GPRMC,120000,A,4715.6000,N"),
+         "f.nmea:1: RMC sentence of 5 fields, fewer than the 10 up to its date"},
+        {sentence("GPGGA,12000,4715.6000,N,01121.0000,E,1,08,0.9,600,M,,,,"),
+         "f.nmea:1: GGA sentence: the time \"12000\" is not hhmmss.ss"},
+        {sentence("GPGGA,120000,4715.6000,N,01121.0000,E,1,08,0.9,6e9x,M,,,,"),
+         "f.nmea:1: GGA sentence: the altitude \"6e9x\" is not a number of metres"},
+        {good + "garbage\n", "f.nmea:2: not an NMEA sentence: \"garbage\" does not start with"},
+        {good + sentence("GPGGA,115959,4715.6000,N,01121.0000,E,1,08,0.9,600,M,,,,"),
+         "f.nmea:2: the time goes back 1 s from the row before"},
+        {sentence("GPRMC,120000,V,,,,,,,010524,,"), "f.nmea: no fixes"},
+        {sentence("GPGGA,120000,4715.6000,N,01121.0000,E,1,08,0.9," + std::string(1000000, ',')),
+         "f.nmea:1: GGA sentence: the altitude \"\" is not a number of metres"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error = readError(c.text, "f.nmea");
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    }
+}
+
+}  // namespace
+}  // namespace posesend
