@@ -9,7 +9,8 @@ namespace posesend {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
+// Blanks and a CR LF line end's CR off both ends.
+std::string_view TrimmedLine(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
@@ -29,7 +30,7 @@ std::string LiveLineReader::where(int line) const {
 
 LiveLine LiveLineReader::read(std::string_view line) {
     ++lineNumber_;
-    std::string_view content = Trimmed(line.substr(0, line.find('#')));
+    std::string_view content = TrimmedLine(line.substr(0, line.find('#')));
     if (content.empty()) {
         return {};
     }
