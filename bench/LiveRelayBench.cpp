@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +215,7 @@ class Relay {
         posix_spawn_file_actions_addclose(&actions, out[0]);
         arguments.insert(arguments.begin(), program);
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (std::string& argument : arguments) {
             argv.push_back(argument.data());
         }
@@ -285,9 +288,7 @@ const char* Verdict(bool met) {
     return met ? "**MET**" : "**MISSED**";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s CORVIAL.xpl POSE_SEND [SECONDS]\n", argv[0]);
         return 2;
@@ -391,4 +392,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     return waitMet && ageMet && appliedMet && cpuMet ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "live_relay_bench: %s\n", error.what());
+        return 1;
+    }
 }

@@ -418,6 +418,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         options.mode = Mode::live;
         options.live = ParseLiveSource(Unmarked(liveSource));
+        if (options.exitAtEnd && options.live.kind != LiveKind::standardInput) {
+            UsageError("--exit-at-end needs --file or --live stdin: datagrams have no end");
+        }
         if (!delay.empty()) {
             double seconds = ParseOptionNumber("--delay", Unmarked(delay));
             if (seconds < 0 || seconds > kMaxLiveDelay) {
@@ -432,7 +435,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return result;
     }
     if (options.exitAtEnd && file->count() == 0) {
-        UsageError("--exit-at-end needs --file or --live");
+        UsageError("--exit-at-end needs --file or --live stdin");
     }
 
     bool haveFile = file->count() > 0;

@@ -185,7 +185,7 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {withPose({"--to", "::1"}),
          "--to: \"::1\" is an IPv6 address; the simulator side listens on IPv4 only (such as "
          "127.0.0.1:49003)"},
-        {withPose({"--exit-at-end"}), "--exit-at-end needs --file or --live"},
+        {withPose({"--exit-at-end"}), "--exit-at-end needs --file or --live stdin"},
         {withPose({"--start", "5"}), "--start needs --file"},
         {withPose({"--time-scale", "2"}), "--time-scale needs --file"},
         {withPose({"--sample-rate", "2"}), "--sample-rate needs --file"},
@@ -336,6 +336,8 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
          "unexpected argument \"0\": a pose cannot be given with --live, which relays poses as "
          "they come"},
         {{"--live"}, "option --live needs a value"},
+        {{"--live", "udp:49004", "--exit-at-end"},
+         "--exit-at-end needs --file or --live stdin: datagrams have no end"},
         {{"--live", "tcp:host:10110"},
          "--live: \"tcp:host:10110\" is not a source: give udp:[ADDR:]PORT or stdin"},
         {{"--live", "udp:"}, "--live: \"\" is not a port (1 to 65535)"},

@@ -27,6 +27,7 @@ double ElevationAt(LiveTimeline& timeline, double now) {
 TEST(LiveTimeline, NothingToSendBeforeTheFirstPoseThenItIsHeld) {
     LiveTimeline timeline(0.1);
     EXPECT_FALSE(timeline.poseAt(0));
+    EXPECT_EQ(timeline.silence(0.5, 0.25), 0.25);  // counted from the start until a pose comes
     timeline.add(1, Level(100));
     // Before the delay has passed the first pose is already sent: there is none before it.
     for (double now : {1.0, 1.05, 1.1, 5.0}) {
@@ -127,6 +128,7 @@ TEST(LiveTimeline, SilenceHoldsTheLastPoseAndTheSourceMayComeBack) {
         EXPECT_NEAR(live->age, now - 1, 1e-9);
     }
     EXPECT_EQ(timeline.lastArrival(), 1);
+    EXPECT_EQ(timeline.silence(60, 0), 59);
     // After a minute it speaks again: played from its new poses, not from the held one.
     timeline.add(60.05, Level(21));
     timeline.add(60.1, Level(22));
@@ -204,6 +206,9 @@ TEST(LiveTimeline, StampedPosesAreTimedByTheirStampsFromTheFirstArrival) {
     EXPECT_NEAR(ElevationAt(timeline, 11.0), 50, 1e-9);
     EXPECT_NEAR(ElevationAt(timeline, 13.25), 275, 1e-9);
     EXPECT_NEAR(ElevationAt(timeline, 20), 400, 1e-9);
+    // Not silent while its poses are still to come, only from the time of the last.
+    EXPECT_EQ(timeline.silence(13, 0), -1);
+    EXPECT_EQ(timeline.silence(17, 0), 3);
 
     // A stream that falls far behind the clock is timed afresh from its arrival.
     LiveTimeline lagging(0.5);

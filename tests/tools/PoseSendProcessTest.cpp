@@ -1241,4 +1241,41 @@ TEST(PoseSendLive, AStdinTableIsTimedByItsTimeColumnAndInterpolated) {
     EXPECT_GT(between, elevations.size() / 2) << "stepped instead of interpolated";
 }
 
+TEST(PoseSendLive, StatusOnATerminalShowsTheInputAndOneSummaryAtTheEnd) {
+    std::string directory = makeTempDirectory();
+    std::string path = writeFile(directory, "slow.csv",
+                                 "t lat lon alt heading pitch roll\n"
+                                 "0 47 11 1000 90 0 0\n"
+                                 "0.4 47 11 1100 90 0 0\n"
+                                 "0.8 47 11 1200 90 0 0\n"
+                                 "# not a pose below\n"
+                                 "x 47 11 1300 90 0 0\n");
+    Receiver receiver;
+    Launch launch;
+    launch.terminal = true;
+    launch.stdinPath = path;
+    launch.arguments = {"--to", receiver.destination(), "--live", "stdin", "--rate",
+                        "100",  "--exit-at-end"};
+    Finished finished = run(launch);
+    EXPECT_EQ(finished.exitStatus, 0) << finished.out;
+    EXPECT_NE(finished.out.find("\rlive 2.5/s, "), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find(" in, 1 dropped, age "), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find(", delay 0.600 s; sent "), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find("pose-send: warning: stdin:6: "), std::string::npos)
+        << finished.out;
+    const std::string summary =
+        "; live from stdin: 3 poses received (2.5 a second), 1 dropped, "
+        "delay 0.600 s\r\n";
+    ASSERT_GE(finished.out.size(), summary.size());
+    EXPECT_EQ(finished.out.substr(finished.out.size() - summary.size()), summary) << finished.out;
+
+    launch.arguments.push_back("--quiet");
+    finished = run(launch);
+    EXPECT_EQ(finished.exitStatus, 0) << finished.out;
+    EXPECT_EQ(finished.out.find("\rlive"), std::string::npos) << finished.out;
+    EXPECT_EQ(finished.out.find("; live from"), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find("pose-send: warning: stdin:6: "), std::string::npos)
+        << "warnings go out even when quiet";
+}
+
 }  // namespace

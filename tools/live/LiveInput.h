@@ -5,6 +5,12 @@
 
 #include <memory>
 
+#if !defined(_WIN32)
+#include <csignal>
+
+#include <pthread.h>
+#endif
+
 #include "LiveMailbox.h"
 
 namespace posesend {
@@ -18,5 +24,15 @@ class LiveInput {
     // Stops receiving; the mailbox gets nothing more once it returns.
     virtual void stop() = 0;
 };
+
+// Called first on an input's thread: a stop signal (Ctrl-C) goes to the sender's loop, which
+// ends the input, instead of cutting the input's wait short as a failure.
+inline void LeaveSignalsToTheSender() {
+#if !defined(_WIN32)
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+#endif
+}
 
 }  // namespace posesend

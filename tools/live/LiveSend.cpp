@@ -65,8 +65,8 @@ void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
         status.received = timeline.received();
         status.dropped = mailbox->dropped();
         status.delay = timeline.delay();
-        status.ended = mailbox->ended();
-        double quiet = now - timeline.lastArrival().value_or(start);
+        status.ended = mailbox->ended() && timeline.holdingNewest();
+        double quiet = timeline.silence(now, start);
         double shown = std::max(kShownSilence, status.inputRate ? 3 / *status.inputRate : 0);
         status.silentFor = quiet > shown ? std::optional<double>(quiet) : std::nullopt;
         status.sent = schedule.sent();
@@ -107,7 +107,7 @@ void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
         // Before the first pose there is nothing to send: look again a period later.
         nextWake = std::max(schedule.deadline(), now + (live ? 0 : period));
 
-        double quiet = now - timeline.lastArrival().value_or(start);
+        double quiet = timeline.silence(now, start);
         if (settings.timeout && quiet >= *settings.timeout && !mailbox->ended()) {
             timedOut = "no input for " + FormatSeconds(quiet) + " (--live-timeout " +
                        FormatSeconds(*settings.timeout) + ")";

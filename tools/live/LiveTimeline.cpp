@@ -48,6 +48,13 @@ std::optional<double> LiveTimeline::inputRate() const {
                    : std::nullopt;
 }
 
+double LiveTimeline::silence(double now, double since) const {
+    if (!lastArrival_) {
+        return now - since;
+    }
+    return now - std::max(*lastArrival_, lastDue_.value_or(*lastArrival_));
+}
+
 void LiveTimeline::add(double arrival, const Pose& pose, std::optional<double> stamp) {
     ++received_;
     lastArrival_ = arrival;

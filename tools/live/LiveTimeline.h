@@ -58,6 +58,10 @@ class LiveTimeline {
 
     std::size_t received() const { return received_; }
     std::optional<double> lastArrival() const { return lastArrival_; }
+    // Seconds on the local clock since a pose last came or fell due, whichever is later: a
+    // stamped pose that came early is not silence until its time has passed. From `since`
+    // while none has come.
+    double silence(double now, double since) const;
     // Poses a second over the recent arrivals; none until two have arrived.
     std::optional<double> inputRate() const;
     // True once the newest pose is the one being sent.

@@ -56,6 +56,7 @@ void StdinLiveInput::stop() {
 void StdinLiveInput::Run(int descriptor, const std::string& sourceName,
                          const std::shared_ptr<LiveMailbox>& mailboxPointer,
                          const std::shared_ptr<Shared>& shared) {
+    LeaveSignalsToTheSender();
     LiveMailbox& mailbox = *mailboxPointer;
     LiveLineReader reader(sourceName);
     std::string pending;

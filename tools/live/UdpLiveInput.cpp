@@ -39,6 +39,7 @@ void UdpLiveInput::start(std::shared_ptr<LiveMailbox> mailbox) {
 }
 
 void UdpLiveInput::run(LiveMailbox& mailbox) {
+    LeaveSignalsToTheSender();
     char buffer[kReceiveBufferSize + 1];
     while (!stopping_) {
         int received = 0;
