@@ -99,7 +99,8 @@ constexpr std::string_view kValueOptions[] = {"--to",
                                               "--elevation-offset",
                                               "--live",
                                               "--delay",
-                                              "--live-timeout"};
+                                              "--live-timeout",
+                                              "--aircraft"};
 
 // The option a CLI11 message is about: the longest of ours it names.
 std::string OptionNamedIn(const std::string& message) {
@@ -120,6 +121,23 @@ HeightDatum ParseHeights(const std::string& text) {
         return HeightDatum::ellipsoid;
     }
     UsageError("--heights: " + posesend::Quoted(text) + " is neither sea nor ellipsoid");
+}
+
+// An ICAO address or a callsign, as ADS-B sends them: at most 8 letters and digits ("~" starts
+// an address that is not an ICAO one).
+std::string ParseAircraft(const std::string& text) {
+    bool plain = !text.empty() && text.size() <= 8;
+    for (std::size_t i = 0; i < text.size() && plain; ++i) {
+        char c = text[i];
+        plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                (c == '~' && i == 0);
+    }
+    if (!plain) {
+        UsageError("--aircraft: " + posesend::Quoted(text) +
+                   " is neither an ICAO address (six hex digits) nor a callsign (at most 8 "
+                   "letters and digits)");
+    }
+    return text;
 }
 
 double ParseQnh(const std::string& text) {
@@ -266,6 +284,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::string liveSource;
     std::string delay;
     std::string liveTimeout;
+    std::string aircraft;
     std::vector<std::string> positional;
     app.add_option("--to", to);
     app.add_option("--rate", rate);
@@ -281,6 +300,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* qnhOption = app.add_option("--qnh", qnh);
     CLI::Option* groundOption = app.add_option("--ground-elevation", groundElevation);
     CLI::Option* offsetOption = app.add_option("--elevation-offset", elevationOffset);
+    CLI::Option* aircraftOption = app.add_option("--aircraft", aircraft);
     CLI::Option* orbit =
         app.add_option("--orbit", orbitCentre)->expected(2)->allow_extra_args(false);
     CLI::Option* radiusOption = app.add_option("--radius", radius);
@@ -293,7 +313,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     app.add_option("pose", positional);
     file->excludes(orbit);
     for (CLI::Option* fileOnly : {loop, scale, startOption, sampleRateOption, heightsOption,
-                                  qnhOption, groundOption, offsetOption}) {
+                                  qnhOption, groundOption, offsetOption, aircraftOption}) {
         fileOnly->needs(file);
     }
     for (CLI::Option* liveOnly : {delayOption, liveTimeoutOption}) {
@@ -391,6 +411,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (!groundElevation.empty()) {
         options.groundElevation = ParseGroundElevation(Unmarked(groundElevation));
+    }
+    if (aircraftOption->count() > 0) {
+        options.aircraft = ParseAircraft(Unmarked(aircraft));
     }
     if (!elevationOffset.empty()) {
         options.elevationOffset =
@@ -512,9 +535,10 @@ What to send (give exactly one):
                     LAT is -90 to 90, LON -180 to 180, ELEV -1000000 to 1000000.
   --file FILE       replay a recorded flight (FILE "-" is standard input): a
                     table, a GPX track, an IGC or NMEA log, a Flightradar24 or
-                    ForeFlight CSV, a Garmin avionics log or X-Plane's Data.txt,
-                    told by its contents. The
-                    whole file is checked before anything is sent.
+                    ForeFlight CSV, a Garmin avionics log, X-Plane's Data.txt
+                    or an ADS-B track (a readsb trace, OpenSky state vectors,
+                    an SBS-1 log), told by its contents, gzip-compressed or
+                    not. The whole file is checked before anything is sent.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
@@ -560,6 +584,21 @@ Recorded flights:
                     skipped.
   X-Plane Data.txt  _totl,_time, __lat,__deg, __lon,__deg, __alt,ftmsl,
                     pitch,__deg, _roll,__deg and hding,_true.
+  readsb trace      tar1090's trace_full_<hex>.json or trace_recent_<hex>.json
+                    (gzip-compressed even under that name): each point at the
+                    file's timestamp plus its seconds; stale points (flag 1) are
+                    no fixes; "ground" is on the ground; the roll where given.
+  OpenSky           state vectors as CSV (time,icao24,lat,lon,...,lastposupdate,
+                    lastcontact): a fix at each new lastposupdate; a row that
+                    repeats the one before's is no new fix.
+  SBS-1             BaseStation messages (port 30003, often logged): types 3
+                    (airborne, barometric altitude) and 2 (surface) are the
+                    positions, each with the track of the type 4 nearest in
+                    time; type 1 the callsign. Times on the receiver's clock.
+  ADS-B tracks take the track as the heading, and their heights one way for the
+  whole flight: geometric (above the ellipsoid) when every airborne fix has it,
+  else barometric (pressure altitude). A file of several aircraft needs
+  --aircraft; without it pose-send lists the ten with most positions.
   A file with times plays at the times it gives: each datagram carries the pose
   interpolated at that instant of the recording (heading and longitude the short
   way round). A file without times plays one row per datagram, or --sample-rate
@@ -571,9 +610,11 @@ Recorded flights:
   Heights go out above mean sea level, whatever the file measured them from:
     sea level       GPX, tables, and IGC with HFALGALTGPS:GEO (or HFALG:GEO):
                     as written
-    the ellipsoid   IGC's GPS altitude otherwise (ELL, NKN or no such header):
+    the ellipsoid   IGC's GPS altitude otherwise (ELL, NKN or no such header),
+                    ADS-B's geometric altitude:
                     minus the height of the geoid there (EGM96, built in)
-    pressure        IGC's pressure altitude: as written, or with --qnh HPA
+    pressure        IGC's pressure altitude, ADS-B's barometric altitude: as
+                    written, or with --qnh HPA
                     h = k*hp + 44330.8 m*(1 - k), k = (1013.25 / QNH)^0.190263
                     (the standard atmosphere)
   A fix logged on the ground without a height takes --ground-elevation, or else
@@ -628,6 +669,8 @@ Options:
                     logged on the ground without a height
   --elevation-offset M
                     with --file: add M metres to every elevation, last
+  --aircraft ID     with --file: the aircraft to play of an ADS-B file: six hex
+                    digits are an ICAO address first, else a callsign (any case)
   --radius M        with --orbit: radius in metres (default 1500; at most 50000)
   --altitude M      with --orbit: metres above mean sea level (default 300;
                     -1000000 to 1000000)
@@ -664,6 +707,10 @@ Examples:
       a glider's log four times as fast, from ten minutes in, again and again
   pose-send --file phone.gpx --heights ellipsoid
       a phone's track whose heights are above the ellipsoid, at sea level
+  pose-send --file trace_full_406b3c.json --qnh 1021
+      an airliner's trace from a readsb receiver
+  pose-send --file adsb.sbs --aircraft 4CA2D1
+      one aircraft of an SBS-1 log (--aircraft RYR12AB by its callsign)
   pose-send --to 192.168.1.20:49003 --file poses.csv --sample-rate 50
       a file of six-number rows recorded at 50 a second, to another machine
   pose-send --orbit 47.26 11.35 --radius 2000 --altitude 1200

@@ -131,16 +131,44 @@ bool LooksLikeNumber(std::string_view text) {
     return ParseNumber(text).status != NumberStatus::notNumber;
 }
 
+std::string Escaped(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            result += "\\n";
+        } else if (c == '\t') {
+            result += "\\t";
+        } else if (c == '\r') {
+            result += "\\r";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            constexpr const char* kHex = "0123456789abcdef";
+            result += "\\x";
+            result += kHex[byte >> 4];
+            result += kHex[byte & 0xf];
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
 std::string Quoted(std::string_view text) {
     constexpr std::size_t kLongest = 40;
     constexpr std::size_t kShown = 24;
     std::string result;
     result += '"';
     if (text.size() <= kLongest) {
-        result += text;
+        result += Escaped(text);
         result += '"';
     } else {
-        result += text.substr(0, kShown);
+        // Cut before a character, not inside one of UTF-8's several bytes.
+        std::size_t cut = kShown;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) {
+            --cut;
+        }
+        result += Escaped(text.substr(0, cut));
         result += "...\" (" + std::to_string(text.size()) + " characters)";
     }
     return result;
@@ -166,7 +194,7 @@ std::string DescribeNumberProblem(std::string_view text, NumberStatus status) {
             if (HasDecimalComma(text)) {
                 std::string pointed(text);
                 pointed[pointed.find(',')] = '.';
-                return shown + " has a decimal comma: write " + pointed;
+                return shown + " has a decimal comma: write " + Escaped(pointed);
             }
             return shown + " is not a number";
         case NumberStatus::notFinite:
@@ -194,8 +222,7 @@ double ParsePoseField(std::string_view text, int index, const std::string& where
                                            : nullptr;
     if (range != nullptr && (number.value < range->low || number.value > range->high)) {
         throw PoseSendError(kind, where + DescribeField(index) + ": " +
-                                      std::string(text.substr(0, 40)) + " is outside " +
-                                      range->text);
+                                      Escaped(text.substr(0, 40)) + " is outside " + range->text);
     }
     return number.value;
 }

@@ -70,8 +70,12 @@ bool HasDecimalComma(std::string_view text);
 // decimal comma: write 47.5". Empty for ok.
 std::string DescribeNumberProblem(std::string_view text, NumberStatus status);
 
-// The text in double quotes, as error messages show what the user wrote; a long text is cut
-// after its first characters and its length is said instead.
+// The text with its control bytes written out ("\n", "\t", "\x1b"), so that a message that
+// shows what a file holds is one line and no escape sequence reaches the terminal.
+std::string Escaped(std::string_view text);
+
+// The text in double quotes, as error messages show what the user wrote, Escaped; a long text
+// is cut after its first characters and its length is said instead.
 std::string Quoted(std::string_view text);
 
 // "field 3 (heading)" for index 2.

@@ -17,7 +17,7 @@ namespace {
 
 PoseSource ReplaySource(const Options& options, std::vector<std::string>& warnings,
                         std::vector<std::string>& notes) {
-    LoadedFlight flight = ReadFlight(options.filePath);
+    LoadedFlight flight = ReadFlight(options.filePath, options.aircraft);
     warnings.insert(warnings.end(), flight.warnings.begin(), flight.warnings.end());
     std::string sourceName = options.filePath == "-" ? std::string("stdin") : options.filePath;
     HeightSettings heights{options.heights, options.qnh, options.groundElevation,

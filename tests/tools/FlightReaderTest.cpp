@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "InputLimits.h"
 #include "PoseSendError.h"
 
 namespace posesend {
@@ -56,6 +57,20 @@ TEST(FlightReader, BadFilesAreNamedInFullByLineAndField) {
          "flight.csv:4: malformed XML: Start-end tags mismatch"},
         {"AXXX\nHFDTE010524\nB1200004715600N0112100\n",
          "flight.csv:3: B record of 22 characters, shorter than the 35 of a fix"},
+        // Times and heights that no flight has, refused where every reader's rows pass.
+        {"time,lat,lon,alt\n0,47,11,600\n1e300,47,11,600\n",
+         "flight.csv:3: the time 1e+300 s is outside -1e10 to 1e10 s"},
+        {"time,lat,lon,alt\n-1e11,47,11,600\n",
+         "flight.csv:2: the time -1e+11 s is outside -1e10 to 1e10 s"},
+        {"time,lat,lon,alt\n0,47,11,1e308\n",
+         "flight.csv:2: the elevation 1e+308 m is outside -1000 to 1000 km"},
+        {good + "0 0 298 37.6188 -122.375 -1000001\n",
+         "flight.csv: row 2: the elevation -1000001 m is outside -1000 to 1000 km"},
+        // What a message quotes from the file is shown escaped, on one line.
+        {good + "0 0 \x1b[2J 37.6188 -122.375 4\n",
+         "flight.csv:2: field 3 (heading): \"\\x1b[2J\" is not a number"},
+        {"time,lat,lon,alt\n0,4\a7,11,600\n",
+         "flight.csv:2: column \"lat\": \"4\\x077\" is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -119,6 +134,99 @@ TEST(FlightReader, StopsAfterTenErrorsOfAnyKind) {
                 << message;
         }
     }
+}
+
+std::string Utf16(const std::string& text, bool littleEndian) {
+    std::string bytes = littleEndian ? "\xff\xfe" : "\xfe\xff";
+    for (char c : text) {
+        bytes += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return bytes;
+}
+
+// UTF-16 with its byte-order mark is text like any other, in every format, lines and all.
+TEST(FlightReader, ReadsUtf16WithItsMarkInEveryFormat) {
+    const std::string table = "time,lat,lon,alt\r\n0,47,11,600\r\n1,47.001,11,610\r\n";
+    const std::string gpx =
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<gpx>\n<trk><trkseg>\n"
+        "<trkpt lat=\"47\" lon=\"11\"><ele>600</ele><time>2024-05-01T12:00:00Z</time></trkpt>\n"
+        "<trkpt lat=\"47.001\" lon=\"11\"><ele>610</ele><time>2024-05-01T12:00:01Z</time>"
+        "</trkpt>\n</trkseg></trk></gpx>\n";
+    const std::string igc =
+        "AXXXABC\nHFDTE010524\nB1200004700000N01100000EA0059000600\n"
+        "B1200014700060N01100000EA0060000610\n";
+    for (bool littleEndian : {true, false}) {
+        for (const std::string& text : {table, gpx, igc}) {
+            SCOPED_TRACE(text + (littleEndian ? " as UTF-16 LE" : " as UTF-16 BE"));
+            LoadedFlight flight = ParseFlight(Utf16(text, littleEndian), "f", "");
+            ASSERT_EQ(flight.recording.poses.size(), 2u);
+            EXPECT_EQ(flight.recording.poses[1].elevation, 610);
+            EXPECT_EQ(flight.recording.times[1], 1);
+        }
+        std::string broken = gpx.substr(0, gpx.find("<ele>610</ele>")) +
+                             gpx.substr(gpx.find("<time>2024-05-01T12:00:01Z"));
+        try {
+            ParseFlight(Utf16(broken, littleEndian), "f", "");
+            ADD_FAILURE() << "accepted";
+        } catch (const PoseSendError& error) {
+            EXPECT_STREQ(error.what(), "f:5: track point without <ele>");
+        }
+    }
+}
+
+// Beyond the most fixes a reader stops at once with one error, whatever the format.
+TEST(FlightReader, StopsAtTheMostFixesInEveryFormat) {
+    ScopedInputLimits lowered({std::uint64_t{1} << 20, 2});
+    auto repeat = [](const std::string& first, auto row, const std::string& last = "") {
+        std::string text = first;
+        for (int i = 0; i < 1000; ++i) {
+            text += row(i);
+        }
+        return text + last;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"six numbers", repeat("", [](int) { return "0 0 298 37.6188 -122.375 4\n"; }),
+         "f: row 3: more than 2 fixes (the most pose-send plays)"},
+        {"timed table",
+         repeat("time,lat,lon,alt\n", [](int i) { return std::to_string(i) + ",47,11,600\n"; }),
+         "f:4: more than 2 fixes (the most pose-send plays)"},
+        {"GPX",
+         repeat(
+             "<gpx><trk><trkseg>\n",
+             [](int i) {
+                 return "<trkpt lat=\"47\" lon=\"11\"><ele>1</ele><time>2024-05-01T12:" +
+                        std::to_string(10 + i / 60) + ":" + std::to_string(10 + i % 50) +
+                        "Z</time></trkpt>\n";
+             },
+             "</trkseg></trk></gpx>\n"),
+         "f:4: more than 2 fixes (the most pose-send plays)"},
+        {"IGC",
+         repeat("AXXX\nHFDTE010524\n", [](int) { return "B1200004715600N01121000EA0059000600\n"; }),
+         "f:5: more than 2 fixes (the most pose-send plays)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            ParseFlight(c.text, "f", "");
+            ADD_FAILURE() << "accepted";
+        } catch (const PoseSendError& error) {
+            EXPECT_STREQ(error.what(), c.message.c_str());
+        }
+    }
+}
+
+// A table whose first word starts with A and whose rows start with B is a table, not IGC.
+TEST(FlightReader, PlaysATableThatStartsWithTheLettersOfIgcRecords) {
+    LoadedFlight flight = ParseFlight(
+        "Aircraft,time,lat,lon,alt\nB738,0,47,11,600\nB738,1,47.001,11,610\n", "f.csv", "");
+    EXPECT_EQ(flight.format, FlightFormat::table);
+    ASSERT_EQ(flight.recording.poses.size(), 2u);
+    EXPECT_EQ(flight.recording.poses[1].elevation, 610);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ TEST(GpxReader, ReadsEveryTrackPointWhateverTheQuirk) {
         {"gpx-empty-and-split-segments.gpx", kShortHop, ""},
         {"gpx-byte-order-mark.gpx", kShortHop, ""},
         {"gpx-one-long-line.gpx", kShortHop, ""},
+        {"gpx-latin-1.gpx", kShortHop, ""},
         {"gpx-repeated-times.gpx", repeated,
          "gpx-repeated-times.gpx:4: skipped 2 rows with the same time as the row before"},
     };
@@ -44,6 +45,54 @@ TEST(GpxReader, ReadsEveryTrackPointWhateverTheQuirk) {
             ASSERT_EQ(flight.warnings.size(), 1u);
             EXPECT_EQ(flight.warnings[0].rfind(c.warning, 0), 0u) << flight.warnings[0];
         }
+    }
+}
+
+// An element counts in GPX's namespace under any prefix, or in none; another namespace's
+// elements and prefixed attributes are not GPX's; an element's text is all of it.
+TEST(GpxReader, ReadsOnlyGpxsOwnElementsAndAllOfTheirText) {
+    const std::string time = "<time>2024-05-01T12:00:00Z</time>";
+    struct Case {
+        std::string what;
+        std::string document;
+        Expected point;
+    };
+    const Case cases[] = {
+        {"a prefixed attribute of another namespace",
+         "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:o=\"urn:other\"><trk><trkseg>"
+         "<trkpt lat=\"37.6\" o:lat=\"-80\" lon=\"-122\"><ele>4</ele>" +
+             time + "</trkpt></trkseg></trk></gpx>",
+         {37.6, -122, 4, 0}},
+        {"a trkpt of another namespace",
+         "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:o=\"urn:other\"><trk><trkseg>"
+         "<trkpt lat=\"37.6\" lon=\"-122\"><ele>4</ele>" +
+             time + "</trkpt><o:trkpt lat=\"1\" lon=\"2\"><ele>3</ele>" + time +
+             "</o:trkpt></trkseg></trk></gpx>",
+         {37.6, -122, 4, 0}},
+        {"an ele of another namespace before GPX's",
+         "<gpx xmlns:o=\"urn:other\"><trk><trkseg><trkpt lat=\"37.6\" lon=\"-122\">"
+         "<o:ele>9</o:ele><ele>4</ele>" +
+             time + "</trkpt></trkseg></trk></gpx>",
+         {37.6, -122, 4, 0}},
+        {"GPX under a prefix of its own",
+         "<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/0\"><g:trk><g:trkseg>"
+         "<g:trkpt lat=\"37.6\" lon=\"-122\"><g:ele>4</g:ele><g:time>2024-05-01T12:00:00Z"
+         "</g:time></g:trkpt></g:trkseg></g:trk></g:gpx>",
+         {37.6, -122, 4, 0}},
+        {"text split by a comment",
+         "<gpx><trk><trkseg><trkpt lat=\"37.6\" lon=\"-122\"><ele>1<!-- c -->234</ele>"
+         "<time>2024-05-01T<!-- c -->12:00:00Z</time></trkpt></trkseg></trk></gpx>",
+         {37.6, -122, 1234, 0}},
+        {"text in CDATA",
+         "<gpx><trk><trkseg><trkpt lat=\"37.6\" lon=\"-122\"><ele><![CDATA[12]]>"
+         "34</ele>" +
+             time + "</trkpt></trkseg></trk></gpx>",
+         {37.6, -122, 1234, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedFlight flight = ParseFlight(c.document, "f.gpx", "f.gpx");
+        expectTrack(flight.recording, {c.point});
     }
 }
 
@@ -83,6 +132,18 @@ TEST(GpxReader, RefusesBadFilesNamingTheLine) {
         {head + tail, "f.gpx: no track points in the file"},
         {head + "<trkseg/>" + tail, "f.gpx: no track points in the file"},
         {"<?xml version=\"1.0\"?>\n<kml></kml>\n", "f.gpx:2: not a GPX file"},
+        {head + point("47", "11", "<ele>600</ele><time>2300-05-01T12:00:00Z</time>") + tail,
+         "f.gpx:4: the time \"2300-05-01T12:00:00Z\" does not parse as a date and time like "
+         "2024-05-01T12:00:00Z from 1900 to 2200"},
+        {head + point("47", "11", "<ele>-1e7</ele><time>2024-05-01T12:00:00Z</time>") + tail,
+         "f.gpx:4: the elevation -1e+07 m is outside -1000 to 1000 km"},
+        // Another namespace's gpx is not GPX, nor is its lat the latitude.
+        {"<o:gpx xmlns:o=\"urn:other\"><trk/></o:gpx>", "f.gpx:1: not a GPX file"},
+        {head +
+             "<trkpt o:lat=\"47\" lon=\"11\" xmlns:o=\"urn:other\"><ele>1</ele>"
+             "<time>2024-05-01T12:00:00Z</time></trkpt>" +
+             tail,
+         "f.gpx:4: track point without lat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

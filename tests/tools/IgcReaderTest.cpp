@@ -25,6 +25,7 @@ TEST(IgcReader, ReadsFixesWhateverTheQuirk) {
     const Case cases[] = {
         {"igc-old-date.igc", everySecond, kMay1Noon, kMinuteDigit, ""},
         {"igc-new-date.igc", everySecond, kMay1Noon, kMinuteDigit, ""},
+        {"igc-latin-1-pilot.igc", everySecond, kMay1Noon, kMinuteDigit, ""},
         {"igc-midnight.igc",
          {{47.26, 11.35, 600, 0}, {47.2605, 11.3505, 610, 1}, {47.261, 11.351, 620, 3}},
          1735689598,
@@ -114,6 +115,74 @@ TEST(IgcReader, TheGpsAltitudeIsEllipsoidalUnlessTheHeaderSaysOtherwise) {
     EXPECT_EQ(pressure.recording.poses[0].elevation, 590);
 }
 
+TEST(IgcReader, AltitudesMayBeNegative) {
+    LoadedFlight flight = ParseFlight(
+        "AXXX\nHFDTE010524\n"
+        "B1200004715600N01121000EA-0012-0010\n"
+        "B1200014715630N01121030EA-0011-0009\n",
+        "f.igc", "");
+    EXPECT_EQ(flight.recording.poses[0].elevation, -10);
+    EXPECT_EQ(flight.recording.poses[1].elevation, -9);
+}
+
+// A fix with validity V has no GPS altitude (its field is often 0): it is never played, but
+// interpolated in time from the valid fixes on both sides, or dropped with none on one side.
+TEST(IgcReader, FixesWithoutGpsTakeTheirAltitudeFromTheValidFixesAround) {
+    auto fix = [](int second, char validity, const char* pressure, const char* gps) {
+        return "B12000" + std::to_string(second) + "4715600N01121000E" + validity + pressure + gps +
+               "\n";
+    };
+    const std::string head = "AXXX\nHFDTE010524\n";
+    struct Case {
+        std::string what;
+        std::string text;
+        std::vector<double> elevations;
+        std::vector<double> times;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"two in the middle",
+         head + fix(0, 'A', "00900", "01000") + fix(1, 'V', "00910", "00000") +
+             fix(2, 'V', "00920", "00000") + fix(3, 'A', "00930", "01030"),
+         {1000, 1010, 1020, 1030},
+         {0, 1, 2, 3},
+         "f.igc:4: 2 fixes without GPS (validity V, the first here): their altitude "
+         "interpolated from the valid fixes around them"},
+        {"at the ends",
+         head + fix(0, 'V', "00900", "00000") + fix(1, 'A', "00910", "01010") +
+             fix(2, 'A', "00920", "01020") + fix(3, 'V', "00930", "00000"),
+         {1010, 1020},
+         {0, 1},
+         "f.igc:3: 2 fixes without GPS (validity V, the first here): 2 fixes with no valid fix "
+         "before or after dropped"},
+        {"both",
+         head + fix(0, 'V', "00900", "00000") + fix(1, 'A', "00910", "01010") +
+             fix(2, 'V', "00920", "00000") + fix(3, 'A', "00930", "01030"),
+         {1010, 1020, 1030},
+         {0, 1, 2},
+         "f.igc:3: 2 fixes without GPS (validity V, the first here): their altitude "
+         "interpolated from the valid fixes around them; 1 fix with no valid fix before or "
+         "after dropped"},
+        {"a file that plays the pressure altitude keeps them",
+         head + fix(0, 'A', "00900", "00000") + fix(1, 'V', "00910", "00000") +
+             fix(2, 'A', "00920", "00000"),
+         {900, 910, 920},
+         {0, 1, 2},
+         "f.igc: no GPS altitudes in the file: playing the pressure altitude"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedFlight flight = ParseFlight(c.text, "f.igc", "");
+        ASSERT_EQ(flight.recording.poses.size(), c.elevations.size());
+        for (std::size_t i = 0; i < c.elevations.size(); ++i) {
+            EXPECT_EQ(flight.recording.poses[i].elevation, c.elevations[i]) << i;
+            EXPECT_EQ(flight.recording.times[i], c.times[i]) << i;
+        }
+        ASSERT_EQ(flight.warnings.size(), 1u);
+        EXPECT_EQ(flight.warnings[0], c.warning);
+    }
+}
+
 TEST(IgcReader, RefusesBadFilesNamingTheLine) {
     const std::string head = "AXXXABC\nHFDTE010524\n";
     const std::string fix = "B1200004715600N01121000EA0059000600\n";
@@ -138,6 +207,18 @@ TEST(IgcReader, RefusesBadFilesNamingTheLine) {
         {"AXXXABC\nHFDTE01\n" + fix, "f.igc:2: HFDTE: \"HFDTE01\" has no date as DDMMYY"},
         {"AXXXABC\nI013638FX\n" + fix, "f.igc:2: I record: \"I013638FX\" is cut short"},
         {head, "f.igc: no fixes (B records) in the file"},
+        // Fixed fields are digits only: a "-" inside one is no sign.
+        {head + fix + "B120000-500000N01121000EA0059000600\n",
+         "f.igc:4: B record: the latitude is not written as DDMMmmmN or S"},
+        {head + fix + "B1200014715600N-1121000EA0059000600\n",
+         "f.igc:4: B record: the longitude is not written as DDDMMmmmE or W"},
+        {head + fix + "B12-0014715600N01121000EA0059000600\n",
+         "f.igc:4: B record: the time \"12-001\" is not HHMMSS"},
+        {head + fix + "B1200014715600N01121000EA0059000-60\n",
+         "f.igc:4: B record: no GPS altitude"},
+        {"AXXXABC\nHFDTE-10524\n" + fix, "f.igc:2: HFDTE: \"HFDTE-10524\" has no date as DDMMYY"},
+        {"AXXXABC\nI013659LAD\n" + fix,
+         "f.igc:2: I record: \"3659LAD\" gives LAD 24 digits, more than the 9 read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -433,6 +433,40 @@ TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
     }
 }
 
+// Input that never ends, or that is not text, ends at once with a message instead of filling
+// the memory: the binary at its first bytes, an endless text at the limit of what is read.
+TEST(PoseSendCli, EndlessOrBinaryInputIsRefusedAtOnce) {
+    std::string directory = makeTempDirectory();
+    struct Case {
+        std::string command;  // run by the shell, pose-send as "$0"
+        int exitStatus;
+        std::string errPattern;
+    };
+    const Case cases[] = {
+        {"\"$0\" --to \"$1\" --file /dev/zero", 2,
+         "pose-send: /dev/zero:1: not a text file: a NUL byte at its start\n"},
+        {"\"$0\" --to \"$1\" --file /dev/urandom", 2,
+         "pose-send: /dev/urandom:[0-9]+: not a text file: (a NUL byte with text after it|its "
+         "first 1024 bytes are mostly control characters)\n"},
+        {"yes '0 0 0 1 1 1' | \"$0\" --to \"$1\" --file -", 2,
+         "pose-send: stdin: more than 1 GiB of text \\(the most pose-send reads\\)\n"},
+        {"\"$0\" --to \"$1\" --file " + directory, 1,
+         "pose-send: cannot read \"" + directory + "\": Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Receiver receiver;
+        Launch launch;
+        launch.program = "/bin/sh";
+        launch.arguments = {"-c", c.command, POSE_SEND_PATH, receiver.destination()};
+        Finished finished = run(launch);
+        EXPECT_EQ(finished.exitStatus, c.exitStatus);
+        EXPECT_TRUE(std::regex_match(finished.err, std::regex(c.errPattern))) << finished.err;
+        EXPECT_EQ(finished.out, "");
+        EXPECT_FALSE(receiver.receive(0)) << "sent despite the error";
+    }
+}
+
 TEST(PoseSendCli, SendsOnePoseAgainAndAgainAsThePluginReadsIt) {
     struct Case {
         std::vector<std::string> pose;

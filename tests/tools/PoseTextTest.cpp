@@ -168,5 +168,36 @@ TEST(PoseText, ParsePoseFieldNamesTheFieldAndTheProblem) {
     }
 }
 
+// What a message quotes from a file stays on its line and never reaches the terminal as
+// control bytes: a NUL no longer cuts the message, an escape sequence is shown, not obeyed.
+TEST(PoseText, QuotedShowsControlBytesEscapedAndCutsLongTextsAtACharacter) {
+    using namespace std::string_literals;
+    std::string escapedNewlines;
+    for (int i = 0; i < 24; ++i) {
+        escapedNewlines += "\\n";
+    }
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"abc", "\"abc\""},
+        {"a\nb\tc\rd", "\"a\\nb\\tc\\rd\""},
+        {"\x1b[31mred", "\"\\x1b[31mred\""},
+        {"1\0002"s, "\"1\\x002\""},
+        {"\x7f\x01", "\"\\x7f\\x01\""},
+        {"J\xc3\xb6rg M\xfcller", "\"J\xc3\xb6rg M\xfcller\""},  // UTF-8 and Latin-1 as they are
+        {std::string(23, 'a') + "\xc3\xb6" + std::string(30, 'b'),
+         "\"" + std::string(23, 'a') + "...\" (55 characters)"},
+        {std::string(50, '\n'), "\"" + escapedNewlines + "...\" (50 characters)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Quoted(c.text), c.quoted);
+    }
+    EXPECT_EQ(DescribeNumberProblem("4,\x1b", NumberStatus::notNumber),
+              "\"4,\\x1b\" is not a number");
+}
+
 }  // namespace
 }  // namespace posesend

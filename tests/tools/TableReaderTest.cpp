@@ -274,6 +274,13 @@ TEST(FlightReader, TellsTheFormatByContent) {
         {"$GPGSV,1,1,00*79\n", "log.txt", FlightFormat::table},
         {"Timestamp,Callsign,Position,Altitude,Speed,Direction\n", "",
          FlightFormat::flightradar24Csv},
+        // IGC is told by its records' shapes, not by a first letter A and lines starting B.
+        {"Aircraft,time,lat,lon,alt\nB738,0,47,11,600\nHB-JVA,1,47.1,11,610\n", "",
+         FlightFormat::table},
+        {"ALT LAT LON\n600 47 11\n", "", FlightFormat::table},
+        {"HFDTE010524\nBad,row\n", "", FlightFormat::table},
+        {"B1200004715600N01121000EA0059000600\n", "", FlightFormat::igc},
+        {"AXXX\nB1200004715600X\n", "", FlightFormat::igc},  // a broken log is still IGC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

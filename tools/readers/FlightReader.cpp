@@ -6,10 +6,15 @@
 #include <memory>
 
 #include "GpxReader.h"
+#include "Gunzip.h"
 #include "IgcReader.h"
 #include "NmeaReader.h"
+#include "OpenSkyReader.h"
 #include "PoseSendError.h"
+#include "ReadsbTraceReader.h"
+#include "SbsReader.h"
 #include "TableReader.h"
+#include "TextInput.h"
 
 namespace posesend {
 
@@ -85,15 +90,17 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
             }
         }
     }
-    if (first != std::string_view::npos && text[first] == 'A' &&
-        (text.find("\nB") != std::string_view::npos ||
-         text.find("\nH") != std::string_view::npos)) {
+    if (LooksLikeIgc(text)) {
         return FlightFormat::igc;
     }
-    if (first != std::string_view::npos &&
-        (text.substr(first).starts_with("HF") || text.find("\nHFDTE") != std::string_view::npos) &&
-        text.find("\nB") != std::string_view::npos) {
-        return FlightFormat::igc;
+    if (LooksLikeJson(text)) {
+        return FlightFormat::readsbTrace;
+    }
+    if (LooksLikeSbs(text)) {
+        return FlightFormat::sbs;
+    }
+    if (LooksLikeOpenSky(text)) {
+        return FlightFormat::openSky;
     }
     if (EndsWith(path, ".gpx")) {
         return FlightFormat::gpx;
@@ -107,18 +114,49 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     return FlightFormat::table;
 }
 
-LoadedFlight ParseFlight(std::string_view text, const std::string& sourceName,
-                         std::string_view path) {
+namespace {
+
+bool IsAdsb(FlightFormat format) {
+    return format == FlightFormat::readsbTrace || format == FlightFormat::openSky ||
+           format == FlightFormat::sbs;
+}
+
+ReadResult ReadAs(FlightFormat format, std::string_view text, const std::string& aircraft) {
+    switch (format) {
+        case FlightFormat::gpx:
+            return ReadGpx(text);
+        case FlightFormat::igc:
+            return ReadIgc(text);
+        case FlightFormat::readsbTrace:
+            return ReadReadsbTrace(text, aircraft);
+        case FlightFormat::openSky:
+            return ReadOpenSky(text, aircraft);
+        case FlightFormat::sbs:
+            return ReadSbs(text, aircraft);
+        case FlightFormat::nmea:
+            return ReadNmea(text);
+        case FlightFormat::table:
+        case FlightFormat::flightradar24Csv:
+        case FlightFormat::foreFlightCsv:
+        case FlightFormat::garminLog:
+        case FlightFormat::xPlaneDataTxt:
+            break;
+    }
+    return ReadTable(text, DialectOf(format));
+}
+
+// `text` as TextInput gives it.
+LoadedFlight ParseText(std::string_view text, const std::string& sourceName, std::string_view path,
+                       const std::string& aircraft) {
     LoadedFlight flight;
     flight.format = DetectFormat(text, path);
-    if (text.starts_with(kByteOrderMark) && flight.format != FlightFormat::gpx) {
-        text.remove_prefix(kByteOrderMark.size());  // the XML parser reads the mark itself
+    if (!aircraft.empty() && !IsAdsb(flight.format)) {
+        throw PoseSendError(PoseSendError::Kind::input,
+                            sourceName +
+                                ": --aircraft picks an aircraft of an ADS-B file (a readsb "
+                                "trace, OpenSky state vectors, an SBS-1 log); this file is none");
     }
-    ReadResult result = flight.format == FlightFormat::gpx   ? ReadGpx(text)
-                        : flight.format == FlightFormat::igc ? ReadIgc(text)
-                        : flight.format == FlightFormat::nmea
-                            ? ReadNmea(text)
-                            : ReadTable(text, DialectOf(flight.format));
+    ReadResult result = ReadAs(flight.format, text, aircraft);
     std::string errors;
     for (const Problem& problem : result.problems) {
         if (problem.severity == Problem::Severity::error) {
@@ -135,7 +173,18 @@ LoadedFlight ParseFlight(std::string_view text, const std::string& sourceName,
     return flight;
 }
 
-LoadedFlight ReadFlight(const std::string& path) {
+}  // namespace
+
+LoadedFlight ParseFlight(std::string_view bytes, const std::string& sourceName,
+                         std::string_view path, const std::string& aircraft) {
+    TextInput input(sourceName);
+    Gunzip unpacked(sourceName, [&](std::string_view text) { input.append(text); });
+    unpacked.append(bytes);
+    unpacked.finish();
+    return ParseText(input.finish(), sourceName, path, aircraft);
+}
+
+LoadedFlight ReadFlight(const std::string& path, const std::string& aircraft) {
     bool fromStdin = path == "-";
     std::string sourceName = fromStdin ? "stdin" : path;
     struct Closer {
@@ -152,25 +201,22 @@ LoadedFlight ReadFlight(const std::string& path) {
         file = opened.get();
     }
 
-    std::string text;
-    // A file's size, when it has one, so that a big file is read without growing the text.
-    if (!fromStdin && std::fseek(file, 0, SEEK_END) == 0) {
-        long size = std::ftell(file);
-        std::rewind(file);
-        if (size > 0) {
-            text.reserve(static_cast<std::size_t>(size));
-        }
-    }
-    char chunk[65536];
+    // Nothing is sized from what the file claims (a directory's size is LONG_MAX, a device's
+    // none): the text grows as it is read, and TextInput stops it at the limits.
+    TextInput input(sourceName);
+    Gunzip unpacked(sourceName, [&](std::string_view text) { input.append(text); });
+    std::string chunk(65536, '\0');
     std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        text.append(chunk, got);
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+        unpacked.append(std::string_view(chunk.data(), got));
     }
     if (std::ferror(file)) {
+        int error = errno;
         throw PoseSendError(PoseSendError::Kind::failure,
-                            "cannot read \"" + sourceName + "\": " + std::strerror(errno));
+                            "cannot read \"" + sourceName + "\": " + std::strerror(error));
     }
-    return ParseFlight(text, sourceName, fromStdin ? std::string_view() : path);
+    unpacked.finish();
+    return ParseText(input.finish(), sourceName, fromStdin ? std::string_view() : path, aircraft);
 }
 
 }  // namespace posesend

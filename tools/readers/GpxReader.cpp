@@ -4,19 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "TimeText.h"
+#include "XmlElements.h"
 
 namespace posesend {
 
 namespace {
-
-std::string_view LocalName(const char* name) {
-    const char* colon = std::strrchr(name, ':');
-    return colon == nullptr ? name : colon + 1;
-}
 
 std::string_view Trimmed(std::string_view text) {
     const char* blanks = " \t\r\n";
@@ -46,12 +41,7 @@ class LineTable {
 };
 
 pugi::xml_node Child(pugi::xml_node node, std::string_view name) {
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_element && LocalName(c.name()) == name) {
-            return c;
-        }
-    }
-    return {};
+    return ChildElement(node, name, kGpxNamespaces);
 }
 
 class GpxParser {
@@ -75,12 +65,8 @@ class GpxParser {
 };
 
 std::optional<double> GpxParser::coordinate(pugi::xml_node point, const char* name, double limit) {
-    pugi::xml_attribute attribute;
-    for (pugi::xml_attribute a = point.first_attribute(); a; a = a.next_attribute()) {
-        if (LocalName(a.name()) == name) {
-            attribute = a;
-        }
-    }
+    // GPX's attributes are unprefixed: o:lat is another namespace's, not the latitude.
+    pugi::xml_attribute attribute = point.attribute(name);
     if (!attribute) {
         error(point, std::string("track point without ") + name);
         return std::nullopt;
@@ -108,7 +94,8 @@ void GpxParser::readPoint(pugi::xml_node point) {
     if (!ele) {
         error(point, "track point without <ele>");
     } else {
-        std::string_view text = Trimmed(ele.child_value());
+        std::string all = ElementText(ele);
+        std::string_view text = Trimmed(all);
         ParsedNumber number = ParseNumber(text);
         if (number.status != NumberStatus::ok) {
             error(ele, "ele: " + DescribeNumberProblem(text, number.status));
@@ -120,11 +107,13 @@ void GpxParser::readPoint(pugi::xml_node point) {
     if (!time) {
         error(point, "track point without <time>");
     } else {
-        std::string_view text = Trimmed(time.child_value());
+        std::string all = ElementText(time);
+        std::string_view text = Trimmed(all);
         seconds = ParseIsoDateTime(text);
         if (!seconds) {
             error(time, "the time " + Quoted(text) +
-                            " does not parse as a date and time like 2024-05-01T12:00:00Z");
+                            " does not parse as a date and time like 2024-05-01T12:00:00Z from " +
+                            std::to_string(kEarliestYear) + " to " + std::to_string(kLatestYear));
         }
     }
     if (latitude && longitude && elevation && seconds) {
@@ -138,24 +127,24 @@ void GpxParser::readPoint(pugi::xml_node point) {
 
 void GpxParser::run(const pugi::xml_document& document) {
     pugi::xml_node root = document.document_element();
-    if (!root || LocalName(root.name()) != "gpx") {
+    if (!root || !IsElement(root, "gpx", kGpxNamespaces)) {
         result_.error(root ? lineOf(root) : 1, "not a GPX file: the root element is <" +
                                                    std::string(root ? root.name() : "") +
                                                    ">, not <gpx>");
         return;
     }
     for (pugi::xml_node track = root.first_child(); track; track = track.next_sibling()) {
-        if (track.type() != pugi::node_element || LocalName(track.name()) != "trk") {
+        if (!IsElement(track, "trk", kGpxNamespaces)) {
             continue;
         }
         for (pugi::xml_node segment = track.first_child(); segment;
              segment = segment.next_sibling()) {
-            if (segment.type() != pugi::node_element || LocalName(segment.name()) != "trkseg") {
+            if (!IsElement(segment, "trkseg", kGpxNamespaces)) {
                 continue;
             }
             for (pugi::xml_node point = segment.first_child(); point;
                  point = point.next_sibling()) {
-                if (point.type() == pugi::node_element && LocalName(point.name()) == "trkpt") {
+                if (IsElement(point, "trkpt", kGpxNamespaces)) {
                     readPoint(point);
                     if (result_.tooManyErrors()) {
                         result_.stoppedAtLimit();

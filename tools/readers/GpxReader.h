@@ -7,8 +7,9 @@
 
 namespace posesend {
 
-// Elements are matched by their local name whatever their namespace prefix; extensions are
-// not read. Each point needs lat, lon, ele and time. Lines of problems are those of the
+// Elements count in GPX's namespaces (whatever their prefix) or in none, as XmlElements says;
+// extensions and other namespaces' elements are not read, and attributes are unprefixed. Each
+// point needs lat, lon, ele and time. Lines of problems are those of the
 // element, from the parser's offset.
 ReadResult ReadGpx(std::string_view text);
 

@@ -1,8 +1,11 @@
 #include "IgcReader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "InputLimits.h"
 #include "TimeText.h"
 
 namespace posesend {
@@ -10,26 +13,77 @@ namespace posesend {
 namespace {
 
 constexpr std::size_t kFixLength = 35;  // a B record without extensions
+constexpr std::size_t kValidityColumn = 24;
+constexpr std::size_t kMostExtraDigits = 9;  // of LAD and LOD: far finer than any receiver
+constexpr double kDay = 86400;
 
-std::optional<long long> Number(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    bool negative = text.front() == '-';
-    if (negative) {
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A fixed field of digits only, as times, dates and angles are written; none for anything
+// else, or for more digits than a long long holds.
+std::optional<long long> Digits(std::string_view text) {
+    if (text.empty() || text.size() > 18) {
         return std::nullopt;
     }
     long long value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') {
+        if (!IsDigit(c)) {
             return std::nullopt;
         }
         value = value * 10 + (c - '0');
     }
-    return negative ? -value : value;
+    return value;
+}
+
+// An altitude field: digits, the first of which may be a "-" ("-0012").
+std::optional<long long> Altitude(std::string_view text) {
+    bool negative = text.starts_with('-');
+    std::optional<long long> value = Digits(negative ? text.substr(1) : text);
+    if (!value) {
+        return std::nullopt;
+    }
+    return negative ? -*value : *value;
+}
+
+// The shape of a fix: BHHMMSS DDMMmmmN DDDMMmmmE V PPPPP GGGGG, before any extensions.
+bool IsFixShaped(std::string_view line) {
+    constexpr std::string_view kShape = "B0000000000000N00000000EA----------";
+    if (line.size() < kShape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        char c = line[i];
+        bool fits = kShape[i] == '0'   ? IsDigit(c)
+                    : kShape[i] == 'N' ? c == 'N' || c == 'S'
+                    : kShape[i] == 'E' ? c == 'E' || c == 'W'
+                    : kShape[i] == 'A' ? c == 'A' || c == 'V'
+                    : kShape[i] == '-' ? IsDigit(c) || c == '-'
+                                       : c == kShape[i];
+        if (!fits) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsUpperOrDigit(char c) {
+    return IsDigit(c) || (c >= 'A' && c <= 'Z');
+}
+
+// "AXCT..." : A, a manufacturer code of three capitals or digits, and no table's separators.
+bool IsARecord(std::string_view line) {
+    return line.size() >= 4 && line[0] == 'A' && IsUpperOrDigit(line[1]) &&
+           IsUpperOrDigit(line[2]) && IsUpperOrDigit(line[3]) &&
+           line.find_first_of(",;\t") == std::string_view::npos;
+}
+
+// "HFDTE...", "HOPLT...": H, a source letter and a three-letter code.
+bool IsHRecord(std::string_view line) {
+    return line.size() >= 5 && line[0] == 'H' && line[1] >= 'A' && line[1] <= 'Z' &&
+           line[2] >= 'A' && line[2] <= 'Z' && line[3] >= 'A' && line[3] <= 'Z' && line[4] >= 'A' &&
+           line[4] <= 'Z';
 }
 
 struct Extension {
@@ -43,6 +97,7 @@ struct Fix {
     Pose pose;
     std::optional<long long> pressureAltitude;
     std::optional<long long> gpsAltitude;
+    bool valid;  // "A": the receiver had a three-dimensional fix; "V": no GPS altitude
 };
 
 class IgcParser {
@@ -56,6 +111,9 @@ class IgcParser {
     void readExtensions(int line, std::string_view record);
     void readAltitudeDatum(int line, std::string_view record);
     void readFix(int line, std::string_view record);
+    // Fills in the altitudes of fixes without GPS from the valid fixes around them in time, and
+    // drops those with no valid fix on one side.
+    void interpolateInvalidFixes();
     // Degrees from degrees, minutes and thousandths (and more digits of an extension).
     std::optional<double> angle(int line, std::string_view degrees, std::string_view minutes,
                                 std::string_view extra, char hemisphere, const char* what);
@@ -78,9 +136,9 @@ void IgcParser::readDate(int line, std::string_view record) {
     std::optional<long long> month;
     std::optional<long long> year;
     if (date.size() >= 6) {
-        day = Number(date.substr(0, 2));
-        month = Number(date.substr(2, 2));
-        year = Number(date.substr(4, 2));
+        day = Digits(date.substr(0, 2));
+        month = Digits(date.substr(2, 2));
+        year = Digits(date.substr(4, 2));
     }
     std::optional<long long> days;
     if (day && month && year) {
@@ -95,15 +153,15 @@ void IgcParser::readDate(int line, std::string_view record) {
 }
 
 void IgcParser::readExtensions(int line, std::string_view record) {
-    std::optional<long long> count = Number(record.substr(1, 2));
+    std::optional<long long> count = Digits(record.substr(1, 2));
     if (!count || record.size() < 3 + static_cast<std::size_t>(*count) * 7) {
         error(line, "I record: " + Quoted(record.substr(0, 40)) + " is cut short");
         return;
     }
     for (long long i = 0; i < *count; ++i) {
         std::string_view entry = record.substr(3 + static_cast<std::size_t>(i) * 7, 7);
-        std::optional<long long> start = Number(entry.substr(0, 2));
-        std::optional<long long> finish = Number(entry.substr(2, 2));
+        std::optional<long long> start = Digits(entry.substr(0, 2));
+        std::optional<long long> finish = Digits(entry.substr(2, 2));
         if (!start || !finish || *start < 36 || *finish < *start) {
             error(line, "I record: " + Quoted(entry) + " is not bytes SSFF and a code");
             return;
@@ -111,6 +169,12 @@ void IgcParser::readExtensions(int line, std::string_view record) {
         Extension extension{static_cast<std::size_t>(*start - 1),
                             static_cast<std::size_t>(*finish - *start + 1)};
         std::string_view code = entry.substr(4, 3);
+        if ((code == "LAD" || code == "LOD") && extension.length > kMostExtraDigits) {
+            error(line, "I record: " + Quoted(entry) + " gives " + std::string(code) + " " +
+                            std::to_string(extension.length) + " digits, more than the " +
+                            std::to_string(kMostExtraDigits) + " read");
+            return;
+        }
         if (code == "LAD") {
             latitudeDigits_ = extension;
         } else if (code == "LOD") {
@@ -149,9 +213,9 @@ void IgcParser::readAltitudeDatum(int line, std::string_view record) {
 
 std::optional<double> IgcParser::angle(int line, std::string_view degrees, std::string_view minutes,
                                        std::string_view extra, char hemisphere, const char* what) {
-    std::optional<long long> whole = Number(degrees);
-    std::optional<long long> thousandths = Number(minutes);
-    std::optional<long long> more = extra.empty() ? 0 : Number(extra);
+    std::optional<long long> whole = Digits(degrees);
+    std::optional<long long> thousandths = Digits(minutes);
+    std::optional<long long> more = extra.empty() ? 0 : Digits(extra);
     bool north = what[1] == 'a';  // latitude
     char positive = north ? 'N' : 'E';
     char negative = north ? 'S' : 'W';
@@ -180,9 +244,13 @@ void IgcParser::readFix(int line, std::string_view record) {
                         " characters, shorter than the 35 of a fix");
         return;
     }
-    std::optional<long long> hours = Number(record.substr(1, 2));
-    std::optional<long long> minutes = Number(record.substr(3, 2));
-    std::optional<long long> seconds = Number(record.substr(5, 2));
+    if (fixes_.size() >= ActiveInputLimits().fixes) {
+        result_.giveUp(line, TooManyFixesMessage());
+        return;
+    }
+    std::optional<long long> hours = Digits(record.substr(1, 2));
+    std::optional<long long> minutes = Digits(record.substr(3, 2));
+    std::optional<long long> seconds = Digits(record.substr(5, 2));
     if (!hours || !minutes || !seconds || *hours > 23 || *minutes > 59 || *seconds > 59) {
         error(line, "B record: the time " + Quoted(record.substr(1, 6)) + " is not HHMMSS");
         return;
@@ -198,11 +266,13 @@ void IgcParser::readFix(int line, std::string_view record) {
     if (!latitude || !longitude) {
         return;
     }
-    Fix fix{line, static_cast<double>(*hours * 3600 + *minutes * 60 + *seconds), {}, {}, {}};
+    Fix fix{line, static_cast<double>(*hours * 3600 + *minutes * 60 + *seconds),
+            {},   {},
+            {},   record[kValidityColumn] != 'V'};
     fix.pose.latitude = *latitude;
     fix.pose.longitude = *longitude;
-    fix.pressureAltitude = Number(record.substr(25, 5));
-    fix.gpsAltitude = Number(record.substr(30, 5));
+    fix.pressureAltitude = Altitude(record.substr(25, 5));
+    fix.gpsAltitude = Altitude(record.substr(30, 5));
     fixes_.push_back(fix);
 }
 
@@ -240,7 +310,7 @@ void IgcParser::run(std::string_view text) {
     // NIL: the logger writes no GNSS altitude, whatever the B records hold there.
     bool gps = false;
     for (const Fix& fix : fixes_) {
-        gps = gps || (fix.gpsAltitude && *fix.gpsAltitude != 0);
+        gps = gps || (fix.valid && fix.gpsAltitude && *fix.gpsAltitude != 0);
     }
     if (!gps && gpsDatum_ != "NIL") {
         result_.warning(0, "no GPS altitudes in the file: playing the pressure altitude");
@@ -249,15 +319,20 @@ void IgcParser::run(std::string_view text) {
     result_.recording.heightDatum = !gps                 ? HeightDatum::pressure
                                     : gpsDatum_ == "GEO" ? HeightDatum::seaLevel
                                                          : HeightDatum::ellipsoid;
-    SampleCollector collector(result_, true);
     for (Fix& fix : fixes_) {
         std::optional<long long> altitude = gps ? fix.gpsAltitude : fix.pressureAltitude;
-        if (!altitude) {
+        if (!altitude && (!gps || fix.valid)) {
             result_.error(fix.line,
                           std::string("B record: no ") + (gps ? "GPS" : "pressure") + " altitude");
             return;
         }
-        fix.pose.elevation = static_cast<double>(*altitude);
+        fix.pose.elevation = static_cast<double>(altitude.value_or(0));
+    }
+    if (gps) {
+        interpolateInvalidFixes();
+    }
+    SampleCollector collector(result_, true);
+    for (Fix& fix : fixes_) {
         collector.add(fix.line, fix.time, fix.pose);
         if (result_.tooManyErrors()) {
             result_.stoppedAtLimit();
@@ -271,7 +346,92 @@ void IgcParser::run(std::string_view text) {
     collector.finish(epoch);
 }
 
+void IgcParser::interpolateInvalidFixes() {
+    // Times of day run on past midnight as the collector takes them.
+    std::vector<double> times(fixes_.size());
+    double offset = 0;
+    for (std::size_t i = 0; i < fixes_.size(); ++i) {
+        if (i > 0 && fixes_[i].time + offset < times[i - 1] - kDay / 2) {
+            offset += kDay;
+        }
+        times[i] = fixes_[i].time + offset;
+    }
+    std::vector<Fix> kept;
+    kept.reserve(fixes_.size());
+    std::optional<std::size_t> before;  // the last valid fix so far
+    std::size_t next = 0;               // the first valid fix at or after the one at hand
+    std::uint64_t interpolated = 0;
+    std::uint64_t dropped = 0;
+    int firstLine = 0;
+    for (std::size_t i = 0; i < fixes_.size(); ++i) {
+        Fix fix = fixes_[i];
+        if (fix.valid) {
+            before = i;
+            kept.push_back(fix);
+            continue;
+        }
+        if (firstLine == 0) {
+            firstLine = fix.line;
+        }
+        next = std::max(next, i);
+        while (next < fixes_.size() && !fixes_[next].valid) {
+            ++next;
+        }
+        if (!before || next == fixes_.size()) {
+            ++dropped;
+            continue;
+        }
+        const Fix& from = fixes_[*before];
+        const Fix& to = fixes_[next];
+        double span = times[next] - times[*before];
+        double fraction = span > 0 ? (times[i] - times[*before]) / span : 0;
+        fix.pose.elevation =
+            from.pose.elevation + (to.pose.elevation - from.pose.elevation) * fraction;
+        kept.push_back(fix);
+        ++interpolated;
+    }
+    if (interpolated + dropped == 0) {
+        return;
+    }
+    auto fixes = [](std::uint64_t n) { return std::to_string(n) + (n == 1 ? " fix" : " fixes"); };
+    std::string message =
+        fixes(interpolated + dropped) + " without GPS (validity V, the first here): ";
+    if (interpolated > 0) {
+        message += interpolated + dropped == 1
+                       ? "its altitude interpolated from the valid fixes around it"
+                       : "their altitude interpolated from the valid fixes around them";
+    }
+    if (dropped > 0) {
+        message += std::string(interpolated > 0 ? "; " : "") + fixes(dropped) +
+                   " with no valid fix before or after dropped";
+    }
+    result_.warning(firstLine, message);
+    fixes_ = std::move(kept);
+}
+
 }  // namespace
+
+bool LooksLikeIgc(std::string_view text) {
+    std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    text.remove_prefix(first);
+    std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
+    if (IsARecord(firstLine) || IsFixShaped(firstLine)) {
+        return true;
+    }
+    if (!IsHRecord(firstLine) && text.find("\nHFDTE") == std::string_view::npos) {
+        return false;
+    }
+    for (std::size_t at = text.find("\nB"); at != std::string_view::npos;
+         at = text.find("\nB", at + 1)) {
+        if (IsFixShaped(text.substr(at + 1))) {
+            return true;
+        }
+    }
+    return false;
+}
 
 ReadResult ReadIgc(std::string_view text) {
     ReadResult result;

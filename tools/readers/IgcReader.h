@@ -14,4 +14,10 @@ namespace posesend {
 // is zero or missing: one choice for the whole file, so a track never jumps between the two.
 ReadResult ReadIgc(std::string_view text);
 
+// True when the records have IGC's shapes, whatever the file is called: an A record first (A,
+// a three-character manufacturer code in capitals and digits, no field separators), or a first
+// H record or an HFDTE line with at least one B record shaped as a fix. A table whose first
+// word starts with "A" and whose rows start with "B" is not IGC.
+bool LooksLikeIgc(std::string_view text);
+
 }  // namespace posesend

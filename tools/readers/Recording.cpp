@@ -1,15 +1,25 @@
 #include "Recording.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
+#include "InputLimits.h"
 #include "TimeText.h"
 
 namespace posesend {
 
 namespace {
+
 constexpr double kDay = 86400;
+constexpr int kHeadingField = 2;  // in datagram order
+
+std::string Shortest(double value) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
+
+}  // namespace
 
 void HoldUnknownHeadings(Recording& recording) {
     std::vector<Pose>& poses = recording.poses;
@@ -29,7 +39,50 @@ void HoldUnknownHeadings(Recording& recording) {
 SampleCollector::SampleCollector(ReadResult& result, bool timesOfDay)
     : result_(result), timesOfDay_(timesOfDay) {}
 
+bool SampleCollector::admits(int line, const Pose& pose) {
+    std::string where = line > 0
+                            ? std::string()
+                            : "row " + std::to_string(result_.recording.poses.size() + 1) + ": ";
+    if (result_.recording.poses.size() >= ActiveInputLimits().fixes) {
+        result_.giveUp(line, where + TooManyFixesMessage());
+        return false;
+    }
+    for (int i = 0; i < kPoseFieldCount; ++i) {
+        // A NaN heading is one the file marks unknown, held by HoldUnknownHeadings.
+        if (i == kHeadingField && std::isnan(pose.heading)) {
+            continue;
+        }
+        if (!std::isfinite(PoseField(pose, i))) {
+            result_.error(
+                line, where + "the " + std::string(kPoseFieldNames[i]) + " is not a finite number");
+            return false;
+        }
+    }
+    if (std::abs(pose.elevation) > kMaxElevation) {
+        result_.error(line, where + "the elevation " + Shortest(pose.elevation) +
+                                " m is outside -1000 to 1000 km");
+        return false;
+    }
+    return true;
+}
+
+bool SampleCollector::addUntimed(int line, const Pose& pose) {
+    if (!admits(line, pose)) {
+        return false;
+    }
+    result_.recording.poses.push_back(pose);
+    return true;
+}
+
 bool SampleCollector::add(int line, double time, const Pose& pose) {
+    if (!std::isfinite(time) || std::abs(time + dayOffset_) > kMaxRelativeTime) {
+        result_.error(line,
+                      "the time " + Shortest(time + dayOffset_) + " s is outside -1e10 to 1e10 s");
+        return false;
+    }
+    if (!admits(line, pose)) {
+        return false;
+    }
     double t = time + dayOffset_;
     if (last_ && timesOfDay_ && t < *last_ - kDay / 2) {
         dayOffset_ += kDay;

@@ -61,21 +61,34 @@ struct ReadResult {
     void warning(int line, std::string message) {
         problems.push_back({Problem::Severity::warning, line, std::move(message)});
     }
+    // An error after which reading stops at once, as at too many errors (an input limit).
+    void giveUp(int line, std::string message) {
+        error(line, std::move(message));
+        gaveUp_ = true;
+    }
     bool failed() const { return errors_ > 0; }
-    bool tooManyErrors() const { return errors_ >= kMaxErrors; }
+    bool tooManyErrors() const { return gaveUp_ || errors_ >= kMaxErrors; }
     // The last error of a reader that gave up at the limit.
     void stoppedAtLimit() {
-        error(0, "stopped reading after " + std::to_string(kMaxErrors) + " errors");
+        if (!gaveUp_) {
+            error(0, "stopped reading after " + std::to_string(kMaxErrors) + " errors");
+        }
     }
 
   private:
     std::size_t errors_ = 0;
+    bool gaveUp_ = false;
 };
+
+// Times in a file without a date are within this many seconds of zero.
+inline constexpr double kMaxRelativeTime = 1e10;
 
 // Takes the rows of a timed file one by one and keeps their times in order. A row with the
 // time of the row before is dropped (loggers write such repeats) and counted for one warning;
 // a time earlier than the one before is an error. Times of day without a date wrap at
-// midnight: a step back of more than 12 hours is the next day.
+// midnight: a step back of more than 12 hours is the next day. Every reader's rows pass here,
+// so here they are bounded: a finite pose, an elevation within kMaxElevation, a time within
+// kMaxRelativeTime, and no more rows than ActiveInputLimits().fixes (beyond it reading stops).
 class SampleCollector {
   public:
     SampleCollector(ReadResult& result, bool timesOfDay);
@@ -84,13 +97,18 @@ class SampleCollector {
     bool add(int line, double time, const Pose& pose);
     // Adds a fix on the ground whose file gives no height (such as 0 ft for "on the ground").
     bool addOnGround(int line, double time, const Pose& pose);
-    // Adds a row of a file without times.
-    void addUntimed(const Pose& pose) { result_.recording.poses.push_back(pose); }
+    // Adds a row of a file without times; false when it was refused.
+    bool addUntimed(int line, const Pose& pose);
+    // As above, for a reader that does not say the line: a problem names the row instead.
+    void addUntimed(const Pose& pose) { addUntimed(0, pose); }
 
     // Makes the times relative to the first row and reports the repeats.
     void finish(std::optional<double> epochOfTimeZero);
 
   private:
+    // False, with the error, for a pose out of bounds or one too many.
+    bool admits(int line, const Pose& pose);
+
     ReadResult& result_;
     bool timesOfDay_;
     double dayOffset_ = 0;

@@ -92,6 +92,9 @@ std::optional<double> ParseIsoDateTime(std::string_view text) {
         return std::nullopt;
     }
     ++at;
+    if (year < kEarliestYear || year > kLatestYear) {
+        return std::nullopt;
+    }
     std::optional<long long> days = DaysSinceEpoch(year, month, day);
     std::optional<double> clock = ClockTime(text, at);
     if (!days || !clock) {

@@ -7,9 +7,13 @@
 
 namespace posesend {
 
+// Dates are played from the start of kEarliestYear to the end of kLatestYear.
+inline constexpr int kEarliestYear = 1900;
+inline constexpr int kLatestYear = 2200;
+
 // Seconds since 1970-01-01 00:00 UTC for "2024-05-01T12:00:00.25Z", "...+02:00", "...-0330"
 // (a space may stand for the "T"; without a zone the time is taken as UTC). None when the text
-// is not such a date and time.
+// is not such a date and time, or its year is not from kEarliestYear to kLatestYear.
 std::optional<double> ParseIsoDateTime(std::string_view text);
 
 // Seconds since midnight for "12:00:00.5" or "12:00". None when it is not a time of day.
