@@ -312,10 +312,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     app.add_flag("-q,--quiet", options.quiet);
     app.add_option("pose", positional);
     file->excludes(orbit);
-    for (CLI::Option* fileOnly : {loop, scale, startOption, sampleRateOption, heightsOption,
-                                  qnhOption, groundOption, offsetOption, aircraftOption}) {
+    for (CLI::Option* fileOnly : {loop, scale, startOption, sampleRateOption}) {
         fileOnly->needs(file);
     }
+    // What a recorded flight and a live stream both have: heights and aircraft.
+    auto refuseWithoutTrack = [&](bool track) {
+        if (track) {
+            return;
+        }
+        for (CLI::Option* trackOnly :
+             {heightsOption, qnhOption, groundOption, offsetOption, aircraftOption}) {
+            if (trackOnly->count() > 0) {
+                UsageError(trackOnly->get_name() + " needs --file or --live tcp:HOST:PORT");
+            }
+        }
+    };
     for (CLI::Option* liveOnly : {delayOption, liveTimeoutOption}) {
         liveOnly->needs(live);
     }
@@ -441,6 +452,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         options.mode = Mode::live;
         options.live = ParseLiveSource(Unmarked(liveSource));
+        refuseWithoutTrack(options.live.kind == LiveKind::tcp);
         if (options.exitAtEnd && options.live.kind != LiveKind::standardInput) {
             UsageError("--exit-at-end needs --file or --live stdin: datagrams have no end");
         }
@@ -460,6 +472,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (options.exitAtEnd && file->count() == 0) {
         UsageError("--exit-at-end needs --file or --live stdin");
     }
+    refuseWithoutTrack(file->count() > 0);
 
     bool haveFile = file->count() > 0;
     bool haveOrbit = orbit->count() > 0 && orbitCentre.size() == 2;

@@ -22,26 +22,45 @@ std::string Sent(const LiveStatus& status) {
            (status.sendRate ? Fixed(*status.sendRate, 1) : std::string("-")) + "/s";
 }
 
+// "; following 4CA2D1 RYR1AB, last position 0.8 s ago", for a stream that follows one.
+std::string Following(const LiveStatus& status) {
+    if (status.following.empty()) {
+        return {};
+    }
+    std::string text = "; following " + status.following;
+    if (status.positionAge) {
+        text += ", last position " + Fixed(*status.positionAge, 1) + " s ago";
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string FormatLiveStatus(const LiveStatus& status) {
     std::string delay = "delay " + Fixed(status.delay, 3) + " s";
+    if (!status.condition.empty()) {
+        return "live " + status.source + ": " + status.condition +
+               (status.received == 0 ? std::string(", nothing received yet")
+                                     : ", holding the last pose") +
+               Following(status) + "; " + Counts(status) + "; " + Sent(status);
+    }
     if (status.received == 0) {
         return "live " + status.source + ": waiting for the first pose, " +
-               std::to_string(status.dropped) + " dropped; " + Sent(status);
+               std::to_string(status.dropped) + " dropped" + Following(status) + "; " +
+               Sent(status);
     }
     if (status.ended) {
         return "live " + status.source + " ended, holding the last pose; " + Counts(status) + "; " +
                Sent(status);
     }
     if (status.silentFor) {
-        return "live: no input for " + Fixed(*status.silentFor, 1) + " s, holding the last pose; " +
-               Counts(status) + ", " + delay + "; " + Sent(status);
+        return "live: no input for " + Fixed(*status.silentFor, 1) + " s, holding the last pose" +
+               Following(status) + "; " + Counts(status) + ", " + delay + "; " + Sent(status);
     }
     std::string rate = status.inputRate ? Fixed(*status.inputRate, 1) : std::string("-");
     std::string age = status.age ? Fixed(*status.age, 3) : std::string("-");
-    return "live " + rate + "/s, " + Counts(status) + ", age " + age + " s, " + delay + "; " +
-           Sent(status);
+    return "live " + rate + "/s, " + Counts(status) + ", age " + age + " s, " + delay +
+           Following(status) + "; " + Sent(status);
 }
 
 std::string FormatLiveSummary(const LiveStatus& status) {
