@@ -9,7 +9,9 @@
 # BUILD_DIR go to the end-to-end program: --cost-cycles=N, --latency-cycles=N, --rate-seconds=S,
 # --parser-only. Exits non-zero when a goal is missed or could not be measured. When
 # POSE_PLUGIN_DIR names an unpacked release, its Corvial.xpl's cycle is then measured beside the
-# build's. Then a 20 Hz sender relayed by pose-send --live into the build's Corvial.xpl.
+# build's; when POSE_SEND_EXE names a Windows pose-send.exe, its pacing is measured under Wine
+# (in the prefix WINEPREFIX names). Then a 20 Hz sender relayed by pose-send --live into the
+# build's Corvial.xpl.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -48,6 +50,15 @@ if [ -x "$relay" ]; then
     echo "== A 20 Hz sender relayed by pose-send --live (about half a minute)"
     "$relay" "$build/plugins/Corvial/lin_x64/Corvial.xpl" "$build/tools/pose-send" |
         tee "$build/bench/live.md" || status=1
+fi
+echo
+echo "== pose-send's datagram text"
+"$build/bench/datagram_text_bench" --benchmark_min_time=0.5
+if [ -n "${POSE_SEND_EXE:-}" ]; then
+    echo
+    echo "== pose-send.exe's pacing under Wine"
+    python3 "$(dirname "$0")/PoseSendExePacing.py" "$POSE_SEND_EXE" |
+        tee "$build/bench/windows-pacing.md" || status=1
 fi
 
 flights="$build/bench/flight_file_bench"

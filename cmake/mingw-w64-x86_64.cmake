@@ -17,6 +17,11 @@ set(CMAKE_DLLTOOL ${POSE_MINGW_TRIPLE}-dlltool CACHE FILEPATH "dlltool for impor
 set(CMAKE_OBJDUMP ${POSE_MINGW_TRIPLE}-objdump CACHE FILEPATH "objdump for PE files")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${POSE_MINGW_TRIPLE})
+# The libraries cross-built for pose-send.exe (release/windows-libraries.sh), where a preset
+# names their prefix.
+if(POSE_WINDOWS_LIBRARIES)
+    list(APPEND CMAKE_FIND_ROOT_PATH "${POSE_WINDOWS_LIBRARIES}")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -11,6 +11,17 @@ namespace {
 // Set by the first successful start-up and never cleared. The layer runs on one thread only.
 bool networkingStarted = false;
 
+// Every call into the platform's networking comes after this: on Windows even a name lookup
+// fails until Winsock is started.
+void startNetworkingOnce() {
+    if (!networkingStarted) {
+        if (!socket_platform::startNetworking()) {
+            throw SocketException("Unable to load WinSock DLL");
+        }
+        networkingStarted = true;
+    }
+}
+
 Ipv4AddressRecord localName(SocketHandle descriptor, const char* failureText) {
     Ipv4AddressRecord record{};
     socket_platform::AddressLength length = kIpv4AddressLength;
@@ -48,6 +59,7 @@ std::uint16_t lowBitsOfDecimal(const std::string& text) {
 void makeIpv4Address(const std::string& address, std::uint16_t port, Ipv4AddressRecord& record) {
     std::memset(&record, 0, sizeof record);
     record.sin_family = AF_INET;
+    startNetworkingOnce();
     const hostent* host = ::gethostbyname(address.c_str());
     if (host == nullptr || host->h_addrtype != AF_INET ||
         host->h_length != static_cast<int>(sizeof record.sin_addr) ||
@@ -59,12 +71,7 @@ void makeIpv4Address(const std::string& address, std::uint16_t port, Ipv4Address
 }
 
 NetSocket::NetSocket(int type, int protocol) : descriptor(socket_platform::kInvalidHandle) {
-    if (!networkingStarted) {
-        if (!socket_platform::startNetworking()) {
-            throw SocketException("Unable to load WinSock DLL");
-        }
-        networkingStarted = true;
-    }
+    startNetworkingOnce();
     descriptor = socket_platform::createSocket(type, protocol);
     if (descriptor == socket_platform::kInvalidHandle) {
         throwFailedCall("Socket creation failed (socket())");
@@ -113,6 +120,11 @@ SocketHandle NetSocket::nativeHandle() const noexcept {
 }
 
 std::uint16_t NetSocket::servicePort(const std::string& service, const std::string& protocol) {
+    try {
+        startNetworkingOnce();
+    } catch (const SocketException&) {
+        return lowBitsOfDecimal(service);  // never throws: without networking, no database
+    }
     if (const servent* entry = ::getservbyname(service.c_str(), protocol.c_str())) {
         return ntohs(static_cast<std::uint16_t>(entry->s_port));
     }

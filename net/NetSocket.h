@@ -6,12 +6,13 @@
 #include "SocketPlatform.h"
 
 // Fills record with the IPv4 address of address (a host name or dotted numbers) and port.
-// Throws SocketException when the name does not resolve.
+// Starts the platform's networking if nothing has yet. Throws SocketException when the name
+// does not resolve or the networking cannot start.
 void makeIpv4Address(const std::string& address, std::uint16_t port, Ipv4AddressRecord& record);
 
-// Owns one IPv4 socket descriptor and closes it when destroyed. The first socket created in the
-// process starts the platform's networking. A failed operation throws SocketException and leaves
-// the socket open and as it was.
+// Owns one IPv4 socket descriptor and closes it when destroyed. The first call into the layer
+// that needs the platform's networking (a socket, a name or service lookup) starts it. A failed
+// operation throws SocketException and leaves the socket open and as it was.
 //
 // A derived constructor that throws after this part is built closes the descriptor through this
 // destructor, which the language runs for every base already constructed. That is the one way

@@ -4,9 +4,10 @@
 #
 #   release/package.sh OUT_DIR
 #
-# The Linux plug-ins are built in a Debian 11 root (release/debian11-root.sh), so that they load
-# with its C library and every later one; the Windows plug-ins with MinGW-w64 and pose-send,
-# static, on this machine. Everything is built Release with debug information, which is then
+# The Linux plug-ins and pose-send are built in a Debian 11 root (release/debian11-root.sh), so
+# that they run with its C library and every later one; the Windows plug-ins and pose-send.exe
+# with MinGW-w64 on this machine (pose-send.exe's libraries cross-built by
+# release/windows-libraries.sh). Everything is built Release with debug information, which is then
 # split into the debug zip (each binary names its file by a debug link) and stripped from the
 # shipped files; source paths in it are relative to the repository.
 # release/CheckShippedFiles.cmake checks the shipped files before they are zipped.
@@ -23,7 +24,7 @@ version=$(head -n 1 VERSION)
 name="XPlanePoseLink-$version"
 root="build/debian11-root"
 
-# --- Linux plug-ins, in the Debian 11 root -------------------------------------------------
+# --- Linux plug-ins and pose-send, in the Debian 11 root -----------------------------------
 release/debian11-root.sh "$root"
 # The sources as they stand (tracked and new files), copied with their times so that the
 # root's build is incremental.
@@ -41,19 +42,26 @@ in_root cmake -S /src/tree -B /src/build -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPOSE_WERROR=ON >/dev/null
 in_root cmake --build /src/build -j "$jobs"
 linux_build="$root/src/build"
-
-# --- Windows plug-ins and pose-send, on this machine --------------------------------------
-for preset in package-windows package-tools; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
-done
-windows_build=build/package-windows
-tools_build=build/package-tools
-if ! version_shown=$("$tools_build/tools/pose-send" --version) ||
+# pose-send carries its C++ runtime, pugixml and GeographicLib; the C library stays shared.
+in_root cmake -S /src/tree -B /src/build-tools -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    "-DCMAKE_CXX_FLAGS=-g -ffile-prefix-map=/src/tree/=" -DPOSE_TOOLS_ONLY=ON \
+    -DPOSE_STATIC_TOOLS=ON -DPOSE_WERROR=ON >/dev/null
+in_root cmake --build /src/build-tools -j "$jobs"
+tools_build="$root/src/build-tools"
+if ! version_shown=$(in_root /src/build-tools/tools/pose-send --version) ||
     [ "$version_shown" != "pose-send $version" ]; then
     echo "$0: pose-send --version shows '$version_shown', not 'pose-send $version'" >&2
     exit 1
 fi
+
+# --- Windows plug-ins and pose-send.exe, on this machine -----------------------------------
+release/windows-libraries.sh build/windows-libraries
+for preset in package-windows package-windows-tools; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+done
+windows_build=build/package-windows
+windows_tools_build=build/package-windows-tools
 
 # --- Staging: shipped files stripped, their debug information beside them -----------------
 stage="$out/.stage"
@@ -81,6 +89,8 @@ for plugin in Halvex Corvial; do
     install -m 0644 LICENSE "$stage/plugins/$plugin/"
 done
 ship objcopy "$tools_build/tools/pose-send" Corvial/tools/pose-send
+ship x86_64-w64-mingw32-objcopy "$windows_tools_build/tools/pose-send.exe" \
+    Corvial/tools/pose-send.exe
 install -m 0755 examples/send_poses.py "$stage/plugins/Corvial/tools/"
 
 # ship_readme FOLDER: the README in FOLDER/, once everything else is staged. Its links into the
@@ -101,7 +111,7 @@ links_in() {
     shift
     for debug in "$@"; do
         local objdump=objdump
-        [[ $debug == */win_x64/* ]] && objdump=x86_64-w64-mingw32-objdump
+        [[ $debug == */win_x64/* || $debug == *.exe.debug ]] && objdump=x86_64-w64-mingw32-objdump
         # grep reads to the end: stopping at the first match would fail the pipe.
         if { "$objdump" -t -C "$debug" && "$objdump" --dwarf=rawline "$debug"; } 2>/dev/null |
             grep -E "$pattern" >/dev/null; then
@@ -126,13 +136,15 @@ notices() {
 notices Halvex gcc-runtime mingw-w64
 corvial_notices=(gcc-runtime mingw-w64)
 corvial_debug=("$stage"/debug/Corvial/*_x64/Corvial.xpl.debug)
-pose_send_debug="$stage/debug/Corvial/tools/pose-send.debug"
-links_in fast_float "${corvial_debug[@]}" "$pose_send_debug" && corvial_notices+=(fast_float)
-corvial_notices+=(glibc-static)
-links_in 'CLI::|include/CLI' "$pose_send_debug" && corvial_notices+=(cli11)
-links_in 'pugi::|pugixml' "$pose_send_debug" && corvial_notices+=(pugixml)
-links_in GeographicLib "$pose_send_debug" && corvial_notices+=(geographiclib)
-links_in pose_egm96_gtx "$pose_send_debug" && corvial_notices+=(egm96)
+pose_send_debug=("$stage"/debug/Corvial/tools/pose-send{,.exe}.debug)
+links_in fast_float "${corvial_debug[@]}" "${pose_send_debug[@]}" && corvial_notices+=(fast_float)
+links_in 'CLI::|include/CLI' "${pose_send_debug[@]}" && corvial_notices+=(cli11)
+links_in 'fmt::|include/fmt' "${pose_send_debug[@]}" && corvial_notices+=(fmt)
+links_in 'pugi::|pugixml' "${pose_send_debug[@]}" && corvial_notices+=(pugixml)
+links_in GeographicLib "${pose_send_debug[@]}" && corvial_notices+=(geographiclib)
+links_in pose_egm96_gtx "${pose_send_debug[@]}" && corvial_notices+=(egm96)
+links_in 'inflateInit' "${pose_send_debug[@]}" && corvial_notices+=(zlib)
+links_in 'nlohmann' "${pose_send_debug[@]}" && corvial_notices+=(nlohmann-json)
 notices Corvial "${corvial_notices[@]}"
 echo "release: notices in Corvial/ for ${corvial_notices[*]}"
 

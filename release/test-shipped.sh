@@ -3,10 +3,13 @@
 # unpacked into a fresh folder, as into Resources/plugins; the plug-in folders of the build
 # trees are moved out of reach meanwhile, so that nothing is loaded from them. Then:
 #  - in the Debian 11 root, the load check built there opens each Linux plug-in with every
-#    symbol bound and takes it through its life, and pose-send runs;
+#    symbol bound and takes it through its life, and pose-send replays a GPX track at its speed,
+#    paces its datagrams and resolves a name through the NSS module there (the tests of
+#    tests/release/ShippedPoseSendTest.cpp, sending to a listener on this machine's loopback);
 #  - on this machine, the tests of the plug-in files (ctest label plugin_files: the stand-in's
 #    end-to-end pose tests, lifecycle, identification and symbol-table tests) load the unpacked
-#    Linux files, and under Wine the unpacked Windows files.
+#    Linux files, and under Wine the unpacked Windows files; pose-send.exe's process tests
+#    (label shipped_tools) run the unpacked pose-send.exe under Wine.
 # Each file tested is compared with its member of the zip (SHA-256) before and after, and gdb
 # reads each binary's source lines from the debug zip.
 #
@@ -52,7 +55,7 @@ for build in "$linux_build" "$windows_build"; do
 done
 
 tested=(Halvex/lin_x64/Halvex.xpl Corvial/lin_x64/Corvial.xpl Corvial/tools/pose-send
-    Halvex/win_x64/Halvex.xpl Corvial/win_x64/Corvial.xpl)
+    Halvex/win_x64/Halvex.xpl Corvial/win_x64/Corvial.xpl Corvial/tools/pose-send.exe)
 same_as_zip() {
     for member in "${tested[@]}"; do
         local unpacked zipped
@@ -80,6 +83,7 @@ unzip -q "$out/$name-debug.zip" -d "$fresh/debugging"
 for binary in "${tested[@]}"; do
     function=XPluginStart
     [[ $binary == */pose-send ]] && function=main
+    [[ $binary == */pose-send.exe ]] && function=wmain
     line=$(gdb -nx -batch -ex "info line $function" "$fresh/debugging/$binary" 2>&1 | tail -n 1)
     if [[ $line != Line\ * ]]; then
         echo "$0: gdb finds no source line for $function in $binary: $line" >&2
@@ -94,17 +98,16 @@ cp -a "$fresh/plugins/." "$root/tmp/shipped/"
 chroot "$root" "$loader" /tmp/shipped/Halvex/lin_x64/Halvex.xpl \
     /tmp/shipped/Corvial/lin_x64/Corvial.xpl
 chroot "$root" /tmp/shipped/Corvial/tools/pose-send --version
-# A few datagrams to the discard port: the static program's sockets and name lookup work there.
-chroot "$root" /tmp/shipped/Corvial/tools/pose-send --quiet --count 3 --to localhost:9 \
-    0 0 0 37.6188 -122.375 4
+POSE_SEND_ROOT="$(cd "$root" && pwd)" POSE_SEND_PROGRAM=/tmp/shipped/Corvial/tools/pose-send \
+    "$linux_build/tests/release/shipped_pose_send_test"
 
 echo "== stand-in, Linux files"
 POSE_PLUGIN_DIR="$fresh/plugins" ctest --test-dir "$linux_build" --output-on-failure \
     --no-tests=error --timeout 300 -L plugin_files
 
-echo "== stand-in under Wine, Windows files"
-POSE_PLUGIN_DIR="Z:${fresh//\//\\}\\plugins" tests/wine/run.sh "$windows_build" \
-    -L plugin_files
+echo "== stand-in under Wine, Windows files, and pose-send.exe"
+POSE_PLUGIN_DIR="Z:${fresh//\//\\}\\plugins" POSE_TOOLS_DIR="$fresh/plugins/Corvial/tools" \
+    tests/wine/run.sh "$windows_build" -L 'plugin_files|shipped_tools'
 
 echo "== the files tested are still those of the zip"
 same_as_zip >/dev/null

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "NumberText.h"
 #include "PoseSendError.h"
 
 #ifndef POSE_SEND_VERSION
@@ -30,9 +31,7 @@ double ParseOptionNumber(const std::string& option, const std::string& text) {
 }
 
 std::string LimitText(double limit) {
-    char text[32];
-    *std::to_chars(text, text + sizeof text - 1, limit, std::chars_format::fixed).ptr = '\0';
-    return text;
+    return FormatFixed(limit);
 }
 
 // A number above 0, from `low` to `high`.
@@ -548,10 +547,10 @@ What to send (give exactly one):
                     LAT is -90 to 90, LON -180 to 180, ELEV -1000000 to 1000000.
   --file FILE       replay a recorded flight (FILE "-" is standard input): a
                     table, a GPX track, an IGC or NMEA log, a Flightradar24 or
-                    ForeFlight CSV, a Garmin avionics log, X-Plane's Data.txt
-                    or an ADS-B track (a readsb trace, OpenSky state vectors,
-                    an SBS-1 log), told by its contents, gzip-compressed or
-                    not. The whole file is checked before anything is sent.
+                    ForeFlight CSV, a Garmin avionics log, X-Plane's Data.txt or
+                    an ADS-B track (a readsb trace, OpenSky state vectors, an
+                    SBS-1 log), told by its contents, gzip-compressed or not.
+                    The whole file is checked before anything is sent.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
@@ -626,8 +625,8 @@ Recorded flights:
     the ellipsoid   IGC's GPS altitude otherwise (ELL, NKN or no such header),
                     ADS-B's geometric altitude:
                     minus the height of the geoid there (EGM96, built in)
-    pressure        IGC's pressure altitude, ADS-B's barometric altitude: as
-                    written, or with --qnh HPA
+    pressure        IGC's pressure altitude, Flightradar24's and ADS-B's
+                    barometric altitude: as written, or with --qnh HPA
                     h = k*hp + 44330.8 m*(1 - k), k = (1013.25 / QNH)^0.190263
                     (the standard atmosphere)
   A fix logged on the ground without a height takes --ground-elevation, or else

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "NumberText.h"
+
 namespace posesend {
 
 namespace {
@@ -77,15 +79,13 @@ double PoseField(const Pose& pose, int index) {
 }
 
 std::string FormatPoseText(const Pose& pose) {
-    // The shortest round-trip form of a double is at most 24 characters.
-    char buffer[kPoseFieldCount * 25];
+    char buffer[kPoseFieldCount * (kNumberTextMax + 1)];
     char* out = buffer;
-    char* const end = buffer + sizeof buffer;
     for (int i = 0; i < kPoseFieldCount; ++i) {
         if (i > 0) {
             *out++ = ' ';
         }
-        out = std::to_chars(out, end, PoseField(pose, i)).ptr;
+        out = FormatNumber(out, PoseField(pose, i));
     }
     return std::string(buffer, out);
 }
@@ -113,7 +113,7 @@ ParsedNumber ParseNumber(std::string_view text) {
     ParsedNumber result;
     const char* first = digits.data();
     const char* last = first + digits.size();
-    auto [end, error] = std::from_chars(first, last, result.value);
+    auto [end, error] = ReadNumber(first, last, result.value);
     if (digits.empty() || end != last ||
         (error != std::errc() && error != std::errc::result_out_of_range)) {
         return {};

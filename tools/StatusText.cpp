@@ -1,8 +1,9 @@
 #include "StatusText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+
+#include "NumberText.h"
 
 namespace posesend {
 
@@ -12,10 +13,7 @@ constexpr int kBarWidth = 10;
 
 // Fixed-point text with a "." in any locale, as in the datagrams.
 std::string Fixed(double value, int decimals) {
-    char buffer[64];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
+    return FormatFixed(value, decimals);
 }
 
 std::string Poses(std::uint64_t sent) {

@@ -1,12 +1,8 @@
-// pose-send: the process around the core: socket, clock, signals and terminal output.
-#include <arpa/inet.h>
-#include <time.h>
-#include <unistd.h>
-
+// pose-send: the sender around the core: the socket, the loop that paces the datagrams, the
+// status line and the summary. The platform's entry point, clock, stop requests and terminal
+// are in SenderProcessPosix.cpp and SenderProcessWindows.cpp.
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -22,72 +18,15 @@
 #include "PoseSendError.h"
 #include "PoseSource.h"
 #include "SendSchedule.h"
+#include "SenderProcess.h"
 #include "SocketException.h"
+#include "SocketPlatform.h"
 #include "SourceFromOptions.h"
 #include "StatusText.h"
 
 using namespace posesend;
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-extern "C" void RequestStop(int) {
-    stopRequested = 1;
-}
-
-void InstallStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: the signal must cut a long wait short
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-// Seconds since construction on CLOCK_MONOTONIC, which no clock adjustment moves.
-class MonotonicClock {
-  public:
-    MonotonicClock() { clock_gettime(CLOCK_MONOTONIC, &start_); }
-
-    double elapsed() const {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return static_cast<double>(now.tv_sec - start_.tv_sec) +
-               static_cast<double>(now.tv_nsec - start_.tv_nsec) * 1e-9;
-    }
-
-    // Returns at `seconds` since the start, or earlier when a stop is requested; never early
-    // on an error, which would send at once and flood the receiver.
-    void sleepUntil(double seconds) const {
-        constexpr long kNanosecondsPerSecond = 1000000000;
-        // Far beyond any run, and far inside time_t: a later deadline is never reached.
-        constexpr double kLongestWait = 1e12;
-        seconds = std::clamp(seconds, 0.0, kLongestWait);
-        auto whole = static_cast<time_t>(seconds);
-        timespec due = start_;
-        due.tv_sec += whole;
-        due.tv_nsec += static_cast<long>((seconds - static_cast<double>(whole)) * 1e9);
-        if (due.tv_nsec >= kNanosecondsPerSecond) {
-            due.tv_sec += 1;
-            due.tv_nsec -= kNanosecondsPerSecond;
-        }
-        for (;;) {
-            int error = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
-            if (error == 0 || (error == EINTR && stopRequested)) {
-                return;
-            }
-            if (error != EINTR) {
-                throw PoseSendError(
-                    PoseSendError::Kind::failure,
-                    std::string("cannot wait for the next datagram: ") + std::strerror(error));
-            }
-        }
-    }
-
-  private:
-    timespec start_{};
-};
 
 // The one-line live status, rewritten in place with '\r' on a terminal and absent otherwise.
 class StatusLine {
@@ -96,7 +35,7 @@ class StatusLine {
 
     explicit StatusLine(bool quiet) {
         if (!quiet) {
-            stream_ = isatty(STDERR_FILENO) ? stderr : isatty(STDOUT_FILENO) ? stdout : nullptr;
+            stream_ = StatusStream();
         }
     }
     ~StatusLine() { clear(); }
@@ -168,22 +107,21 @@ std::string ResolveHost(const std::string& host) {
 // --live: the poses of another program, relayed through the live timeline.
 int RelayLive(const Options& options) {
     std::string address = ResolveHost(options.destination.host);
-    std::uint16_t port = options.destination.port;
     std::unique_ptr<LiveInput> input = MakeLiveInput(options, IsThisMachine(address));
     DatagramSocket socket;
     Ipv4AddressRecord destination{};
-    makeIpv4Address(address, port, destination);
-    InstallStopHandlers();
+    makeIpv4Address(address, options.destination.port, destination);
+    StopRequests stop;
     StatusLine status(options.quiet);
-    MonotonicClock clock;
+    PacingClock clock(stop);
     LiveHost host;
     host.now = [&clock] { return clock.elapsed(); };
     host.sleepUntil = [&clock](double seconds) { clock.sleepUntil(seconds); };
-    host.stopRequested = [] { return stopRequested != 0; };
+    host.stopRequested = [&stop] { return stop.requested(); };
     host.showStatus = [&status](const std::string& text) { status.show(text); };
     host.clearStatus = [&status] { status.clear(); };
     host.send = [&](const Pose& pose) {
-        std::string text = FormatPoseText(pose);
+        std::string text = SendablePoseText(pose);
         socket.sendDatagram(text.data(), static_cast<int>(text.size()), destination);
     };
     host.warn = [](const std::string& warning) {
@@ -191,7 +129,7 @@ int RelayLive(const Options& options) {
     };
     host.summary = [&options](const std::string& summary) {
         if (!options.quiet) {
-            std::printf("%s\n", summary.c_str());
+            PrintToStandardOutput(summary + "\n");
         }
     };
     SendLive(options, *input, host);
@@ -215,17 +153,17 @@ int SendPoses(const Options& options) {
     // Not connected: a connected UDP socket would report the plug-in's closed port (it is
     // closed for part of every cycle) as an error on the next send.
     DatagramSocket socket;
-    InstallStopHandlers();
+    StopRequests stop;
 
     SendSchedule schedule(options.rate, options.count, options.duration);
     StatusLine status(options.quiet);
-    MonotonicClock clock;
+    PacingClock clock(stop);
     double firstSend = 0;
     double lastSend = 0;
     std::optional<ReplayPosition> replay;
-    while (!schedule.done() && !stopRequested) {
+    while (!schedule.done() && !stop.requested()) {
         clock.sleepUntil(schedule.deadline());
-        if (stopRequested) {
+        if (stop.requested()) {
             break;
         }
         double now = clock.elapsed();
@@ -258,11 +196,11 @@ int SendPoses(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int posesend::RunPoseSend(const std::vector<std::string>& arguments) {
     // Take the user's locale as any program does; the datagram text never depends on it.
     std::setlocale(LC_ALL, "");
     try {
-        CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        CommandLine commandLine = ParseCommandLine(arguments);
         switch (commandLine.action) {
             case Action::help:
                 PrintToStandardOutput(HelpText());

@@ -88,6 +88,44 @@ TEST(WinsockStartup, HappensOnceAtVersionTwoPointZero) {
     EXPECT_EQ(StartupWatch::calls, 1);
 }
 
+// Winsock refuses even a name lookup until it is started; a program that resolves its
+// destination before it makes a socket (pose-send does) must find the layer started for it.
+// The socket at the end starts networking if the lookups did not, so that a skip means only
+// that it was started earlier in the process.
+TEST(WinsockStartup, ALookupBeforeAnySocketStartsIt) {
+    StartupWatch watch;
+    Ipv4AddressRecord named{};
+    Ipv4AddressRecord dotted{};
+    const std::string byName = ThrownMessage([&named] { makeIpv4Address("localhost", 9, named); });
+    const std::string byNumbers =
+        ThrownMessage([&dotted] { makeIpv4Address("127.0.0.1", 0, dotted); });
+    { const DatagramSocket socket; }
+    SKIP_UNLESS_FIRST_START();
+    EXPECT_EQ(byName, "<no exception>");
+    EXPECT_EQ(ntohl(named.sin_addr.s_addr), INADDR_LOOPBACK);
+    EXPECT_EQ(ntohs(named.sin_port), 9);
+    EXPECT_EQ(byNumbers, "<no exception>");
+    EXPECT_EQ(ntohl(dotted.sin_addr.s_addr), INADDR_LOOPBACK);
+    EXPECT_EQ(StartupWatch::calls, 1);
+}
+
+// Without networking there is no service database: the text is read as a number, and the next
+// lookup tries the start-up again.
+TEST(WinsockStartup, AServiceLookupBeforeAnySocketStartsIt) {
+    StartupWatch watch;
+    StartupWatch::failing = true;
+    const std::uint16_t unread = NetSocket::servicePort("discard", "udp");
+    const std::uint16_t number = NetSocket::servicePort("49003", "udp");
+    StartupWatch::failing = false;
+    const std::uint16_t read = NetSocket::servicePort("discard", "udp");
+    { const DatagramSocket socket; }
+    SKIP_UNLESS_FIRST_START();
+    EXPECT_EQ(unread, 0);
+    EXPECT_EQ(number, 49003);
+    EXPECT_EQ(read, 9) << "the service database was not read";
+    EXPECT_EQ(StartupWatch::calls, 3);
+}
+
 // Winsock counts its start-ups; all of them are ended here, then given back.
 TEST(WinsockCleanup, FailsWithoutSystemTextOnceWinsockIsNoLongerStarted) {
     { const DatagramSocket started; }

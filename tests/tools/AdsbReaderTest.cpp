@@ -173,8 +173,8 @@ TEST(OpenSky, TimedByLastPositionUpdateAndChosenByAddressOrCallsign) {
     EXPECT_EQ(Column(recording, &Pose::heading), (std::vector<double>{263, 263.5, 262}));
     EXPECT_EQ(flight.warnings,
               (std::vector<std::string>{
-                  "opensky-state-vectors.csv: skipped 1 row whose lastposupdate repeats the row "
-                  "before's: no new fix",
+                  "opensky-state-vectors.csv: skipped 1 row of 3c6dd4 whose lastposupdate repeats "
+                  "the row before's: no new fix",
               }));
 
     // By callsign in any case; its first row has no position yet.
@@ -184,6 +184,7 @@ TEST(OpenSky, TimedByLastPositionUpdateAndChosenByAddressOrCallsign) {
         EXPECT_EQ(other.times, (std::vector<double>{0, 10}));
         EXPECT_EQ(Column(other, &Pose::latitude), (std::vector<double>{53.4, 53.401}));
         EXPECT_EQ(Column(other, &Pose::elevation), (std::vector<double>{10713.7, 10715.7}));
+        EXPECT_TRUE(Load("opensky-state-vectors.csv", callsign).warnings.empty());
     }
 }
 
@@ -314,6 +315,8 @@ TEST(AdsbReaders, BadFilesAreRefusedByTheirLine) {
         {"t.json", "{\"icao\":\"3c6dd4\",\n\"trace\":[[0,48,11,1000],]}",
          "t.json:2: not valid JSON: syntax error while parsing value - unexpected ']'; "
          "expected '[', '{', or a literal"},
+        {"t.json", Trace("[0,48,11,1000],\n[1,48,11,1e999]"),
+         "t.json:3: not valid JSON: number overflow parsing '1e999'"},
         {"t.json", "{\"aircraft\":[]}",
          "t.json: a JSON file without a \"trace\": not a readsb or tar1090 trace"},
         {"t.json", "{\"icao\":\"xyz\",\"timestamp\":1,\"trace\":[]}",

@@ -82,6 +82,9 @@ TEST(CommandLine, FileAndOrbitModes) {
     EXPECT_EQ(heights.elevationOffset, -3.5);
     EXPECT_EQ(parse({"--file", "a.gpx", "--heights=ellipsoid"}).heights, HeightDatum::ellipsoid);
     EXPECT_FALSE(file.heights || file.qnh || file.groundElevation || file.elevationOffset);
+    EXPECT_EQ(parse({"--file", "log.sbs", "--aircraft", "4CA2D1"}).aircraft, "4CA2D1");
+    EXPECT_EQ(parse({"--file", "log.sbs", "--aircraft=ryr12ab"}).aircraft, "ryr12ab");
+    EXPECT_EQ(file.aircraft, "");
 
     Options orbit = parse(
         {"--orbit", "-33.946", "151.177", "--radius", "800", "--altitude", "-20", "--speed", "40"});
@@ -195,6 +198,13 @@ TEST(CommandLine, MistakesAreNamedInFull) {
          "--ground-elevation needs --file or --live tcp:HOST:PORT"},
         {withPose({"--elevation-offset", "5"}),
          "--elevation-offset needs --file or --live tcp:HOST:PORT"},
+        {withPose({"--aircraft", "4CA2D1"}), "--aircraft needs --file or --live tcp:HOST:PORT"},
+        {{"--file", "log.sbs", "--aircraft", ""},
+         "option --aircraft needs a value, not an empty one"},
+        {{"--file", "log.sbs", "--aircraft", "RYR 12AB"},
+         "--aircraft: \"RYR 12AB\" is neither an ICAO address (six hex digits) nor a callsign (at "
+         "most 8 letters and digits)"},
+        {{"--file", "log.sbs", "--aircraft"}, "option --aircraft needs a value"},
         {{"--file", "a.gpx", "--heights", "geoid"},
          "--heights: \"geoid\" is neither sea nor ellipsoid"},
         {{"--file", "a.gpx", "--heights", "SEA"},

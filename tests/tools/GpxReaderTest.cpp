@@ -96,6 +96,18 @@ TEST(GpxReader, ReadsOnlyGpxsOwnElementsAndAllOfTheirText) {
     }
 }
 
+// Latin-1 is read as the declaration says, and the lines of problems are the file's even after
+// many characters that take two bytes in UTF-8.
+TEST(GpxReader, ReadsLatin1AsDeclaredWithTheFilesLines) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<gpx>\n<trk><name>" +
+                       std::string(200, '\xe9') + "</name><trkseg>\n";
+    for (int i = 0; i < 50; ++i) {
+        text += "<!-- \xe9 -->\n";
+    }
+    text += "<trkpt lat=\"47\" lon=\"11\"><ele>1</ele></trkpt>\n</trkseg></trk></gpx>\n";
+    EXPECT_EQ(readError(text, "f.gpx"), "f.gpx:54: track point without <time>");
+}
+
 TEST(GpxReader, RefusesBadFilesNamingTheLine) {
     const std::string head =
         "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "

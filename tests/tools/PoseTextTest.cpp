@@ -42,6 +42,10 @@ TEST(PoseText, FormatReadsBackExactlyWithTheCLibrary) {
 TEST(PoseText, FormatIsShortestForm) {
     EXPECT_EQ(FormatPoseText({0, 0, 298, 37.6188, -122.375, 4}), "0 0 298 37.6188 -122.375 4");
     EXPECT_EQ(FormatPoseText({-2.5, 1, 270, 47.26, 11.35, 600}), "-2.5 1 270 47.26 11.35 600");
+    // The exponent form where it is shorter, as the C++ library's shortest form writes it.
+    EXPECT_EQ(FormatPoseText({-0.0, 1e-7, 1e5, std::numeric_limits<double>::denorm_min(), 0.001,
+                              123456789012345683968.0}),
+              "-0 1e-07 1e+05 5e-324 0.001 123456789012345683968");
 }
 
 // The last guard before a datagram leaves: the plug-in would drop it, and the aircraft would

@@ -125,6 +125,13 @@ TEST(TableDialect, ReadsEachExportAsItsProgramWritesIt) {
         EXPECT_EQ(flight.recording.hasPitch, c.attitude);
         EXPECT_EQ(flight.recording.hasRoll, c.attitude);
         EXPECT_EQ(flight.warnings, c.warnings);
+        // Flightradar24's altitude is barometric, and its 0 ft is a fix on the ground: the
+        // heights stage places both.
+        bool flightradar24 = c.format == FlightFormat::flightradar24Csv;
+        EXPECT_EQ(flight.recording.heightDatum,
+                  flightradar24 ? HeightDatum::pressure : HeightDatum::seaLevel);
+        EXPECT_EQ(flight.recording.groundRows,
+                  flightradar24 ? std::vector<std::size_t>{0} : std::vector<std::size_t>{});
     }
 }
 

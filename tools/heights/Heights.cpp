@@ -1,9 +1,9 @@
 #include "Heights.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "NumberText.h"
 #include "PoseSendError.h"
 
 namespace posesend {
@@ -13,13 +13,6 @@ namespace {
 constexpr double kStandardPressure = 1013.25;  // hPa
 constexpr double kIsaExponent = 0.190263;
 constexpr double kIsaHeight = 44330.8;  // m
-
-// The shortest text that reads back as `value`, with a "." in any locale.
-std::string Shortest(double value) {
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 std::string Plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -53,7 +46,7 @@ std::string ToSeaLevel(Recording& recording, const std::vector<bool>& onGround,
         }
     }
     return "heights: pressure altitude" + told + ", to sea level with QNH " +
-           Shortest(*settings.qnh) + " hPa";
+           FormatNumber(*settings.qnh) + " hPa";
 }
 
 // Each ground fix takes the height of the nearest fix in time that has one (the earlier of two
@@ -121,7 +114,7 @@ HeightsPlaced PlaceHeights(Recording& recording, const HeightSettings& settings,
             poses[row].elevation = *settings.groundElevation;
         }
         placed.summary += ", " + Plural(grounded, "ground fix", "ground fixes") + " at " +
-                          Shortest(*settings.groundElevation) + " m";
+                          FormatNumber(*settings.groundElevation) + " m";
     } else if (grounded > 0) {
         if (!FromNearestFix(recording, onGround)) {
             throw PoseSendError(PoseSendError::Kind::input,
@@ -141,7 +134,7 @@ HeightsPlaced PlaceHeights(Recording& recording, const HeightSettings& settings,
         for (Pose& pose : poses) {
             pose.elevation += *settings.elevationOffset;
         }
-        placed.summary += ", " + Shortest(*settings.elevationOffset) + " m added";
+        placed.summary += ", " + FormatNumber(*settings.elevationOffset) + " m added";
     }
     return placed;
 }

@@ -8,6 +8,7 @@
 #include "GpxReader.h"
 #include "Gunzip.h"
 #include "IgcReader.h"
+#include "InputFile.h"
 #include "NmeaReader.h"
 #include "OpenSkyReader.h"
 #include "PoseSendError.h"
@@ -83,6 +84,15 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     if (LooksLikeNmea(text)) {
         return FlightFormat::nmea;
     }
+    if (LooksLikeJson(text)) {
+        return FlightFormat::readsbTrace;
+    }
+    if (LooksLikeSbs(text)) {
+        return FlightFormat::sbs;
+    }
+    if (LooksLikeOpenSky(text)) {
+        return FlightFormat::openSky;
+    }
     if (const TableDialect* dialect = FindTableDialect(text)) {
         for (const DialectFormat& known : kDialectFormats) {
             if (known.dialect == dialect) {
@@ -92,15 +102,6 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     }
     if (LooksLikeIgc(text)) {
         return FlightFormat::igc;
-    }
-    if (LooksLikeJson(text)) {
-        return FlightFormat::readsbTrace;
-    }
-    if (LooksLikeSbs(text)) {
-        return FlightFormat::sbs;
-    }
-    if (LooksLikeOpenSky(text)) {
-        return FlightFormat::openSky;
     }
     if (EndsWith(path, ".gpx")) {
         return FlightFormat::gpx;
@@ -191,9 +192,11 @@ LoadedFlight ReadFlight(const std::string& path, const std::string& aircraft) {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
     std::unique_ptr<std::FILE, Closer> opened;
-    std::FILE* file = stdin;
-    if (!fromStdin) {
-        opened.reset(std::fopen(path.c_str(), "rb"));
+    std::FILE* file = nullptr;
+    if (fromStdin) {
+        file = StandardInput();
+    } else {
+        opened.reset(OpenInputFile(path));
         if (!opened) {
             throw PoseSendError(PoseSendError::Kind::failure,
                                 "cannot open \"" + path + "\": " + std::strerror(errno));

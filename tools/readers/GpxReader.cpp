@@ -62,6 +62,7 @@ class GpxParser {
     LineTable lines_;
     ReadResult& result_;
     SampleCollector collector_;
+    std::string pieces_;  // an element's text in pieces, joined
 };
 
 std::optional<double> GpxParser::coordinate(pugi::xml_node point, const char* name, double limit) {
@@ -94,8 +95,7 @@ void GpxParser::readPoint(pugi::xml_node point) {
     if (!ele) {
         error(point, "track point without <ele>");
     } else {
-        std::string all = ElementText(ele);
-        std::string_view text = Trimmed(all);
+        std::string_view text = Trimmed(ElementText(ele, pieces_));
         ParsedNumber number = ParseNumber(text);
         if (number.status != NumberStatus::ok) {
             error(ele, "ele: " + DescribeNumberProblem(text, number.status));
@@ -107,8 +107,7 @@ void GpxParser::readPoint(pugi::xml_node point) {
     if (!time) {
         error(point, "track point without <time>");
     } else {
-        std::string all = ElementText(time);
-        std::string_view text = Trimmed(all);
+        std::string_view text = Trimmed(ElementText(time, pieces_));
         seconds = ParseIsoDateTime(text);
         if (!seconds) {
             error(time, "the time " + Quoted(text) +
@@ -133,18 +132,21 @@ void GpxParser::run(const pugi::xml_document& document) {
                                                    ">, not <gpx>");
         return;
     }
+    ChildElementMatcher inRoot(root, kGpxNamespaces);
     for (pugi::xml_node track = root.first_child(); track; track = track.next_sibling()) {
-        if (!IsElement(track, "trk", kGpxNamespaces)) {
+        if (!inRoot.matches(track, "trk")) {
             continue;
         }
+        ChildElementMatcher inTrack(track, kGpxNamespaces);
         for (pugi::xml_node segment = track.first_child(); segment;
              segment = segment.next_sibling()) {
-            if (!IsElement(segment, "trkseg", kGpxNamespaces)) {
+            if (!inTrack.matches(segment, "trkseg")) {
                 continue;
             }
+            ChildElementMatcher inSegment(segment, kGpxNamespaces);
             for (pugi::xml_node point = segment.first_child(); point;
                  point = point.next_sibling()) {
-                if (IsElement(point, "trkpt", kGpxNamespaces)) {
+                if (inSegment.matches(point, "trkpt")) {
                     readPoint(point);
                     if (result_.tooManyErrors()) {
                         result_.stoppedAtLimit();
@@ -166,11 +168,13 @@ void GpxParser::run(const pugi::xml_document& document) {
 
 }  // namespace
 
-ReadResult ReadGpx(std::string_view text) {
+ReadResult ReadGpx(std::string_view file) {
     ReadResult result;
+    std::string converted;
+    std::string_view text = XmlAsUtf8(file, converted);
     pugi::xml_document document;
     pugi::xml_parse_result parsed =
-        document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+        document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed) {
         result.error(LineTable(text).lineOf(parsed.offset),
                      std::string("malformed XML: ") + parsed.description());

@@ -12,7 +12,7 @@ namespace posesend {
 namespace {
 
 constexpr double kDay = 86400;
-constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+constexpr double kUnknown = kUnknownHeading;
 
 struct Fix {
     int line = 0;
@@ -197,10 +197,9 @@ void NmeaParser::finish() {
                             (withoutHeight == 1 ? " fix" : " fixes") +
                             " without a GGA sentence to give the height (the first here)");
     }
+    result_.recording.hasHeading = hasCourse_;
     collector.finish(dated ? std::optional<double>(static_cast<double>(firstDay) * kDay)
                            : std::nullopt);
-    result_.recording.hasHeading = hasCourse_;
-    HoldUnknownHeadings(result_.recording);
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ class OpenSkyParser {
   public:
     OpenSkyParser(ReadResult& result, AdsbFleet& fleet) : result_(result), fleet_(fleet) {}
     void run(std::string_view text);
+    // Warns of the rows of `aircraft` that repeated the position before.
+    void reportRepeats(const AdsbAircraft& aircraft);
 
   private:
     bool readHeader(std::string_view line, int lineNumber);
@@ -94,8 +96,8 @@ class OpenSkyParser {
     AdsbFleet& fleet_;
     std::array<std::size_t, kColumnCount> columnOf_{};
     std::size_t headerCells_ = 0;
-    std::unordered_map<std::string, double> lastUpdate_;  // by address
-    std::uint64_t repeats_ = 0;
+    std::unordered_map<std::string, double> lastUpdate_;      // by address
+    std::unordered_map<std::string, std::uint64_t> repeats_;  // by address
 };
 
 bool OpenSkyParser::readHeader(std::string_view line, int lineNumber) {
@@ -180,7 +182,7 @@ void OpenSkyParser::readRow(std::string_view line, int lineNumber) {
     }
     auto [last, first] = lastUpdate_.try_emplace(*address, *update);
     if (!first && last->second == *update) {
-        ++repeats_;
+        ++repeats_[*address];
         return;
     }
     last->second = *update;
@@ -227,11 +229,17 @@ void OpenSkyParser::run(std::string_view text) {
         }
         readRow(line, lineNumber);
     }
-    if (repeats_ > 0) {
-        result_.warning(0, "skipped " + std::to_string(repeats_) +
-                               (repeats_ == 1 ? " row" : " rows") +
-                               " whose lastposupdate repeats the row before's: no new fix");
+}
+
+void OpenSkyParser::reportRepeats(const AdsbAircraft& aircraft) {
+    auto found = repeats_.find(aircraft.address);
+    if (found == repeats_.end()) {
+        return;
     }
+    std::uint64_t count = found->second;
+    result_.warning(0, "skipped " + std::to_string(count) + (count == 1 ? " row" : " rows") +
+                           " of " + aircraft.address +
+                           " whose lastposupdate repeats the row before's: no new fix");
 }
 
 }  // namespace
@@ -246,7 +254,8 @@ bool LooksLikeOpenSky(std::string_view text) {
 ReadResult ReadOpenSky(std::string_view text, const std::string& aircraft) {
     ReadResult result;
     AdsbFleet fleet(result);
-    OpenSkyParser(result, fleet).run(text);
+    OpenSkyParser parser(result, fleet);
+    parser.run(text);
     if (result.tooManyErrors()) {
         result.stoppedAtLimit();
         return result;
@@ -255,6 +264,7 @@ ReadResult ReadOpenSky(std::string_view text, const std::string& aircraft) {
         return result;
     }
     if (const AdsbAircraft* chosen = ChooseAircraft(fleet.all(), aircraft, result)) {
+        parser.reportRepeats(*chosen);
         RecordAircraft(*chosen, true, result);
     }
     return result;

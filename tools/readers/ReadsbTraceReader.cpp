@@ -71,11 +71,17 @@ int LineAt(std::string_view text, std::size_t byte) {
     return line;
 }
 
-// The parser's message without its "[json.exception...] parse error at line 1, column 2: ".
+// The parser's message without its "[json.exception...] parse error at line 1, column 2: " or
+// "[json.exception.out_of_range.406] ".
 std::string ParseMessage(const std::string& what) {
     std::size_t column = what.find(", column ");
     std::size_t colon = column == std::string::npos ? std::string::npos : what.find(": ", column);
-    return colon == std::string::npos ? what : what.substr(colon + 2);
+    if (colon != std::string::npos) {
+        return what.substr(colon + 2);
+    }
+    std::size_t bracket =
+        what.starts_with("[json.exception.") ? what.find("] ") : std::string::npos;
+    return bracket == std::string::npos ? what : what.substr(bracket + 2);
 }
 
 std::optional<double> NumberAt(const Json& entry, std::size_t index) {
@@ -131,6 +137,10 @@ bool TraceParser::run(std::string_view text) {
     } catch (const Json::parse_error& problem) {
         error(LineAt(text, problem.byte > 0 ? problem.byte - 1 : 0),
               "not valid JSON: " + ParseMessage(problem.what()));
+        return false;
+    } catch (const Json::exception& problem) {
+        // Such as a number beyond a double ("1e999"): the line the parser had reached.
+        error(line, "not valid JSON: " + ParseMessage(problem.what()));
         return false;
     }
     if (!root.is_object() || !root.contains("trace")) {

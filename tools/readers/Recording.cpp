@@ -1,10 +1,10 @@
 #include "Recording.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "InputLimits.h"
+#include "NumberText.h"
 #include "TimeText.h"
 
 namespace posesend {
@@ -13,13 +13,6 @@ namespace {
 
 constexpr double kDay = 86400;
 constexpr int kHeadingField = 2;  // in datagram order
-
-std::string Shortest(double value) {
-    char buffer[32];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
-
-}  // namespace
 
 void HoldUnknownHeadings(Recording& recording) {
     std::vector<Pose>& poses = recording.poses;
@@ -36,6 +29,8 @@ void HoldUnknownHeadings(Recording& recording) {
     }
 }
 
+}  // namespace
+
 SampleCollector::SampleCollector(ReadResult& result, bool timesOfDay)
     : result_(result), timesOfDay_(timesOfDay) {}
 
@@ -47,19 +42,18 @@ bool SampleCollector::admits(int line, const Pose& pose) {
         result_.giveUp(line, where + TooManyFixesMessage());
         return false;
     }
+    if (std::isnan(pose.heading)) {
+        unknownHeadings_ = true;
+    }
     for (int i = 0; i < kPoseFieldCount; ++i) {
-        // A NaN heading is one the file marks unknown, held by HoldUnknownHeadings.
-        if (i == kHeadingField && std::isnan(pose.heading)) {
-            continue;
-        }
-        if (!std::isfinite(PoseField(pose, i))) {
+        if (!std::isfinite(PoseField(pose, i)) && !(i == 2 && std::isnan(pose.heading))) {
             result_.error(
                 line, where + "the " + std::string(kPoseFieldNames[i]) + " is not a finite number");
             return false;
         }
     }
     if (std::abs(pose.elevation) > kMaxElevation) {
-        result_.error(line, where + "the elevation " + Shortest(pose.elevation) +
+        result_.error(line, where + "the elevation " + FormatNumber(pose.elevation) +
                                 " m is outside -1000 to 1000 km");
         return false;
     }
@@ -76,8 +70,8 @@ bool SampleCollector::addUntimed(int line, const Pose& pose) {
 
 bool SampleCollector::add(int line, double time, const Pose& pose) {
     if (!std::isfinite(time) || std::abs(time + dayOffset_) > kMaxRelativeTime) {
-        result_.error(line,
-                      "the time " + Shortest(time + dayOffset_) + " s is outside -1e10 to 1e10 s");
+        result_.error(
+            line, "the time " + FormatNumber(time + dayOffset_) + " s is outside -1e10 to 1e10 s");
         return false;
     }
     if (!admits(line, pose)) {
@@ -114,6 +108,9 @@ bool SampleCollector::addOnGround(int line, double time, const Pose& pose) {
 }
 
 void SampleCollector::finish(std::optional<double> epochOfTimeZero) {
+    if (unknownHeadings_) {
+        HoldUnknownHeadings(result_.recording);
+    }
     std::vector<double>& times = result_.recording.times;
     if (!times.empty()) {
         double first = times.front();

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,10 +36,6 @@ struct Recording {
     // placeholder until the heights stage gives them one).
     std::vector<std::size_t> groundRows;
 };
-
-// Headings a file marks unknown with NaN (a receiver writes no course while it stands) hold the
-// last known one, and those before it the first; with none known, the recording has none.
-void HoldUnknownHeadings(Recording& recording);
 
 struct Problem {
     enum class Severity { error, warning };
@@ -89,11 +86,15 @@ inline constexpr double kMaxRelativeTime = 1e10;
 // midnight: a step back of more than 12 hours is the next day. Every reader's rows pass here,
 // so here they are bounded: a finite pose, an elevation within kMaxElevation, a time within
 // kMaxRelativeTime, and no more rows than ActiveInputLimits().fixes (beyond it reading stops).
+inline constexpr double kUnknownHeading = std::numeric_limits<double>::quiet_NaN();
+
 class SampleCollector {
   public:
     SampleCollector(ReadResult& result, bool timesOfDay);
 
-    // False when the row was dropped or refused.
+    // False when the row was dropped or refused. A heading of kUnknownHeading is one the file
+    // does not know at that row (a receiver writes no course while it stands): it holds the last
+    // known one, and those before it the first; with none known, the recording has none.
     bool add(int line, double time, const Pose& pose);
     // Adds a fix on the ground whose file gives no height (such as 0 ft for "on the ground").
     bool addOnGround(int line, double time, const Pose& pose);
@@ -108,6 +109,8 @@ class SampleCollector {
   private:
     // False, with the error, for a pose out of bounds or one too many.
     bool admits(int line, const Pose& pose);
+
+    bool unknownHeadings_ = false;
 
     ReadResult& result_;
     bool timesOfDay_;

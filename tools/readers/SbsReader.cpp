@@ -107,8 +107,7 @@ SbsLine ParseSbsLine(std::string_view line) {
     std::string_view hex = Trimmed(fields[kHex]);
     // A "~" marks an address that is not an ICAO one (TIS-B), as some decoders write it.
     std::string_view digits = hex.starts_with('~') ? hex.substr(1) : hex;
-    if (digits.empty() || digits.size() > 6 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) {
+    if (digits.size() != 6 || !std::all_of(digits.begin(), digits.end(), [](char c) {
             c = Lower(c);
             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
         })) {

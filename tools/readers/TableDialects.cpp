@@ -77,7 +77,10 @@ bool HasSignature(const TableDialect& dialect, const std::vector<std::string_vie
 const TableDialect kFlightradar24Csv{.name = "Flightradar24 CSV",
                                      .columns = kFlightradar24Columns,
                                      .otherNamesToo = true,
-                                     .time = DialectTime::unixSeconds};
+                                     .time = DialectTime::unixSeconds,
+                                     // Barometric, in 25 ft steps, and 0 ft on the ground.
+                                     .heights = HeightDatum::pressure,
+                                     .zeroElevationOnGround = true};
 const TableDialect kForeFlightCsv{.name = "ForeFlight CSV",
                                   .headerLine = 3,
                                   .columns = kForeFlightColumns,

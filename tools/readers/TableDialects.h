@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "ColumnNames.h"
+#include "Recording.h"
 
 namespace posesend {
 
@@ -37,6 +38,9 @@ struct TableDialect {
     std::optional<double> unknownHeading = {};  // the value written when the heading is not known
     // Rows with an empty latitude and longitude (no position yet) are skipped with a warning.
     bool skipsRowsWithoutPosition = false;
+    HeightDatum heights = HeightDatum::seaLevel;
+    // An elevation of exactly 0 stands for "on the ground", not for a height.
+    bool zeroElevationOnGround = false;
 };
 
 extern const TableDialect kFlightradar24Csv;

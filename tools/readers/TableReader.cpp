@@ -416,7 +416,7 @@ void TableParser::readNamedRow(int line, std::string_view text) {
                 break;
             case TableField::heading:
                 pose.heading =
-                    dialect_ && dialect_->unknownHeading == *value ? std::nan("") : *value;
+                    dialect_ && dialect_->unknownHeading == *value ? kUnknownHeading : *value;
                 break;
             case TableField::pitch:
                 pose.pitch = *value;
@@ -435,7 +435,11 @@ void TableParser::readNamedRow(int line, std::string_view text) {
         pose.heading = std::fmod(pose.heading + variation + 360, 360);
     }
     if (columnOf(TableField::time) >= 0) {
-        collector_->add(line, time, pose);
+        if (dialect_ && dialect_->zeroElevationOnGround && pose.elevation == 0) {
+            collector_->addOnGround(line, time, pose);
+        } else {
+            collector_->add(line, time, pose);
+        }
     } else {
         collector_->addUntimed(pose);
     }
@@ -515,8 +519,8 @@ void TableParser::run(std::string_view text) {
     if (collector_) {
         collector_->finish(epochOfTimeZero_);
     }
-    if (dialect_ && dialect_->unknownHeading) {
-        HoldUnknownHeadings(result_.recording);
+    if (dialect_) {
+        result_.recording.heightDatum = dialect_->heights;
     }
 }
 

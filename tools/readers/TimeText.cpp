@@ -1,7 +1,8 @@
 #include "TimeText.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "NumberText.h"
 
 namespace posesend {
 
@@ -140,10 +141,8 @@ std::optional<double> ParseTimeOfDay(std::string_view text) {
 }
 
 std::string FormatSeconds(double seconds) {
-    char buffer[64];
     double rounded = std::round(seconds * 1000) / 1000;
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, rounded).ptr;
-    return std::string(buffer, end) + " s";
+    return FormatNumber(rounded) + " s";
 }
 
 }  // namespace posesend

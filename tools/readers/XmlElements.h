@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <pugixml.hpp>
 #include <span>
 #include <string>
@@ -19,6 +20,11 @@ inline constexpr std::array<std::string_view, 2> kGpxNamespaces = {
 
 // What NamespaceOf gives for a prefix no declaration binds: no format's namespace, and not none.
 inline constexpr std::string_view kUnboundPrefixNamespace = "(unbound prefix)";
+
+// The document as UTF-8, the parser's offsets then being offsets into it (and its lines the
+// file's): one declared ISO-8859-1 (or Latin-1) is converted into `converted`; any other is
+// taken as UTF-8 as it is.
+std::string_view XmlAsUtf8(std::string_view text, std::string& converted);
 
 // "trkpt" for <o:trkpt>.
 std::string_view LocalName(pugi::xml_node element);
@@ -37,5 +43,21 @@ pugi::xml_node ChildElement(pugi::xml_node parent, std::string_view localName,
 
 // All of an element's own text: its text and CDATA children joined (comments skipped).
 std::string ElementText(pugi::xml_node element);
+// The same text without a copy when it is in one piece; `pieces` holds it when it is not.
+std::string_view ElementText(pugi::xml_node element, std::string& pieces);
+
+// IsElement for the children of one element, its namespaces found once for them all: a child
+// with its parent's prefix and no declarations of its own is in its parent's namespace.
+class ChildElementMatcher {
+  public:
+    ChildElementMatcher(pugi::xml_node parent, XmlNamespaces namespaces)
+        : parent_(parent), namespaces_(namespaces) {}
+    bool matches(pugi::xml_node child, std::string_view localName);
+
+  private:
+    pugi::xml_node parent_;
+    XmlNamespaces namespaces_;
+    std::optional<bool> parentInNamespaces_;  // found at the first child that needs it
+};
 
 }  // namespace posesend
