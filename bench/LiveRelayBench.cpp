@@ -378,7 +378,7 @@ int Run(int argc, char** argv) {
         Mean(direct.waitMs), relayedWait, Verdict(waitMet));
     std::printf(
         "| The applied pose's age at its last write at most the delay plus 2 ms "
-        "(median) | %.2f ms against %.0f + 2 ms | %s |\n",
+        "(median) | %.2f ms against %.1f + 2 ms | %s |\n",
         relayedAge, delayMs, Verdict(ageMet));
     std::printf("| At least 19 poses applied a second | %.2f | %s |\n", relayed.appliedPerSecond,
                 Verdict(appliedMet));

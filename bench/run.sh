@@ -10,8 +10,8 @@
 # --parser-only. Exits non-zero when a goal is missed or could not be measured. When
 # POSE_PLUGIN_DIR names an unpacked release, its Corvial.xpl's cycle is then measured beside the
 # build's; when POSE_SEND_EXE names a Windows pose-send.exe, its pacing is measured under Wine
-# (in the prefix WINEPREFIX names). Then a 20 Hz sender relayed by pose-send --live into the
-# build's Corvial.xpl.
+# (in the prefix WINEPREFIX names).
+# Then a 20 Hz sender relayed by pose-send --live into the build's Corvial.xpl.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -44,13 +44,6 @@ if [ -n "${POSE_PLUGIN_DIR:-}" ]; then
         "$POSE_PLUGIN_DIR/Corvial/lin_x64/Corvial.xpl" | tee "$build/bench/shipped.md"
 fi
 
-relay="$build/bench/live_relay_bench"
-if [ -x "$relay" ]; then
-    echo
-    echo "== A 20 Hz sender relayed by pose-send --live (about half a minute)"
-    "$relay" "$build/plugins/Corvial/lin_x64/Corvial.xpl" "$build/tools/pose-send" |
-        tee "$build/bench/live.md" || status=1
-fi
 echo
 echo "== pose-send's datagram text"
 "$build/bench/datagram_text_bench" --benchmark_min_time=0.5
@@ -59,6 +52,14 @@ if [ -n "${POSE_SEND_EXE:-}" ]; then
     echo "== pose-send.exe's pacing under Wine"
     python3 "$(dirname "$0")/PoseSendExePacing.py" "$POSE_SEND_EXE" |
         tee "$build/bench/windows-pacing.md" || status=1
+fi
+
+relay="$build/bench/live_relay_bench"
+if [ -x "$relay" ]; then
+    echo
+    echo "== A 20 Hz sender relayed by pose-send --live (about half a minute)"
+    "$relay" "$build/plugins/Corvial/lin_x64/Corvial.xpl" "$build/tools/pose-send" |
+        tee "$build/bench/live.md" || status=1
 fi
 
 flights="$build/bench/flight_file_bench"

@@ -330,13 +330,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         liveOnly->needs(live);
     }
     auto refuseBesideLive = [&] {
+        // A stream has heights and aircraft of its own, as a file has; relayed poses have not.
+        bool stream = Unmarked(liveSource).starts_with("tcp:");
+        auto track = [&](CLI::Option* option) { return !stream && option->count() > 0; };
         if (live->count() > 0) {
             RefuseBesideLive({{"--file", file->count() > 0},
                               {"--orbit", orbit->count() > 0},
                               {"--loop", loop->count() > 0},
                               {"--start", startOption->count() > 0},
                               {"--time-scale", scale->count() > 0},
-                              {"--sample-rate", sampleRateOption->count() > 0}});
+                              {"--sample-rate", sampleRateOption->count() > 0},
+                              {"--heights", track(heightsOption)},
+                              {"--qnh", track(qnhOption)},
+                              {"--ground-elevation", track(groundOption)},
+                              {"--elevation-offset", track(offsetOption)},
+                              {"--aircraft", track(aircraftOption)}});
         }
     };
     for (CLI::Option* orbitOnly : {radiusOption, altitudeOption, speedOption}) {
@@ -550,7 +558,8 @@ What to send (give exactly one):
                     ForeFlight CSV, a Garmin avionics log, X-Plane's Data.txt or
                     an ADS-B track (a readsb trace, OpenSky state vectors, an
                     SBS-1 log), told by its contents, gzip-compressed or not.
-                    The whole file is checked before anything is sent.
+                    The whole file is checked before anything is sent; for a
+                    stream that goes on, use --live.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
@@ -633,6 +642,16 @@ Recorded flights:
   the height of the nearest fix in time that has one (never 0). Then
   --elevation-offset is added to every elevation. The summary line says what
   was done.
+
+  Attitude a file does not give is derived from the track. Velocities are fitted
+  over 4 s centred on each row, on the WGS-84 ellipsoid. With ground speed v,
+  climb rate w and turn rate (the change of the course, in radians a second):
+    heading = the true course over ground
+    pitch   = atan(w / v), the flight-path angle
+    roll    = atan(v * turn rate / 9.80665), the bank of a coordinated turn,
+              positive with the right wing down
+  Below 1 m/s ground speed the heading holds, and pitch and roll are 0.
+
 Live poses (--live):
   A program that sends its own poses a few times a second stalls the simulator
   for about half the time between two of them, every cycle. Let it send to
@@ -648,15 +667,6 @@ Live poses (--live):
   plug-in would drop, or a line that is not a pose, is dropped and counted:
   one warning at the first. The port the plug-in binds (49003) and the one
   --to sends to are refused on this machine, as pose-send would feed itself.
-
-  Attitude a file does not give is derived from the track. Velocities are fitted
-  over 4 s centred on each row, on the WGS-84 ellipsoid. With ground speed v,
-  climb rate w and turn rate (the change of the course, in radians a second):
-    heading = the true course over ground
-    pitch   = atan(w / v), the flight-path angle
-    roll    = atan(v * turn rate / 9.80665), the bank of a coordinated turn,
-              positive with the right wing down
-  Below 1 m/s ground speed the heading holds, and pitch and roll are 0.
 
 Options:
   --to HOST[:PORT]  where to send (default 127.0.0.1:49003); IPv4 only

@@ -344,6 +344,10 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
         {{"--live", "stdin", "--start", "5"}, "--start" + besideLive},
         {{"--live", "stdin", "--time-scale", "2"}, "--time-scale" + besideLive},
         {{"--live", "stdin", "--sample-rate", "50"}, "--sample-rate" + besideLive},
+        {{"--live", "stdin", "--heights", "sea"}, "--heights" + besideLive},
+        {{"--live", "stdin", "--qnh", "1000"}, "--qnh" + besideLive},
+        {{"--live", "stdin", "--ground-elevation", "10"}, "--ground-elevation" + besideLive},
+        {{"--live", "stdin", "--elevation-offset", "10"}, "--elevation-offset" + besideLive},
         {{"--live", "udp:49004", "0", "0", "298", "37.6188", "-122.375", "4"},
          "unexpected argument \"0\": a pose cannot be given with --live, which relays poses as "
          "they come"},
@@ -360,9 +364,7 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
          "--live: \"tcp::10110\" names no host and port: give tcp:HOST:PORT, such as "
          "tcp:127.0.0.1:30003 (IPv4 or a name)"},
         {{"--live", "tcp:phone.local:0"}, "--live: \"0\" is not a port (1 to 65535)"},
-        {{"--live", "udp:49004", "--aircraft", "4CA2D1"},
-         "--aircraft needs --file or --live tcp:HOST:PORT"},
-        {{"--live", "stdin", "--qnh", "1013"}, "--qnh needs --file or --live tcp:HOST:PORT"},
+        {{"--live", "udp:49004", "--aircraft", "4CA2D1"}, "--aircraft" + besideLive},
         {{"--live", "udp:"}, "--live: \"\" is not a port (1 to 65535)"},
         {{"--live", "udp:0"}, "--live: \"0\" is not a port (1 to 65535)"},
         {{"--live", "udp:70000"}, "--live: \"70000\" is not a port (1 to 65535)"},

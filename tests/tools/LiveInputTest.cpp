@@ -1,12 +1,18 @@
 // The live inputs on real descriptors: datagrams on loopback, lines through a pipe. Every wait
 // is bounded so that a broken input fails the test instead of hanging it.
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,9 +57,9 @@ void SendTo(std::uint16_t port, const std::string& datagram) {
     RawSocket socket = OpenRawSocket(SOCK_DGRAM);
     ASSERT_NE(socket, kNoRawSocket);
     sockaddr_in address = LoopbackAddress(port);
-    ASSERT_EQ(sendto(socket, datagram.data(), datagram.size(), 0,
-                     reinterpret_cast<const sockaddr*>(&address), sizeof address),
-              static_cast<ssize_t>(datagram.size()));
+    auto sent = sendto(socket, datagram.data(), static_cast<int>(datagram.size()), 0,
+                       reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ASSERT_EQ(static_cast<long>(sent), static_cast<long>(datagram.size()));
     CloseRawSocket(socket);
 }
 
@@ -62,8 +68,11 @@ TEST(UdpLiveInput, TakesWhatThePluginTakesAndCountsTheRest) {
     auto mailbox = MakeMailbox();
     input.start(mailbox);
     const std::string bad[] = {
-        "",       "a b c d e f", "1 2 3", "0 0 0 91 11 600", "0 0 0 nan 1 1", "1,5 0 0 47 11 600",
-        "\x1b[2J"};
+        "", "a b c d e f", "1 2 3", "0 0 0 91 11 600", "0 0 0 nan 1 1", "1,5 0 0 47 11 600",
+        "\x1b[2J",
+        // The plug-in takes it; pose-send keeps elevations within its bound, so that no two
+        // poses interpolate to a number too large for a double.
+        "0 0 0 47 11 1.5e308"};
     SendTo(input.port(), "0 0 298 37.6188 -122.375 4");
     for (const std::string& datagram : bad) {
         SendTo(input.port(), datagram);
@@ -102,31 +111,52 @@ TEST(UdpLiveInput, APortInUseIsRefusedWithItsName) {
     }
 }
 
+// A pipe the test writes into as a program writes into pose-send's standard input.
 class Pipe {
   public:
     Pipe() {
-        if (pipe(ends_) != 0) {
+#if defined(_WIN32)
+        int made = _pipe(ends_, 1 << 20, _O_BINARY);
+#else
+        int made = pipe(ends_);
+#endif
+        if (made != 0) {
             throw std::runtime_error("no pipe");
         }
     }
     ~Pipe() {
         closeWrite();
-        close(ends_[0]);
+        Close(ends_[0]);
     }
     Pipe(const Pipe&) = delete;
     Pipe& operator=(const Pipe&) = delete;
-    int readEnd() const { return ends_[0]; }
+    int readEnd() const {
+        return ends_[0];
+    }
     void write(const std::string& text) {
-        ASSERT_EQ(::write(ends_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+#if defined(_WIN32)
+        long written = _write(ends_[1], text.data(), static_cast<unsigned>(text.size()));
+#else
+        long written = static_cast<long>(::write(ends_[1], text.data(), text.size()));
+#endif
+        ASSERT_EQ(written, static_cast<long>(text.size()));
     }
     void closeWrite() {
         if (ends_[1] >= 0) {
-            close(ends_[1]);
+            Close(ends_[1]);
             ends_[1] = -1;
         }
     }
 
   private:
+    static void Close(int descriptor) {
+#if defined(_WIN32)
+        _close(descriptor);
+#else
+        close(descriptor);
+#endif
+    }
+
     int ends_[2] = {-1, -1};
 };
 

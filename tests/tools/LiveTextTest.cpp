@@ -12,41 +12,48 @@ TEST(LiveText, StatusSaysRateCountsAgeDelayAndSilence) {
     status.source = "udp:127.0.0.1:49004";
     status.dropped = 1;
     EXPECT_EQ(FormatLiveStatus(status),
-              "live udp:127.0.0.1:49004: waiting for the first pose, 1 dropped; sent 0, -/s");
+              "live udp:127.0.0.1:49004: waiting for the first pose, 1 dropped; sent 0");
     status.inputRate = 20.04;
     status.received = 1234;
     status.age = 0.0761;
     status.delay = 0.075;
     status.sent = 12345;
-    status.sendRate = 999.96;
     EXPECT_EQ(FormatLiveStatus(status),
-              "live 20.0/s, 1234 in, 1 dropped, age 0.076 s, delay 0.075 s; sent 12345, "
-              "1000.0/s");
+              "live 20.0/s, 1234 in, 1 dropped, age 76 ms, delay 75 ms; sent 12345");
     status.silentFor = 3.24;
     EXPECT_EQ(FormatLiveStatus(status),
-              "live: no input for 3.2 s, holding the last pose; 1234 in, 1 dropped, delay "
-              "0.075 s; sent 12345, 1000.0/s");
+              "live: no input for 3.2 s, last pose held; 1234 in, 1 dropped; sent 12345");
     status.source = "stdin";
     status.ended = true;
     EXPECT_EQ(FormatLiveStatus(status),
-              "live stdin ended, holding the last pose; 1234 in, 1 dropped; sent 12345, 1000.0/s");
+              "live stdin ended, last pose held; 1234 in, 1 dropped; sent 12345");
     EXPECT_EQ(FormatLiveSummary(status),
               "; live from stdin: 1234 poses received (20.0 a second), 1 dropped, delay 0.075 s");
+
+    // At most 80 columns with counts of five digits.
+    status.ended = false;
+    status.silentFor.reset();
+    status.received = 99999;
+    status.dropped = 99999;
+    status.age = 1.999;
+    status.delay = 2;
+    status.sent = 99999;
+    EXPECT_LE(FormatLiveStatus(status).size(), 80u) << FormatLiveStatus(status);
+    status.silentFor = 999.9;
+    EXPECT_LE(FormatLiveStatus(status).size(), 80u) << FormatLiveStatus(status);
 }
 
 TEST(LiveText, AStreamSaysWhomItFollowsAndWhileItIsNotConnected) {
     LiveStatus status;
     status.source = "tcp:127.0.0.1:30003";
     status.condition = "connecting to 127.0.0.1:30003";
-    status.following = "";
     EXPECT_EQ(FormatLiveStatus(status),
-              "live tcp:127.0.0.1:30003: connecting to 127.0.0.1:30003, nothing received yet; 0 "
-              "in, 0 dropped; sent 0, -/s");
+              "live tcp:127.0.0.1:30003: connecting to 127.0.0.1:30003; 0 in, 0 dropped; sent 0");
     status.condition.clear();
     status.following = "4CA2D1 (not heard yet; 12 other aircraft)";
     EXPECT_EQ(FormatLiveStatus(status),
               "live tcp:127.0.0.1:30003: waiting for the first pose, 0 dropped; following "
-              "4CA2D1 (not heard yet; 12 other aircraft); sent 0, -/s");
+              "4CA2D1 (not heard yet; 12 other aircraft); sent 0");
     status.following = "4CA2D1 RYR12AB";
     status.inputRate = 1.04;
     status.received = 34;
@@ -54,16 +61,18 @@ TEST(LiveText, AStreamSaysWhomItFollowsAndWhileItIsNotConnected) {
     status.delay = 1.5;
     status.positionAge = 0.84;
     status.sent = 12345;
-    status.sendRate = 1000;
     EXPECT_EQ(FormatLiveStatus(status),
-              "live 1.0/s, 34 in, 0 dropped, age 1.600 s, delay 1.500 s; following 4CA2D1 "
-              "RYR12AB, last position 0.8 s ago; sent 12345, 1000.0/s");
-    status.condition = "the connection was closed; connecting again in 2 s";
+              "live following 4CA2D1 RYR12AB, last position 0.8 s ago; 1.0/s, 34 in, 0 dropped, "
+              "age 1600 ms, delay 1500 ms; sent 12345");
+    status.silentFor = 3.04;
+    EXPECT_EQ(FormatLiveStatus(status),
+              "live: no input for 3.0 s, last pose held; following 4CA2D1 RYR12AB; 34 in, 0 "
+              "dropped; sent 12345");
+    status.condition = "connection closed; again in 2 s";
     status.positionAge = 12.34;
     EXPECT_EQ(FormatLiveStatus(status),
-              "live tcp:127.0.0.1:30003: the connection was closed; connecting again in 2 s, "
-              "holding the last pose; following 4CA2D1 RYR12AB, last position 12.3 s ago; 34 in, "
-              "0 dropped; sent 12345, 1000.0/s");
+              "live tcp:127.0.0.1:30003: connection closed; again in 2 s, last pose held; "
+              "following 4CA2D1 RYR12AB, last position 12.3 s ago; 34 in, 0 dropped; sent 12345");
 }
 
 TEST(LiveText, ReceivedBytesAreShownEscapedAndCut) {

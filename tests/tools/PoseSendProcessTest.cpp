@@ -471,7 +471,8 @@ TEST(PoseSendCli, EndlessOrBinaryInputIsRefusedAtOnce) {
          "pose-send: /dev/urandom:[0-9]+: not a text file: (a NUL byte with text after it|its "
          "first 1024 bytes are mostly control characters)\n"},
         {"yes '0 0 0 1 1 1' | \"$0\" --to \"$1\" --file -", 2,
-         "pose-send: stdin: more than 1 GiB of text \\(the most pose-send reads\\)\n"},
+         "pose-send: stdin: more than 1 GiB of text \\(the most pose-send reads\\); for a "
+         "stream that goes on, use --live stdin\n"},
         {"\"$0\" --to \"$1\" --file " + directory, 1,
          "pose-send: cannot read \"" + directory + "\": Is a directory\n"},
     };
@@ -1431,7 +1432,7 @@ TEST(PoseSendLive, StatusOnATerminalShowsTheInputAndOneSummaryAtTheEnd) {
     EXPECT_EQ(finished.exitStatus, 0) << finished.out;
     EXPECT_NE(finished.out.find("\rlive 2.5/s, "), std::string::npos) << finished.out;
     EXPECT_NE(finished.out.find(" in, 1 dropped, age "), std::string::npos) << finished.out;
-    EXPECT_NE(finished.out.find(", delay 0.600 s; sent "), std::string::npos) << finished.out;
+    EXPECT_NE(finished.out.find(", delay 600 ms; sent "), std::string::npos) << finished.out;
     EXPECT_NE(finished.out.find("pose-send: warning: stdin:6: "), std::string::npos)
         << finished.out;
     const std::string summary =

@@ -147,13 +147,9 @@ TEST(TcpLiveInput, BacksOffFromHalfASecondToTenAndStartsAgainOnceAConnectionBrou
     }
     input.stop();
     EXPECT_EQ(waits, (std::vector<double>{0.5, 1, 2, 4, 8, 10, 10, 0.5}));
-    EXPECT_EQ(conditions[0],
-              "Connect failed (connect()): Connection refused; connecting again "
-              "in 0.5 s");
-    EXPECT_EQ(conditions[5],
-              "Connect failed (connect()): Connection refused; connecting again "
-              "in 10 s");
-    EXPECT_EQ(conditions[7], "the connection was closed; connecting again in 0.5 s");
+    EXPECT_EQ(conditions[0], "Connect failed (connect()): Connection refused; again in 0.5 s");
+    EXPECT_EQ(conditions[5], "Connect failed (connect()): Connection refused; again in 10 s");
+    EXPECT_EQ(conditions[7], "connection closed; again in 0.5 s");
 }
 
 TEST(TcpLiveInput, StopsWhileWaitingToConnectAgain) {
@@ -166,11 +162,11 @@ TEST(TcpLiveInput, StopsWhileWaitingToConnectAgain) {
     auto mailbox = MakeMailbox();
     input.start(mailbox);
     auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (mailbox->condition().find("connecting again") == std::string::npos &&
+    while (mailbox->condition().find("; again in") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_NE(mailbox->condition().find("connecting again in"), std::string::npos);
+    EXPECT_NE(mailbox->condition().find("; again in"), std::string::npos);
     input.stop();  // returns without waiting out the back-off
 }
 

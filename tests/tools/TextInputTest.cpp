@@ -140,6 +140,17 @@ TEST(TextInput, StopsAtTheTextLimitAsItIsRead) {
                   "f: more than 3 MiB of text (the most pose-send reads)");
     }
     EXPECT_EQ(ActiveInputLimits().textBytes, 10u);
+
+    // Standard input that goes on past the limit is pointed at the live relay.
+    TextInput input("stdin");
+    try {
+        input.append("0123456789a");
+        ADD_FAILURE() << "no refusal";
+    } catch (const PoseSendError& error) {
+        EXPECT_STREQ(error.what(),
+                     "stdin: more than 10 bytes of text (the most pose-send reads); "
+                     "for a stream that goes on, use --live stdin");
+    }
 }
 
 TEST(InputLimits, DefaultsAreAGibibyteOfTextAndTwentyMillionFixes) {

@@ -9,7 +9,7 @@ namespace posesend {
 
 namespace {
 
-// Blanks and a CR LF line end's CR off both ends.
+// Without the blanks around it, and without the CR of a CR LF line end.
 std::string_view TrimmedLine(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);

@@ -39,8 +39,8 @@ class LiveMailbox {
     // Counts something that was not a pose; the first one's description is shown as a warning.
     void drop(const std::string& description);
     void warn(const std::string& warning);
-    // What the input says of itself in the status line: its connection ("connecting again in
-    // 2 s"; empty while all is well) and whom it follows ("4CA2D1 RYR1AB").
+    // What the input says of itself in the status line: its connection ("connection closed;
+    // again in 2 s"; empty while all is well) and whom it follows ("4CA2D1 RYR1AB").
     void setCondition(std::string condition);
     void setFollowing(std::string following);
     // The input has ended: no more poses will come.

@@ -84,7 +84,6 @@ void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
                                  ? std::optional<double>(now - *timeline.lastArrival())
                                  : std::nullopt;
         status.sent = schedule.sent();
-        status.sendRate = MeasuredRate(schedule.sent(), firstSend, lastSend);
     };
     while (!schedule.done() && !host.stopRequested()) {
         host.sleepUntil(nextWake);

@@ -18,49 +18,48 @@ std::string Counts(const LiveStatus& status) {
 }
 
 std::string Sent(const LiveStatus& status) {
-    return "sent " + std::to_string(status.sent) + ", " +
-           (status.sendRate ? Fixed(*status.sendRate, 1) : std::string("-")) + "/s";
+    return "sent " + std::to_string(status.sent);
 }
 
-// "; following 4CA2D1 RYR1AB, last position 0.8 s ago", for a stream that follows one.
-std::string Following(const LiveStatus& status) {
+// "following 4CA2D1 RYR12AB, last position 0.8 s ago; ", for a stream that follows one.
+std::string Following(const LiveStatus& status, bool withAge) {
     if (status.following.empty()) {
         return {};
     }
-    std::string text = "; following " + status.following;
-    if (status.positionAge) {
+    std::string text = "following " + status.following;
+    if (withAge && status.positionAge) {
         text += ", last position " + Fixed(*status.positionAge, 1) + " s ago";
     }
-    return text;
+    return text + "; ";
 }
 
 }  // namespace
 
 std::string FormatLiveStatus(const LiveStatus& status) {
-    std::string delay = "delay " + Fixed(status.delay, 3) + " s";
+    // Short enough for an 80-column terminal with counts of five digits (a stream's whom and
+    // connection come on top).
     if (!status.condition.empty()) {
         return "live " + status.source + ": " + status.condition +
-               (status.received == 0 ? std::string(", nothing received yet")
-                                     : ", holding the last pose") +
-               Following(status) + "; " + Counts(status) + "; " + Sent(status);
+               (status.received == 0 ? std::string("; ") : ", last pose held; ") +
+               Following(status, true) + Counts(status) + "; " + Sent(status);
     }
     if (status.received == 0) {
         return "live " + status.source + ": waiting for the first pose, " +
-               std::to_string(status.dropped) + " dropped" + Following(status) + "; " +
+               std::to_string(status.dropped) + " dropped; " + Following(status, false) +
                Sent(status);
     }
     if (status.ended) {
-        return "live " + status.source + " ended, holding the last pose; " + Counts(status) + "; " +
+        return "live " + status.source + " ended, last pose held; " + Counts(status) + "; " +
                Sent(status);
     }
     if (status.silentFor) {
-        return "live: no input for " + Fixed(*status.silentFor, 1) + " s, holding the last pose" +
-               Following(status) + "; " + Counts(status) + ", " + delay + "; " + Sent(status);
+        return "live: no input for " + Fixed(*status.silentFor, 1) + " s, last pose held; " +
+               Following(status, false) + Counts(status) + "; " + Sent(status);
     }
     std::string rate = status.inputRate ? Fixed(*status.inputRate, 1) : std::string("-");
-    std::string age = status.age ? Fixed(*status.age, 3) : std::string("-");
-    return "live " + rate + "/s, " + Counts(status) + ", age " + age + " s, " + delay +
-           Following(status) + "; " + Sent(status);
+    std::string age = status.age ? Fixed(*status.age * 1000, 0) : std::string("-");
+    return "live " + Following(status, true) + rate + "/s, " + Counts(status) + ", age " + age +
+           " ms, delay " + Fixed(status.delay * 1000, 0) + " ms; " + Sent(status);
 }
 
 std::string FormatLiveSummary(const LiveStatus& status) {

@@ -37,7 +37,7 @@ StdinLiveInput::~StdinLiveInput() {
 
 void StdinLiveInput::start(std::shared_ptr<LiveMailbox> mailbox) {
     mailbox_ = std::move(mailbox);
-    thread_ = std::thread(Run, descriptor_, sourceName_, mailbox_, shared_);
+    thread_ = std::thread(readInput, descriptor_, sourceName_, mailbox_, shared_);
 }
 
 void StdinLiveInput::stop() {
@@ -53,9 +53,9 @@ void StdinLiveInput::stop() {
     }
 }
 
-void StdinLiveInput::Run(int descriptor, const std::string& sourceName,
-                         const std::shared_ptr<LiveMailbox>& mailboxPointer,
-                         const std::shared_ptr<Shared>& shared) {
+void StdinLiveInput::readInput(int descriptor, const std::string& sourceName,
+                               const std::shared_ptr<LiveMailbox>& mailboxPointer,
+                               const std::shared_ptr<Shared>& shared) {
     LeaveSignalsToTheSender();
     LiveMailbox& mailbox = *mailboxPointer;
     LiveLineReader reader(sourceName);

@@ -34,9 +34,9 @@ class StdinLiveInput : public LiveInput {
         std::atomic<bool> finished{false};
     };
 
-    static void Run(int descriptor, const std::string& sourceName,
-                    const std::shared_ptr<LiveMailbox>& mailbox,
-                    const std::shared_ptr<Shared>& shared);
+    static void readInput(int descriptor, const std::string& sourceName,
+                          const std::shared_ptr<LiveMailbox>& mailbox,
+                          const std::shared_ptr<Shared>& shared);
 
     int descriptor_;
     std::string sourceName_;

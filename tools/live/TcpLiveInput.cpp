@@ -138,7 +138,7 @@ void TcpLiveInput::Run(const std::string& host, std::uint16_t port, LiveStreamSe
                 while (!closed) {
                     int got = socket.receiveBytes(chunk, sizeof chunk);
                     if (got == 0) {
-                        lost = "the connection was closed";
+                        lost = "connection closed";
                         break;
                     }
                     if (!brought) {
@@ -180,7 +180,7 @@ void TcpLiveInput::Run(const std::string& host, std::uint16_t port, LiveStreamSe
                 break;
             }
             double wait = delay.next();
-            mailbox.setCondition(lost + "; connecting again in " + FormatSeconds(wait));
+            mailbox.setCondition(lost + "; again in " + FormatSeconds(wait));
             if (!pause(wait)) {
                 break;
             }

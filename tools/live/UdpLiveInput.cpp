@@ -1,6 +1,7 @@
 #include "UdpLiveInput.h"
 
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 #include "LiveText.h"
@@ -57,6 +58,10 @@ void UdpLiveInput::run(LiveMailbox& mailbox) {
         }
         std::string text(buffer, static_cast<std::size_t>(received));
         std::optional<PoseValues> values = ParsePoseText(buffer, received);
+        // Beyond pose-send's bound on elevations, two poses could interpolate to no number.
+        if (values && std::abs(values->elevation) > kMaxElevation) {
+            values.reset();
+        }
         if (!values) {
             mailbox.drop(name_ + ": dropped a datagram that is not a pose the plug-in takes: " +
                          ShownText(text));

@@ -173,14 +173,14 @@ void TextInput::addText(std::string_view text) {
             }
             pendingNuls_ += text.size();
             if (text_.size() + pendingNuls_ > limit) {
-                refuse(TooMuchTextMessage(), false);
+                refuse(tooMuchText(), false);
             }
             return;
         }
         std::size_t nul = text.find('\0');
         std::string_view part = text.substr(0, nul);
         if (text_.size() + part.size() > limit) {
-            refuse(TooMuchTextMessage(), false);
+            refuse(tooMuchText(), false);
         }
         text_.append(part);
         if (nul == std::string_view::npos) {
@@ -193,6 +193,13 @@ void TextInput::addText(std::string_view text) {
         pendingNuls_ = 1;
         text.remove_prefix(nul + 1);
     }
+}
+
+std::string TextInput::tooMuchText() const {
+    // Standard input is read whole before anything is sent; a stream that never ends is what
+    // the live relay is for.
+    return TooMuchTextMessage() +
+           (sourceName_ == "stdin" ? "; for a stream that goes on, use --live stdin" : "");
 }
 
 void TextInput::nulFound() {
