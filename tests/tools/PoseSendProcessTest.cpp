@@ -353,7 +353,10 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "readsb trace",
                                  "OpenSky",
                                  "SBS-1",
-                                 "--aircraft ID"}) {
+                                 "--aircraft ID",
+                                 "--live tcp:HOST:PORT [--aircraft ID]",
+                                 "lag the position by 2 s",
+                                 "0.5 s, then 1, 2, 4, 8 and every 10 s"}) {
             EXPECT_NE(finished.out.find(part), std::string::npos) << part;
         }
         // Figures measured on one machine belong in bench/RESULTS.md, not here.
