@@ -20,7 +20,7 @@ void NmeaStream::restart() {
     learnt_ = false;
 }
 
-StreamFix NmeaStream::finish(Pending& pending) {
+StreamFix NmeaStream::finish(NmeaPendingFix& pending) {
     // Times of day follow the last date; without one, a step back of more than 12 hours is
     // the next day, as in a log.
     if (pending.days) {
@@ -72,7 +72,7 @@ NmeaStreamLine NmeaStream::read(std::string_view line) {
         pending_->time = std::string(sentence.time);
         pending_->secondOfDay = sentence.secondOfDay;
     }
-    Pending& pending = *pending_;
+    NmeaPendingFix& pending = *pending_;
     pending.fix.latitude = sentence.latitude;
     pending.fix.longitude = sentence.longitude;
     pending.fix.datum = HeightDatum::seaLevel;

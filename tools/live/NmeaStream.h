@@ -18,6 +18,16 @@ struct NmeaStreamLine {
     std::string skipped;           // why the sentence was skipped, when it was
 };
 
+// The fix of one time while its sentences come.
+struct NmeaPendingFix {
+    std::string time;  // as written
+    double secondOfDay = 0;
+    std::optional<long long> days;
+    StreamFix fix;
+    bool rmc = false;
+    bool gga = false;
+};
+
 class NmeaStream {
   public:
     NmeaStreamLine read(std::string_view line);
@@ -32,18 +42,9 @@ class NmeaStream {
     bool givesHeights() const { return seenGga_; }
 
   private:
-    struct Pending {
-        std::string time;  // as written
-        double secondOfDay = 0;
-        std::optional<long long> days;
-        StreamFix fix;
-        bool rmc = false;
-        bool gga = false;
-    };
+    StreamFix finish(NmeaPendingFix& pending);
 
-    StreamFix finish(Pending& pending);
-
-    std::optional<Pending> pending_;
+    std::optional<NmeaPendingFix> pending_;
     std::string done_;  // the time of the fix that went out last
     bool seenRmc_ = false;
     bool seenGga_ = false;

@@ -41,8 +41,7 @@ SbsStream::SbsStream(std::string wanted)
 std::string SbsStream::following() const {
     if (followed_.empty()) {
         std::size_t others = callsigns_.size();
-        return Uppered(wanted_) + " (not heard yet; " + std::to_string(others) +
-               (others == 1 ? " other aircraft)" : " other aircraft)");
+        return Uppered(wanted_) + " (not heard yet; " + std::to_string(others) + " other aircraft)";
     }
     std::string text = Uppered(followed_);
     if (!followedCallsign_.empty()) {

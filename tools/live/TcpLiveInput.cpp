@@ -77,7 +77,7 @@ void TcpLiveInput::stop() {
 }
 
 void TcpLiveInput::Run(const std::string& host, std::uint16_t port, LiveStreamSettings settings,
-                       Pause pause, const std::shared_ptr<LiveMailbox>& mailboxPointer,
+                       const Pause& pause, const std::shared_ptr<LiveMailbox>& mailboxPointer,
                        const std::shared_ptr<Shared>& shared) {
     LeaveSignalsToTheSender();
     LiveMailbox& mailbox = *mailboxPointer;

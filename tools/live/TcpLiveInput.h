@@ -49,7 +49,7 @@ class TcpLiveInput : public LiveInput {
     };
 
     static void Run(const std::string& host, std::uint16_t port, LiveStreamSettings settings,
-                    Pause pause, const std::shared_ptr<LiveMailbox>& mailbox,
+                    const Pause& pause, const std::shared_ptr<LiveMailbox>& mailbox,
                     const std::shared_ptr<Shared>& shared);
 
     std::string host_;
