@@ -165,6 +165,29 @@ TEST(LiveStreamReader, SbsFollowsTheAircraftByAddressOrCallsignWithItsTrack) {
     }
 }
 
+TEST(LiveStreamReader, SbsAnAddressWinsOverACallsignThatLooksLikeOne) {
+    int second = 0;
+    auto line = [&second](int type, const std::string& hex, const std::string& callsign, int feet) {
+        std::string time = "12:00:0" + std::to_string(second++) + ".000";
+        return "MSG," + std::to_string(type) + ",1,1," + hex + ",1,2024/05/01," + time +
+               ",2024/05/01," + time + "," + callsign + "," +
+               (feet > 0 ? std::to_string(feet) : "") + ",,,53.4,-6.2,,,0,0,0,0";
+    };
+    LiveStreamReader reader(Settings("ABC123"));
+    EXPECT_TRUE(reader.read(line(3, "4CA2D1", "", 1000)).poses.empty());
+    EXPECT_EQ(reader.following(), "ABC123 (not heard yet; 1 other aircraft)");
+    EXPECT_TRUE(reader.read(line(1, "111111", "ABC123", 0)).poses.empty());
+    LiveStreamLine byCallsign = reader.read(line(3, "111111", "", 2000));
+    ASSERT_EQ(byCallsign.poses.size(), 1u);
+    EXPECT_EQ(reader.following(), "111111 ABC123");
+    // The address itself is heard: it is followed from now on, the callsign no longer.
+    LiveStreamLine byAddress = reader.read(line(3, "ABC123", "", 3000));
+    ASSERT_EQ(byAddress.poses.size(), 1u);
+    EXPECT_NEAR(byAddress.poses[0].elevation, 3000 * kFoot, 1e-6);
+    EXPECT_TRUE(reader.read(line(3, "111111", "ABC123", 2100)).poses.empty());
+    EXPECT_EQ(reader.following(), "ABC123");
+}
+
 TEST(LiveStreamReader, SbsHeightsWithQnhAndOnTheGround) {
     auto message = [](int type, const std::string& time, const std::string& altitude) {
         return "MSG," + std::to_string(type) + ",1,1,3C6444,1,2024/05/01," + time + ",2024/05/01," +

@@ -73,6 +73,7 @@ SbsStreamLine SbsStream::read(std::string_view line) {
     if (wantedAddress_ && message.address == *wantedAddress_) {
         if (!byAddress_) {
             track_.reset();
+            followedCallsign_ = callsign;
         }
         byAddress_ = true;
         followed_ = message.address;
@@ -80,6 +81,7 @@ SbsStreamLine SbsStream::read(std::string_view line) {
                Lowered(message.callsign) == wantedLowered_) {
         track_.reset();
         followed_ = message.address;
+        followedCallsign_ = callsign;
     }
     if (message.address != followed_) {
         return result;
