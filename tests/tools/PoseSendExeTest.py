@@ -265,6 +265,50 @@ def NonAsciiFileNamesAndStandardInput(programs):
         check(start == [47.26, 11.35, 600], "%s: first pose %r" % (name, first))
 
 
+def LiveRelaysStandardInputAndDatagrams(programs):
+    # Standard input read on a thread of its own: each line as it comes, the end held or, with
+    # --exit-at-end, the end of the run.
+    directory = tempfile.mkdtemp(prefix="pose-send-exe-")
+    lines = write(directory, "poses.txt", b"0 0 90 47 11 1\r\nnot a pose\r\n0 0 90 47 11 2\r\n")
+    receiver = Receiver()
+    status, out, err = programs.run(["--to", receiver.destination(), "--live", "stdin", "--delay",
+                                     "0", "--rate", "200", "--exit-at-end"], receiver,
+                                    stdin=open(lines, "rb"))
+    check(status == 0, "stdin: exit status %d (%s)" % (status, err))
+    check(err.startswith("pose-send: warning: stdin:2: "), "stdin: stderr %r" % err)
+    check("live from stdin: 2 poses received" in out, "stdin: stdout %r" % out)
+    seen = set(text for _, text in receiver.arrivals)
+    check(seen == {"0 0 90 47 11 1", "0 0 90 47 11 2"} or seen == {"0 0 90 47 11 2"},
+          "stdin: sent %r" % sorted(seen))
+
+    # Datagrams in the plug-in's format relayed, then silence until --live-timeout.
+    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    probe.bind(("127.0.0.1", 0))
+    port = probe.getsockname()[1]
+    probe.close()
+    receiver = Receiver()
+    child = programs.pose_send_child(["--to", receiver.destination(), "--live",
+                                      "udp:%d" % port, "--rate", "200", "--live-timeout", "1"])
+    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    receiver.socket.settimeout(0.05)
+    relayed = None
+    deadline = time.monotonic() + CHILD_TIMEOUT
+    while relayed is None and time.monotonic() < deadline and child.poll() is None:
+        sender.sendto(b"0 0 298 37.6188 -122.375 4", ("127.0.0.1", port))
+        try:
+            relayed = receiver.socket.recv(65536).decode("ascii", "replace")
+        except socket.timeout:
+            pass
+    receiver.collect(child)
+    out, err = child.communicate(timeout=CHILD_TIMEOUT)
+    out, err = decode(out), decode(err)
+    check(relayed == "0 0 298 37.6188 -122.375 4", "udp: relayed %r (%s)" % (relayed, err))
+    check(child.returncode == 1, "udp: exit status %d (%s)" % (child.returncode, err))
+    check("pose-send: no input for " in err and "(--live-timeout 1 s)" in err,
+          "udp: stderr %r" % err)
+    check("live from udp:127.0.0.1:%d" % port in out, "udp: stdout %r" % out)
+
+
 class OnAConsole:
     """pose-send.exe on a console: Wine makes one of a terminal it is started on, and draws it
     with escape sequences, a space as 'erase, cursor right'. `shown` is the text without them."""

@@ -16,6 +16,7 @@ set(pose_send_exe_cases
     InterruptEndsCleanlyWithTheSummary
     ResolvesAHostNameFromTheHostsFile
     NonAsciiFileNamesAndStandardInput
+    LiveRelaysStandardInputAndDatagrams
     StatusLineOnAConsole
     StartedFromExplorerShowsUsageAndWaitsForAKey)
 set(pose_send_exe_script "${CMAKE_CURRENT_SOURCE_DIR}/PoseSendExeTest.py")
