@@ -60,8 +60,6 @@ class LiveMailbox {
     // Makes post return false from now on, and wakes a post that waits.
     void close();
 
-    double now() const { return clock_(); }
-
   private:
     std::function<double()> clock_;
     mutable std::mutex mutex_;
