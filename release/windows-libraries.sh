@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes (once) the libraries that the Windows pose-send.exe links in, cross-built static with
 # the project's MinGW-w64 toolchain file into PREFIX (include/, lib/). Debian has no MinGW
-# builds of them, so each is built from Debian's own source package, of the version installed
+# builds of most of them (zlib's it has: mingw_packages below), so each is built from Debian's
+# own source package, of the version installed
 # on this machine for the Linux build. The header-only libraries are copied from this machine's
 # packages into PREFIX/include, so that the cross build takes them without the build machine's
 # other system headers.
@@ -30,9 +31,6 @@ libraries=(
     "pugixml|libpugixml-dev|all|.|-DBUILD_SHARED_LIBS=OFF -DPUGIXML_BUILD_TESTS=OFF"
     # Only the library: its tools, documentation and man pages are not needed.
     "geographiclib|libgeographiclib-dev|GeographicLib_STATIC|src include/GeographicLib cmake|-DBUILD_SHARED_LIBS=OFF -DBUILD_DOCUMENTATION=OFF -DBUILD_MANPAGES=OFF"
-    # zlib's build makes and installs its DLL beside the static libzlibstatic.a, which
-    # pose-send.exe links.
-    "zlib|zlib1g-dev|all|.|-DBUILD_SHARED_LIBS=OFF"
 )
 # Header-only: the installed package and its folders under /usr/include.
 headers=(
@@ -41,6 +39,9 @@ headers=(
     "libfmt-dev|fmt"
     "nlohmann-json3-dev|nlohmann"
 )
+# Debian's own MinGW-w64 builds, which the toolchain file finds where they are installed
+# (/usr/x86_64-w64-mingw32): zlib, static, for readsb's gzip-compressed traces.
+mingw_packages=(libz-mingw-w64-dev)
 
 installed_version() {
     local version
@@ -70,6 +71,10 @@ prepare_apt() {
     apt-get "${apt_options[@]}" update -qq
     apt_ready=true
 }
+
+for package in "${mingw_packages[@]}"; do
+    installed_version "$package" >/dev/null
+done
 
 built=()
 for entry in "${libraries[@]}"; do
