@@ -28,7 +28,6 @@ struct LiveStreamLine {
     std::vector<Pose> poses;  // with the stream's stamps below, oldest first
     std::vector<double> stamps;
     std::string dropped;  // why the line (or a fix of it) was dropped, when it was
-    std::vector<std::string> warnings;
 };
 
 enum class StreamContent { unknown, nmea, sbs };

@@ -91,9 +91,6 @@ void TcpLiveInput::Run(const std::string& host, std::uint16_t port, LiveStreamSe
     // False once the mailbox is closed.
     auto handle = [&](std::string_view line, bool& first) {
         LiveStreamLine read = reader.read(line);
-        for (const std::string& warning : read.warnings) {
-            mailbox.warn(warning);
-        }
         if (!read.dropped.empty()) {
             mailbox.drop(read.dropped);
         }
