@@ -12,7 +12,6 @@ namespace posesend {
 namespace {
 
 constexpr double kDay = 86400;
-constexpr int kHeadingField = 2;  // in datagram order
 
 void HoldUnknownHeadings(Recording& recording) {
     std::vector<Pose>& poses = recording.poses;
