@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -1532,7 +1533,9 @@ bool ElevationArrives(Receiver& receiver, double elevation, std::vector<double>&
     return false;
 }
 
-TEST(PoseSendLive, FollowsOneAircraftOfATcpStreamThroughADroppedConnection) {
+// A phone's NMEA, dropped; then, on the same port, an ADS-B receiver's SBS-1 of two aircraft,
+// dropped and back again: the poses follow each as it comes, and the last is held between.
+TEST(PoseSendLive, FollowsNmeaThenOneAircraftOfSbsThroughDroppedConnections) {
     Receiver receiver;
     StreamServer server;
     Launch launch;
@@ -1543,12 +1546,19 @@ TEST(PoseSendLive, FollowsOneAircraftOfATcpStreamThroughADroppedConnection) {
                         "--rate",         "200",
                         "--live-timeout", "2"};
     Child child(launch);
+    std::vector<double> seen;
+    ASSERT_TRUE(server.accept());
+    std::ifstream nmea(std::string(POSE_FLIGHTS_DIR) + "/nmea-new-year.nmea", std::ios::binary);
+    server.send(std::string(std::istreambuf_iterator<char>(nmea), {}));
+    ASSERT_TRUE(ElevationArrives(receiver, 620, seen));
+    server.drop();
+
     ASSERT_TRUE(server.accept());
     // Two aircraft, interleaved, as a receiver hears them.
     server.send(AirbornePosition("3C6444", "12:00:00.000", 51.47, 9000) +
                 AirbornePosition("4CA2D1", "12:00:00.200", 53.4, 35000) +
                 AirbornePosition("3C6444", "12:00:00.600", 51.48, 9025));
-    std::vector<double> seen;
+    seen.clear();
     ASSERT_TRUE(ElevationArrives(receiver, 35000 * 0.3048, seen));
     // Dropped: the last pose is held while pose-send connects again.
     server.drop();
@@ -1562,13 +1572,14 @@ TEST(PoseSendLive, FollowsOneAircraftOfATcpStreamThroughADroppedConnection) {
                 AirbornePosition("3C6444", "12:00:05.100", 51.49, 9050));
     ASSERT_TRUE(ElevationArrives(receiver, 35500 * 0.3048, seen));
     for (double elevation : seen) {
-        EXPECT_GT(elevation, 10000) << "a pose of the other aircraft was sent";
+        EXPECT_TRUE(std::abs(elevation - 620) < 0.01 || elevation > 10000)
+            << "a pose of the other aircraft was sent: " << elevation;
     }
     // Then silence: --live-timeout counts from the last position of that aircraft.
     Finished finished = child.finish();
     EXPECT_EQ(finished.exitStatus, 1) << finished.err;
     EXPECT_NE(finished.err.find("pose-send: no input for 2"), std::string::npos) << finished.err;
-    EXPECT_NE(finished.out.find("; live from " + server.source() + ": 2 poses received"),
+    EXPECT_NE(finished.out.find("; live from " + server.source() + ": 5 poses received"),
               std::string::npos)
         << finished.out;
 }

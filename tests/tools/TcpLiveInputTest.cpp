@@ -147,8 +147,14 @@ TEST(TcpLiveInput, BacksOffFromHalfASecondToTenAndStartsAgainOnceAConnectionBrou
     }
     input.stop();
     EXPECT_EQ(waits, (std::vector<double>{0.5, 1, 2, 4, 8, 10, 10, 0.5}));
-    EXPECT_EQ(conditions[0], "Connect failed (connect()): Connection refused; again in 0.5 s");
-    EXPECT_EQ(conditions[5], "Connect failed (connect()): Connection refused; again in 10 s");
+    // The system's words for the refusal differ; the layer's and ours do not.
+    auto says = [](const std::string& condition, const std::string& start, const std::string& end) {
+        return condition.starts_with(start) && condition.ends_with(end);
+    };
+    EXPECT_TRUE(says(conditions[0], "Connect failed (connect()): ", "; again in 0.5 s"))
+        << conditions[0];
+    EXPECT_TRUE(says(conditions[5], "Connect failed (connect()): ", "; again in 10 s"))
+        << conditions[5];
     EXPECT_EQ(conditions[7], "connection closed; again in 0.5 s");
 }
 
