@@ -16,6 +16,7 @@
 
 #include "ListenSocket.h"
 #include "LiveMailbox.h"
+#include "SocketException.h"
 #include "TcpLiveInput.h"
 
 namespace posesend {
@@ -51,12 +52,16 @@ std::vector<LiveArrival> TakeUntil(LiveMailbox& mailbox, std::size_t count) {
     return taken;
 }
 
-// Accepts one connection, sends `text` in pieces that split lines, and drops it.
+// Accepts one connection, sends `text` in pieces that split lines, and drops it. An input that
+// hangs up early (one that refuses the stream) ends the sending.
 void Serve(ListenSocket& server, const std::string& text) {
     std::unique_ptr<StreamSocket> peer = server.acceptPeer();
-    for (std::size_t at = 0; at < text.size(); at += 37) {
-        std::string piece = text.substr(at, 37);
-        peer->sendBytes(piece.data(), static_cast<int>(piece.size()));
+    try {
+        for (std::size_t at = 0; at < text.size(); at += 37) {
+            std::string piece = text.substr(at, 37);
+            peer->sendBytes(piece.data(), static_cast<int>(piece.size()));
+        }
+    } catch (const SocketException&) {
     }
 }
 
