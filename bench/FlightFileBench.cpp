@@ -29,11 +29,16 @@ constexpr int kRepetitions = 3;
 constexpr double kGoalSeconds = 2;
 constexpr double kGoalMegabytes = 200;
 
+enum class Goal {
+    none,
+    timeAndMemory,  // the timed CSV
+    time,           // the KML track, a document tree in memory
+};
+
 struct Layout {
     const char* name;
     const char* file;
-    bool goal;          // the timed CSV the goal is set for
-    bool timeGoalOnly;  // a log whose text alone may be near the memory goal
+    Goal goal;
     void (*write)(std::ofstream& out, long rows);
 };
 
@@ -55,24 +60,30 @@ void WriteRows(std::ofstream& out, long rows, const char* format, bool timed) {
     }
 }
 
+// The date and time `t` seconds after 2024-05-01T00:00:00Z. Days after 1 May 2024 as a date:
+// May has 31 days, June 30, and so on well enough for a benchmark, which only needs each time
+// later than the one before.
+void WriteDate(char* text, std::size_t size, long t) {
+    long day = t / 86400;
+    long month = 5 + day / 28;
+    std::snprintf(text, size, "%04ld-%02ld-%02ldT%02ld:%02ld:%02ldZ", 2024 + (month - 1) / 12,
+                  (month - 1) % 12 + 1, day % 28 + 1, t / 3600 % 24, t / 60 % 60, t % 60);
+}
+
 // One fix a second from 2024-05-01T00:00:00Z on, as a GPS logger writes them.
 void WriteGpx(std::ofstream& out, long rows) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" "
            "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+    char date[64];
     char line[256];
     for (long t = 0; t < rows; ++t) {
-        // Days after 1 May 2024 as a date: May has 31 days, June 30, and so on well enough
-        // for a benchmark, which only needs each time later than the one before.
-        long day = t / 86400;
-        long month = 5 + day / 28;
-        int length =
-            std::snprintf(line, sizeof line,
-                          "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele>"
-                          "<time>%04ld-%02ld-%02ldT%02ld:%02ld:%02ldZ</time></trkpt>\n",
-                          47.26 + 0.01 * std::sin(static_cast<double>(t) * 0.001),
-                          11.35 + 0.015 * std::cos(static_cast<double>(t) * 0.001),
-                          600 + 0.5 * static_cast<double>(t % 1000), 2024 + (month - 1) / 12,
-                          (month - 1) % 12 + 1, day % 28 + 1, t / 3600 % 24, t / 60 % 60, t % 60);
+        WriteDate(date, sizeof date, t);
+        int length = std::snprintf(line, sizeof line,
+                                   "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele>"
+                                   "<time>%s</time></trkpt>\n",
+                                   47.26 + 0.01 * std::sin(static_cast<double>(t) * 0.001),
+                                   11.35 + 0.015 * std::cos(static_cast<double>(t) * 0.001),
+                                   600 + 0.5 * static_cast<double>(t % 1000), date);
         out.write(line, length);
     }
     out << "</trkseg></trk></gpx>\n";
@@ -139,24 +150,48 @@ void WriteNmea(std::ofstream& out, long rows) {
     }
 }
 
+// A gx:Track of one fix a second, its times and positions interleaved as earth viewers write
+// them, with the angles of an exporter that knows them.
+void WriteKml(std::ofstream& out, long rows) {
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml "
+           "xmlns=\"http://www.opengis.net/kml/2.2\" "
+           "xmlns:gx=\"http://www.google.com/kml/ext/2.2\">"
+           "\n<Document><Placemark><gx:Track>\n<altitudeMode>absolute</altitudeMode>\n";
+    char date[64];
+    char line[256];
+    for (long t = 0; t < rows; ++t) {
+        WriteDate(date, sizeof date, t);
+        double angle = static_cast<double>(t) * 0.001;
+        int length = std::snprintf(
+            line, sizeof line,
+            "<when>%s</when><gx:coord>%.7f %.7f %.1f</gx:coord>"
+            "<gx:angles>%.1f 1.5 -14.3</gx:angles>\n",
+            date, 11.35 + 0.015 * std::cos(angle), 47.26 + 0.01 * std::sin(angle),
+            600 + 0.5 * static_cast<double>(t % 1000), std::fmod(270 + angle * 57.3, 360));
+        out.write(line, length);
+    }
+    out << "</gx:Track></Placemark></Document></kml>\n";
+}
+
 const Layout kLayouts[] = {
-    {"six numbers a line, no header", "six-numbers.txt", false, false,
+    {"six numbers a line, no header", "six-numbers.txt", Goal::none,
      [](std::ofstream& out, long rows) {
          WriteRows(out, rows, "%.2f %.2f %.2f %.7f %.7f %.2f\n", false);
      }},
-    {"timed CSV with attitude columns", "timed-attitude.csv", true, false,
+    {"timed CSV with attitude columns", "timed-attitude.csv", Goal::timeAndMemory,
      [](std::ofstream& out, long rows) {
          out << "time,lat,lon,alt,heading,pitch,roll\n";
          WriteRows(out, rows, "%.2f,%.7f,%.7f,%.2f,%.2f,%.2f,%.2f\n", true);
      }},
-    {"timed CSV, attitude derived from the track", "timed-track.csv", true, false,
+    {"timed CSV, attitude derived from the track", "timed-track.csv", Goal::timeAndMemory,
      [](std::ofstream& out, long rows) {
          out << "time,lat,lon,alt\n";
          WriteRows(out, rows, "%.2f,%.7f,%.7f,%.2f\n", true);
      }},
-    {"GPX track, attitude derived (for comparison)", "track.gpx", false, false, WriteGpx},
-    {"IGC log, ellipsoidal heights, attitude derived", "log.igc", false, false, WriteIgc},
-    {"NMEA log of RMC and GGA, the course as the heading", "gps.nmea", true, true, WriteNmea},
+    {"GPX track, attitude derived (for comparison)", "track.gpx", Goal::none, WriteGpx},
+    {"IGC log, ellipsoidal heights, attitude derived", "log.igc", Goal::none, WriteIgc},
+    {"NMEA log of RMC and GGA, the course as the heading", "gps.nmea", Goal::time, WriteNmea},
+    {"KML gx:Track with gx:angles", "track.kml", Goal::time, WriteKml},
 };
 
 struct Measured {
@@ -241,9 +276,10 @@ int main(int argc, char** argv) {
         std::sort(times.begin(), times.end());
         double median = times[times.size() / 2];
         std::string goal = "";
-        if (layout.goal) {
-            bool met = median <= kGoalSeconds && (layout.timeGoalOnly || peak <= kGoalMegabytes);
-            goal = met ? (layout.timeGoalOnly ? "**MET** (time)" : "**MET**") : "**MISSED**";
+        if (layout.goal == Goal::timeAndMemory) {
+            goal = median <= kGoalSeconds && peak <= kGoalMegabytes ? "**MET**" : "**MISSED**";
+        } else if (layout.goal == Goal::time) {
+            goal = median <= kGoalSeconds ? "**MET** (the time)" : "**MISSED** (the time)";
         }
         std::printf("| %s | %.0f MB | %.2f s | %.0f MB | %s |\n", layout.name, fileMegabytes,
                     median, peak, goal.c_str());

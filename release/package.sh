@@ -42,7 +42,8 @@ in_root cmake -S /src/tree -B /src/build -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPOSE_WERROR=ON >/dev/null
 in_root cmake --build /src/build -j "$jobs"
 linux_build="$root/src/build"
-# pose-send carries its C++ runtime, pugixml and GeographicLib; the C library stays shared.
+# pose-send carries its C++ runtime, pugixml, GeographicLib, minizip and zlib; the C library
+# stays shared.
 in_root cmake -S /src/tree -B /src/build-tools -G Ninja -DCMAKE_BUILD_TYPE=Release \
     "-DCMAKE_CXX_FLAGS=-g -ffile-prefix-map=/src/tree/=" -DPOSE_TOOLS_ONLY=ON \
     -DPOSE_STATIC_TOOLS=ON -DPOSE_WERROR=ON >/dev/null
@@ -143,6 +144,7 @@ links_in 'fmt::|include/fmt' "${pose_send_debug[@]}" && corvial_notices+=(fmt)
 links_in 'pugi::|pugixml' "${pose_send_debug[@]}" && corvial_notices+=(pugixml)
 links_in GeographicLib "${pose_send_debug[@]}" && corvial_notices+=(geographiclib)
 links_in pose_egm96_gtx "${pose_send_debug[@]}" && corvial_notices+=(egm96)
+links_in 'unzOpen' "${pose_send_debug[@]}" && corvial_notices+=(minizip)
 links_in 'inflateInit' "${pose_send_debug[@]}" && corvial_notices+=(zlib)
 links_in 'nlohmann' "${pose_send_debug[@]}" && corvial_notices+=(nlohmann-json)
 notices Corvial "${corvial_notices[@]}"

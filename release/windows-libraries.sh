@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Makes (once) the libraries that the Windows pose-send.exe links in, cross-built static with
 # the project's MinGW-w64 toolchain file into PREFIX (include/, lib/). Debian has no MinGW
-# builds of most of them (zlib's it has: mingw_packages below), so each is built from Debian's
-# own source package, of the version installed
+# builds of them, so each is built from Debian's own source package, of the version installed
 # on this machine for the Linux build. The header-only libraries are copied from this machine's
 # packages into PREFIX/include, so that the cross build takes them without the build machine's
 # other system headers.
@@ -25,12 +24,16 @@ toolchain=$(pwd)/cmake/mingw-w64-x86_64.cmake
 jobs=${POSE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # One line a library: the source package, the installed package whose version is built, the
-# targets to build ("all" for every one), the build folders to install from, and the CMake
-# options. Adding a library is adding its line.
+# targets to build ("all" for every one; or compile_NAME, a function below that compiles it by
+# hand), the build folders to install from, and the CMake options. Adding a library is adding
+# its line.
 libraries=(
     "pugixml|libpugixml-dev|all|.|-DBUILD_SHARED_LIBS=OFF -DPUGIXML_BUILD_TESTS=OFF"
     # Only the library: its tools, documentation and man pages are not needed.
     "geographiclib|libgeographiclib-dev|GeographicLib_STATIC|src include/GeographicLib cmake|-DBUILD_SHARED_LIBS=OFF -DBUILD_DOCUMENTATION=OFF -DBUILD_MANPAGES=OFF"
+    # minizip's two files for reading a zip, compiled by hand: its own build is autotools. It
+    # is built on zlib, which Debian does build for MinGW-w64 (libz-mingw-w64-dev).
+    "minizip|libminizip-dev|compile_minizip"
 )
 # Header-only: the installed package and its folders under /usr/include.
 headers=(
@@ -39,9 +42,6 @@ headers=(
     "libfmt-dev|fmt"
     "nlohmann-json3-dev|nlohmann"
 )
-# Debian's own MinGW-w64 builds, which the toolchain file finds where they are installed
-# (/usr/x86_64-w64-mingw32): zlib, static, for readsb's gzip-compressed traces.
-mingw_packages=(libz-mingw-w64-dev)
 
 installed_version() {
     local version
@@ -66,15 +66,55 @@ prepare_apt() {
         exit 1
     fi
     mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-    echo "deb-src http://deb.debian.org/debian $suite main" >"$apt_dir/sources.list.d/debian-src.list"
+    # The suite, its updates and its security updates: the installed version may come from any.
+    {
+        echo "deb-src http://deb.debian.org/debian $suite main"
+        echo "deb-src http://deb.debian.org/debian $suite-updates main"
+        echo "deb-src http://deb.debian.org/debian-security $suite-security main"
+    } >"$apt_dir/sources.list.d/debian-src.list"
     chown -R _apt "$apt_dir" 2>/dev/null || true # apt fetches as its own user
     apt-get "${apt_options[@]}" update -qq
     apt_ready=true
 }
 
-for package in "${mingw_packages[@]}"; do
-    installed_version "$package" >/dev/null
-done
+# compile_* SOURCE_DIR WORK: a library that is not built with CMake, compiled and installed into
+# PREFIX by hand.
+compile_minizip() {
+    local source=$1 work=$2 objects=()
+    mkdir -p "$prefix/include/minizip" "$prefix/lib" "$work/objects"
+    cp "$source/ioapi.h" "$source/unzip.h" "$prefix/include/minizip/"
+    for file in ioapi unzip; do
+        x86_64-w64-mingw32-gcc-posix -O2 -c "$source/$file.c" -o "$work/objects/$file.o"
+        objects+=("$work/objects/$file.o")
+    done
+    rm -f "$prefix/lib/libminizip.a"
+    x86_64-w64-mingw32-ar rcs "$prefix/lib/libminizip.a" "${objects[@]}"
+}
+
+# build_with_cmake SOURCE_DIR WORK: the entry's CMake build, its targets installed from its
+# folders into PREFIX.
+build_with_cmake() {
+    local source_dir=$1 work=$2
+    # shellcheck disable=SC2086 # the options are words
+    cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        "-DCMAKE_TOOLCHAIN_FILE=$toolchain" "-DCMAKE_INSTALL_PREFIX=$prefix" \
+        $options >>"$work.log" 2>&1 || {
+        echo "$0: configuring $package failed; see $work.log" >&2
+        exit 1
+    }
+    local target_options=()
+    [ "$targets" = all ] || for target in $targets; do target_options+=(--target "$target"); done
+    cmake --build "$work/build" -j "$jobs" "${target_options[@]}" >>"$work.log" 2>&1 || {
+        echo "$0: building $package failed; see $work.log" >&2
+        exit 1
+    }
+    for folder in $install_dirs; do
+        cmake --install "$work/build/$folder" >>"$work.log" 2>&1 || {
+            echo "$0: installing $package failed; see $work.log" >&2
+            exit 1
+        }
+    done
+}
 
 built=()
 for entry in "${libraries[@]}"; do
@@ -98,25 +138,14 @@ for entry in "${libraries[@]}"; do
         exit 1
     fi
     source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-    # shellcheck disable=SC2086 # the options are words
-    cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        "-DCMAKE_TOOLCHAIN_FILE=$toolchain" "-DCMAKE_INSTALL_PREFIX=$prefix" \
-        $options >>"$work.log" 2>&1 || {
-        echo "$0: configuring $package failed; see $work.log" >&2
-        exit 1
-    }
-    target_options=()
-    [ "$targets" = all ] || for target in $targets; do target_options+=(--target "$target"); done
-    cmake --build "$work/build" -j "$jobs" "${target_options[@]}" >>"$work.log" 2>&1 || {
-        echo "$0: building $package failed; see $work.log" >&2
-        exit 1
-    }
-    for folder in $install_dirs; do
-        cmake --install "$work/build/$folder" >>"$work.log" 2>&1 || {
-            echo "$0: installing $package failed; see $work.log" >&2
+    if [[ $targets == compile_* ]]; then
+        "$targets" "$source_dir" "$work" >>"$work.log" 2>&1 || {
+            echo "$0: building $package failed; see $work.log" >&2
             exit 1
         }
-    done
+    else
+        build_with_cmake "$source_dir" "$work"
+    fi
     rm -rf "$work"
     mkdir -p "$(dirname "$stamp")"
     echo "$wanted" >"$stamp"

@@ -92,6 +92,8 @@ constexpr std::string_view kValueOptions[] = {"--to",
                                               "--radius",
                                               "--altitude",
                                               "--speed",
+                                              "--format",
+                                              "--ground-speed",
                                               "--heights",
                                               "--qnh",
                                               "--ground-elevation",
@@ -272,6 +274,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::string timeScale;
     std::string start;
     std::string sampleRate;
+    std::string groundSpeed;
+    std::string format;
     std::vector<std::string> orbitCentre;
     std::string radius;
     std::string altitude;
@@ -293,6 +297,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* scale = app.add_option("--time-scale", timeScale);
     CLI::Option* startOption = app.add_option("--start", start);
     CLI::Option* sampleRateOption = app.add_option("--sample-rate", sampleRate);
+    CLI::Option* groundSpeedOption = app.add_option("--ground-speed", groundSpeed);
+    CLI::Option* formatOption = app.add_option("--format", format);
     CLI::Option* loop = app.add_flag("--loop", options.loop);
     app.add_flag("--exit-at-end", options.exitAtEnd);
     CLI::Option* heightsOption = app.add_option("--heights", heights);
@@ -311,7 +317,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     app.add_flag("-q,--quiet", options.quiet);
     app.add_option("pose", positional);
     file->excludes(orbit);
-    for (CLI::Option* fileOnly : {loop, scale, startOption, sampleRateOption}) {
+    for (CLI::Option* fileOnly :
+         {loop, scale, startOption, sampleRateOption, groundSpeedOption, formatOption}) {
         fileOnly->needs(file);
     }
     // What a recorded flight and a live stream both have: heights and aircraft.
@@ -344,7 +351,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                               {"--qnh", track(qnhOption)},
                               {"--ground-elevation", track(groundOption)},
                               {"--elevation-offset", track(offsetOption)},
-                              {"--aircraft", track(aircraftOption)}});
+                              {"--aircraft", track(aircraftOption)},
+                              {"--ground-speed", groundSpeedOption->count() > 0},
+                              {"--format", formatOption->count() > 0}});
         }
     };
     for (CLI::Option* orbitOnly : {radiusOption, altitudeOption, speedOption}) {
@@ -433,9 +442,30 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (aircraftOption->count() > 0) {
         options.aircraft = ParseAircraft(Unmarked(aircraft));
     }
+    if (!groundSpeed.empty()) {
+        if (!sampleRate.empty()) {
+            UsageError("give only one of --ground-speed and --sample-rate");
+        }
+        options.groundSpeedKnots =
+            ParsePositive("--ground-speed", Unmarked(groundSpeed), " kt", 0, kMaxGroundSpeed);
+    }
     if (!elevationOffset.empty()) {
-        options.elevationOffset =
-            ParseOptionNumber("--elevation-offset", Unmarked(elevationOffset));
+        std::string text = Unmarked(elevationOffset);
+        options.elevationOffset = ParseOptionNumber("--elevation-offset", text);
+        if (std::abs(*options.elevationOffset) > kMaxElevation) {
+            UsageError("--elevation-offset: " + text + " m is beyond 1000 km either way");
+        }
+    }
+    if (!format.empty()) {
+        std::string name = Unmarked(format);
+        options.format = FlightFormatNamed(name);
+        if (!options.format) {
+            std::string names;
+            for (const NamedFlightFormat& named : kFlightFormatNames) {
+                names += (names.empty() ? "" : ", ") + std::string(named.name);
+            }
+            UsageError("--format: " + posesend::Quoted(name) + " is none of " + names);
+        }
     }
     if (!radius.empty()) {
         options.orbit.radius =
@@ -555,12 +585,13 @@ What to send (give exactly one):
                     an argument that is a number is never taken as an option.
                     LAT is -90 to 90, LON -180 to 180, ELEV -1000000 to 1000000.
   --file FILE       replay a recorded flight (FILE "-" is standard input): a
-                    table, a GPX track, an IGC or NMEA log, a Flightradar24 or
-                    ForeFlight CSV, a Garmin avionics log, X-Plane's Data.txt or
-                    an ADS-B track (a readsb trace, OpenSky state vectors, an
-                    SBS-1 log), told by its contents, gzip-compressed or not.
-                    The whole file is checked before anything is sent; for a
-                    stream that goes on, use --live.
+                    table, a GPX track or route, an IGC or NMEA log, KML or KMZ,
+                    TCX, a Flightradar24 or ForeFlight CSV, a Garmin avionics
+                    log, X-Plane's Data.txt or an ADS-B track (a readsb trace,
+                    OpenSky state vectors, an SBS-1 log), told by its contents
+                    (--format names it), gzip-compressed or not. The whole file
+                    is checked before anything is sent; for a stream that goes
+                    on, use --live.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
@@ -591,7 +622,19 @@ Recorded flights:
                     as 12:00:00.5 (past midnight is the next day). Without a
                     header a line is six numbers in datagram order, separated by
                     blanks or commas. "#" starts a comment.
-  GPX               every point of every track segment, with its ele and time.
+  GPX               every point of every track segment, with its ele and time;
+                    in a file without tracks, the points of its routes (rtept),
+                    a path without times.
+  KML, KMZ          gx:Track (every one, gx:MultiTrack's in order): its when and
+                    gx:coord (lon lat alt), gx:angles (heading tilt roll) and
+                    ForeFlight's course, bank and pitch arrays; else Placemarks
+                    with a TimeStamp and a Point, the heading from IconStyle;
+                    else the LineStrings, a path without times. KMZ: the first
+                    .kml in the zip. An altitudeMode relative to the ground
+                    needs --elevation-offset; with none the heights are taken
+                    as above sea level, with a warning.
+  TCX               every Trackpoint of every Lap of every Activity: Time,
+                    Position and AltitudeMeters.
   IGC               the fixes of the B records, dated by HFDTE, at the GPS
                     altitude (the pressure altitude when the log has no GPS
                     altitude at all, or HFALGALTGPS:NIL says so).
@@ -627,7 +670,10 @@ Recorded flights:
   A file with times plays at the times it gives: each datagram carries the pose
   interpolated at that instant of the recording (heading and longitude the short
   way round). A file without times plays one row per datagram, or --sample-rate
-  rows a second. After the last pose pose-send goes on sending it, as the
+  rows a second, or at --ground-speed, each row after the one before by their
+  distance on the WGS-84 ellipsoid. A path without times (a KML LineString, a
+  GPX route) needs one of the two: one vertex a datagram would make the aircraft
+  jump. After the last pose pose-send goes on sending it, as the
   simulator stands still whenever no datagram comes; --exit-at-end exits
   instead.
   A row with the same time as the row before is skipped, with a warning.
@@ -700,6 +746,12 @@ Options:
                     of holding it
   --sample-rate HZ  with --file: the rows a second of a file without times
                     (0.01 to 100000)
+  --ground-speed KT with --file: fly a file without times at KT knots over the
+                    ground (at most 2000)
+  --format NAME     with --file: read it as NAME (table, GPX, IGC, KML, KMZ,
+                    TCX, NMEA, Flightradar24, ForeFlight, Garmin, X-Plane-Data,
+                    readsb, OpenSky, SBS-1; any case), whatever its contents or
+                    name suggest
   --heights sea|ellipsoid
                     with --file or --live tcp: the heights are above sea level
                     or above the WGS84 ellipsoid, whatever the format says
@@ -711,7 +763,8 @@ Options:
                     9000) for fixes on the ground without a height
   --elevation-offset M
                     with --file or --live tcp: add M metres to every
-                    elevation, last
+                    elevation, last (the ground's elevation for heights above
+                    the ground)
   --aircraft ID     with --file or --live tcp: the aircraft to play of an ADS-B
                     file or stream: six hex digits are an ICAO address first,
                     else a callsign (any case)
@@ -751,6 +804,8 @@ Examples:
       a glider's log four times as fast, from ten minutes in, again and again
   pose-send --file phone.gpx --heights ellipsoid
       a phone's track whose heights are above the ellipsoid, at sea level
+  pose-send --file route.kml --ground-speed 120
+      a path drawn in an earth viewer, flown at 120 knots
   pose-send --file trace_full_406b3c.json --qnh 1021
       an airliner's trace from a readsb receiver
   pose-send --file adsb.sbs --aircraft 4CA2D1

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FlightReader.h"
 #include "LiveSettings.h"
 #include "Orbit.h"
 #include "PoseText.h"
@@ -29,6 +30,8 @@ inline constexpr double kMinRate = 0.01;
 inline constexpr double kMinTimeScale = 0.001;
 inline constexpr double kMaxTimeScale = 1000;
 inline constexpr double kMaxStart = 1e10;  // seconds, past any recording's end
+
+inline constexpr double kMaxGroundSpeed = 2000;  // knots
 
 inline constexpr double kMaxOrbitRadius = 50000;
 inline constexpr double kMaxOrbitLatitude = 89;  // the circle must stay clear of the poles
@@ -59,15 +62,17 @@ struct Options {
     Pose pose;
     std::string filePath;  // "-" for standard input
     bool loop = false;
-    double timeScale = 1;                   // recording seconds per second
-    double start = 0;                       // seconds into the recording
-    std::optional<double> sampleRate;       // rows a second of a file without times
-    bool exitAtEnd = false;                 // exit after the last pose instead of holding it
-    std::optional<HeightDatum> heights;     // the file's heights are on this datum
-    std::optional<double> qnh;              // hPa, for pressure altitudes
-    std::optional<double> groundElevation;  // metres, for ground fixes without a height
-    std::optional<double> elevationOffset;  // metres added to every elevation, last
-    std::string aircraft;                   // of an ADS-B file: an ICAO address or a callsign
+    double timeScale = 1;                    // recording seconds per second
+    double start = 0;                        // seconds into the recording
+    std::optional<double> sampleRate;        // rows a second of a file without times
+    std::optional<double> groundSpeedKnots;  // the speed a file without times is flown at
+    std::optional<FlightFormat> format;      // the reader to use, whatever the file looks like
+    bool exitAtEnd = false;                  // exit after the last pose instead of holding it
+    std::optional<HeightDatum> heights;      // the file's heights are on this datum
+    std::optional<double> qnh;               // hPa, for pressure altitudes
+    std::optional<double> groundElevation;   // metres, for ground fixes without a height
+    std::optional<double> elevationOffset;   // metres added to every elevation, last
+    std::string aircraft;                    // of an ADS-B file: an ICAO address or a callsign
     OrbitParameters orbit;
     LiveSettings live;
     Destination destination;

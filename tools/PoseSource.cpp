@@ -19,10 +19,11 @@ PoseSource PoseSource::orbit(const OrbitParameters& orbit) {
 }
 
 PoseSource PoseSource::replay(std::shared_ptr<const Timeline> timeline,
-                              const ReplaySettings& settings) {
+                              const ReplaySettings& settings, std::string_view format) {
     PoseSource source(Kind::replay);
     source.timeline_ = std::move(timeline);
     source.replay_ = settings;
+    source.format_ = format;
     if (settings.rowPerDatagram) {
         // The first row at or after the start.
         std::size_t row = 0;
@@ -72,6 +73,7 @@ SourcePose PoseSource::replayPose(std::uint64_t index, double elapsedSeconds) co
     if (timeline.startEpoch()) {
         position.epoch = *timeline.startEpoch() + position.time;
     }
+    position.format = format_;
     result.replay = position;
     return result;
 }

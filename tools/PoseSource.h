@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "Orbit.h"
 #include "PoseText.h"
@@ -27,6 +28,7 @@ struct ReplayPosition {
     double duration = 0;
     bool ended = false;           // past the last row without a loop: the last pose is held
     std::optional<double> epoch;  // the recording's clock at `time`, when the file tells it
+    std::string_view format;      // the format the file was read as, or empty
 };
 
 struct SourcePose {
@@ -38,8 +40,10 @@ class PoseSource {
   public:
     static PoseSource fixed(const Pose& pose);
     static PoseSource orbit(const OrbitParameters& orbit);
+    // `format` names the format the file was read as, for the summary: a name that lives as
+    // long as the program (FlightFormatName's).
     static PoseSource replay(std::shared_ptr<const Timeline> timeline,
-                             const ReplaySettings& settings);
+                             const ReplaySettings& settings, std::string_view format = {});
 
     // The pose of datagram `index` (counted from 0), sent `elapsedSeconds` after the start.
     SourcePose poseFor(std::uint64_t index, double elapsedSeconds) const;
@@ -55,6 +59,7 @@ class PoseSource {
     OrbitParameters orbit_;
     std::shared_ptr<const Timeline> timeline_;
     ReplaySettings replay_;
+    std::string_view format_;
     std::size_t startRow_ = 0;
 };
 

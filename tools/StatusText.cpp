@@ -95,6 +95,9 @@ std::string FormatSummary(std::uint64_t sent, const std::string& destination, do
         summary += " (" + Fixed(*rate, 1) + " a second)";
     }
     if (replay) {
+        if (!replay->format.empty()) {
+            summary += "; read as " + std::string(replay->format);
+        }
         summary += replay->ended ? "; replay ended at " + FormatRecordingTime(replay->duration)
                                  : "; replay at " + FormatRecordingTime(replay->time) + " of " +
                                        FormatRecordingTime(replay->duration);

@@ -27,8 +27,9 @@ std::string FormatStatus(std::uint64_t sent, std::optional<double> rate, double 
                          const std::optional<ReplayPosition>& replay = std::nullopt);
 
 // "sent 5000 poses to 127.0.0.1:49003 in 5.00 s (1000.0 a second)", and where the replay
-// stopped: "; replay at 1:03.2 of 10:00.0" or "; replay ended, last pose held 2.5 s"; then
-// each of `notes` on what was done with the file: "; heights: ...".
+// stopped, after the format the file was read as: "; read as KML; replay at 1:03.2 of 10:00.0"
+// or "; replay ended, last pose held 2.5 s"; then each of `notes` on what was done with the
+// file: "; heights: ...".
 std::string FormatSummary(std::uint64_t sent, const std::string& destination, double elapsedSeconds,
                           std::optional<double> rate,
                           const std::optional<ReplayPosition>& replay = std::nullopt,

@@ -151,8 +151,11 @@ int SendPoses(const Options& options) {
     std::uint16_t port = options.destination.port;
 
     // Not connected: a connected UDP socket would report the plug-in's closed port (it is
-    // closed for part of every cycle) as an error on the next send.
+    // closed for part of every cycle) as an error on the next send. The address is made once,
+    // not looked up again for every datagram.
     DatagramSocket socket;
+    Ipv4AddressRecord destination{};
+    makeIpv4Address(address, port, destination);
     StopRequests stop;
 
     SendSchedule schedule(options.rate, options.count, options.duration);
@@ -170,7 +173,7 @@ int SendPoses(const Options& options) {
         SourcePose next = source.poseFor(schedule.sent(), now);
         replay = next.replay;
         std::string text = SendablePoseText(next.pose);
-        socket.sendDatagram(text.data(), static_cast<int>(text.size()), address, port);
+        socket.sendDatagram(text.data(), static_cast<int>(text.size()), destination);
         if (schedule.sent() == 0) {
             firstSend = now;
         }

@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A file of several aircraft is played again with the first it lists, as --aircraft does.
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            flight = ParseFlight(bytes, "fuzz", "", aircraft);
+            flight = ParseFlight(bytes, "fuzz", "", std::nullopt, aircraft);
             break;
         } catch (const PoseSendError& error) {
             if (error.kind() != PoseSendError::Kind::input || std::string(error.what()).empty()) {

@@ -36,13 +36,13 @@ std::string Gzipped(const std::string& text) {
 }
 
 LoadedFlight Load(const std::string& name, const std::string& aircraft = {}) {
-    return ParseFlight(fixtureText(name), name, name, aircraft);
+    return ParseFlight(fixtureText(name), name, name, std::nullopt, aircraft);
 }
 
 std::string Refusal(const std::string& bytes, const std::string& name,
                     const std::string& aircraft = {}) {
     try {
-        ParseFlight(bytes, name, name, aircraft);
+        ParseFlight(bytes, name, name, std::nullopt, aircraft);
     } catch (const PoseSendError& error) {
         EXPECT_EQ(error.kind(), PoseSendError::Kind::input);
         return error.what();
@@ -289,9 +289,11 @@ TEST(AdsbAircraft, SixHexDigitsAreAnAddressFirstThenACallsign) {
         "MSG,3,1,1,ABCDEF,1,2024/05/01,12:00:01.000,,,,1000,,,48,11,,,,,,0\n"
         "MSG,1,1,1,123456,1,2024/05/01,12:00:00.000,,,ABCDEF,,,,,,,,,,,0\n"
         "MSG,3,1,1,123456,1,2024/05/01,12:00:01.000,,,,2000,,,49,12,,,,,,0\n";
-    EXPECT_EQ(ParseFlight(log, "l.sbs", "", "abcdef").recording.poses[0].latitude, 48);
-    EXPECT_EQ(ParseFlight(log, "l.sbs", "", "Other").recording.poses[0].latitude, 48);
-    EXPECT_EQ(ParseFlight(log, "l.sbs", "", "123456").recording.poses[0].latitude, 49);
+    EXPECT_EQ(ParseFlight(log, "l.sbs", "", std::nullopt, "abcdef").recording.poses[0].latitude,
+              48);
+    EXPECT_EQ(ParseFlight(log, "l.sbs", "", std::nullopt, "Other").recording.poses[0].latitude, 48);
+    EXPECT_EQ(ParseFlight(log, "l.sbs", "", std::nullopt, "123456").recording.poses[0].latitude,
+              49);
 }
 
 TEST(AdsbReaders, BadFilesAreRefusedByTheirLine) {

@@ -95,6 +95,17 @@ TEST(CommandLine, FileAndOrbitModes) {
     EXPECT_EQ(orbit.orbit.altitude, -20);
     EXPECT_EQ(orbit.orbit.speed, 40);
 
+    Options path = parse({"--file", "route.kml", "--ground-speed", "120", "--elevation-offset",
+                          "-12.5", "--format", "kmz"});
+    EXPECT_EQ(path.groundSpeedKnots, 120);
+    EXPECT_EQ(path.elevationOffset, -12.5);
+    EXPECT_EQ(path.format, FlightFormat::kmz);
+    EXPECT_FALSE(file.groundSpeedKnots || file.elevationOffset || file.format);
+    for (const NamedFlightFormat& named : kFlightFormatNames) {
+        EXPECT_EQ(parse({"--file", "f", "--format", std::string(named.name)}).format, named.format);
+    }
+    EXPECT_EQ(parse({"--file", "f", "--format=Tcx"}).format, FlightFormat::tcx);
+
     Options defaults = parse({"--orbit", "47.26", "11.35"});
     EXPECT_EQ(defaults.orbit.radius, kDefaultOrbitRadius);
     EXPECT_EQ(defaults.orbit.altitude, kDefaultOrbitAltitude);
@@ -286,6 +297,23 @@ TEST(CommandLine, MistakesAreNamedInFull) {
          "--radius: 60000 m is above the limit of 50000 m"},
         {{"--orbit", "47", "11", "--speed", "-1"}, "--speed: must be above 0 m/s, got -1"},
         {{"--orbit", "47", "11", "--altitude", "high"}, "--altitude: \"high\" is not a number"},
+        {withPose({"--ground-speed", "100"}), "--ground-speed needs --file"},
+        {withPose({"--elevation-offset", "100"}),
+         "--elevation-offset needs --file or --live tcp:HOST:PORT"},
+        {withPose({"--format", "kml"}), "--format needs --file"},
+        {{"--file", "f.kml", "--ground-speed", "0"}, "--ground-speed: must be above 0 kt, got 0"},
+        {{"--file", "f.kml", "--ground-speed", "3000"},
+         "--ground-speed: 3000 kt is above the limit of 2000 kt"},
+        {{"--file", "f.kml", "--ground-speed", "120", "--sample-rate", "1"},
+         "give only one of --ground-speed and --sample-rate"},
+        {{"--file", "f.kml", "--elevation-offset", "2e6"},
+         "--elevation-offset: 2e6 m is beyond 1000 km either way"},
+        {{"--file", "f.kml", "--elevation-offset", "nan"},
+         "--elevation-offset: \"nan\" is not a finite number"},
+        {{"--file", "f.kml", "--format", "kmlz"},
+         "--format: \"kmlz\" is none of table, GPX, IGC, KML, KMZ, TCX, NMEA, Flightradar24, "
+         "ForeFlight, Garmin, X-Plane-Data, readsb, OpenSky, SBS-1"},
+        {{"--file", "f.kml", "--format"}, "option --format needs a value"},
     };
     for (const Case& c : cases) {
         std::string commandLine;
@@ -348,6 +376,8 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
         {{"--live", "stdin", "--qnh", "1000"}, "--qnh" + besideLive},
         {{"--live", "stdin", "--ground-elevation", "10"}, "--ground-elevation" + besideLive},
         {{"--live", "stdin", "--elevation-offset", "10"}, "--elevation-offset" + besideLive},
+        {{"--live", "stdin", "--ground-speed", "50"}, "--ground-speed" + besideLive},
+        {{"--live", "stdin", "--format", "kml"}, "--format" + besideLive},
         {{"--live", "udp:49004", "0", "0", "298", "37.6188", "-122.375", "4"},
          "unexpected argument \"0\": a pose cannot be given with --live, which relays poses as "
          "they come"},

@@ -143,7 +143,12 @@ TEST(GpxReader, RefusesBadFilesNamingTheLine) {
          "f.gpx:5: track point without <ele>"},
         {head + tail, "f.gpx: no track points in the file"},
         {head + "<trkseg/>" + tail, "f.gpx: no track points in the file"},
-        {"<?xml version=\"1.0\"?>\n<kml></kml>\n", "f.gpx:2: not a GPX file"},
+        {"<?xml version=\"1.0\"?>\n<osm></osm>\n", "f.gpx:2: not a GPX file"},
+        {"<gpx>\n<rte>\n<rtept lat=\"47\" lon=\"11\"><ele>600</ele></rtept>\n"
+         "<rtept lat=\"47\" lon=\"11.1\"/>\n</rte>\n</gpx>\n",
+         "f.gpx:4: route point without <ele>"},
+        {"<gpx>\n<wpt lat=\"47\" lon=\"11\"><ele>600</ele></wpt>\n</gpx>\n",
+         "f.gpx: no track points in the file, and no route points (waypoints are not played)"},
         {head + point("47", "11", "<ele>600</ele><time>2300-05-01T12:00:00Z</time>") + tail,
          "f.gpx:4: the time \"2300-05-01T12:00:00Z\" does not parse as a date and time like "
          "2024-05-01T12:00:00Z from 1900 to 2200"},

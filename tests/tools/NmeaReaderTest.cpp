@@ -55,11 +55,10 @@ TEST(NmeaReader, GgaAloneHasTimesOfDayAndRmcAloneNoHeights) {
     EXPECT_FALSE(gga.recording.hasHeading);
     EXPECT_TRUE(gga.warnings.empty());
 
-    EXPECT_EQ(readError(fixtureText("nmea-rmc-only.nmea"), "log.nmea"),
-              "log.nmea: the log has no GGA sentences with a fix, and RMC sentences give no "
-              "heights: --elevation-offset M plays it at M metres above sea level");
-    ReadResult given = ReadNmea(fixtureText("nmea-rmc-only.nmea"), true);
+    // Refused without --elevation-offset (SourceFromOptions); read with its heights at 0.
+    ReadResult given = ReadNmea(fixtureText("nmea-rmc-only.nmea"));
     ASSERT_FALSE(given.failed());
+    ASSERT_TRUE(given.recording.heightsMissing);
     ASSERT_EQ(given.recording.poses.size(), 2u);
     EXPECT_EQ(given.recording.poses[1], (Pose{0, 0, 45, 47.2605, 11.3505, 0}));
     EXPECT_EQ(given.recording.times, (std::vector<double>{0, 1}));

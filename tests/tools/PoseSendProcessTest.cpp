@@ -592,6 +592,12 @@ double secondsBetween(std::chrono::steady_clock::time_point a,
     return std::chrono::duration<double>(b - a).count();
 }
 
+std::string fixtureBytes(const std::string& name) {
+    std::ifstream file(std::string(POSE_FLIGHTS_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(file) << "no fixture " << name;
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 // Each recording climbs 100 m (within a metre, in feet) in one second of playback, then ends.
 TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
     std::string directory = makeTempDirectory();
@@ -607,6 +613,18 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
     const double eastward = 0.0004 * 111319.49 * std::cos(47.26 * kDegree);
     const double csvPitch = std::atan(100 / eastward) / kDegree;
     const double igcPitch = std::atan(50 / (eastward * (0.01 / 60) / 0.0004)) / kDegree;
+    auto placemark = [](const char* time, const char* longitude, const char* height) {
+        return std::string("<Placemark><TimeStamp><when>2024-05-01T") + time +
+               "Z</when></TimeStamp><Style><IconStyle><heading>90</heading></IconStyle></Style>"
+               "<Point><altitudeMode>absolute</altitudeMode><coordinates>" +
+               longitude + ",47.26," + height + "</coordinates></Point></Placemark>\n";
+    };
+    auto trackpoint = [](const char* time, const char* longitude, const char* height) {
+        return std::string("<Trackpoint><Time>2024-05-01T") + time +
+               "Z</Time><Position><LatitudeDegrees>47.26</LatitudeDegrees><LongitudeDegrees>" +
+               longitude + "</LongitudeDegrees></Position><AltitudeMeters>" + height +
+               "</AltitudeMeters></Trackpoint>\n";
+    };
     const Case cases[] = {
         {"timed CSV",
          "flight.csv",
@@ -692,6 +710,36 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
          "$GPRMC,120001.00,A,4715.6000,N,01121.0240,E,58.7,90.0,010524,,,A*59\r\n"
          "$GPGGA,120001.00,4715.6000,N,01121.0240,E,1,09,0.8,100.0,M,47.0,M,,*69\r\n",
          {},
+         csvPitch},
+        // Flightradar24's fixes: a Placemark each, the track in the icon's heading.
+        {"KML",
+         "flight.kml",
+         "<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Folder>\n"
+         "<Placemark><LineString><coordinates>11.35,47.26,0 11.3502,47.26,0</coordinates>"
+         "</LineString></Placemark>\n" +
+             placemark("12:00:00", "11.35", "0") + placemark("12:00:00.5", "11.3502", "50") +
+             placemark("12:00:01", "11.3504", "100") + "</Folder></kml>\n",
+         {},
+         csvPitch},
+        // A gx:Track with its own angles: nose 20 degrees up, whatever the track says.
+        {"KMZ", "flight.kmz", fixtureBytes("kmz-climb-east.kmz"), {}, 20},
+        {"TCX",
+         "activity.tcx",
+         "<TrainingCenterDatabase "
+         "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">"
+         "<Activities><Activity><Lap><Track>\n" +
+             trackpoint("12:00:00", "11.35", "0") + trackpoint("12:00:00.5", "11.3502", "50") +
+             trackpoint("12:00:01", "11.3504", "100") +
+             "</Track></Lap></Activity></Activities></TrainingCenterDatabase>\n",
+         {},
+         csvPitch},
+        // A path drawn without times, flown at the ground speed of the other recordings.
+        {"KML LineString at a ground speed",
+         "route.kml",
+         "<kml><Placemark><LineString><altitudeMode>absolute</altitudeMode><coordinates>"
+         "11.35,47.26,0 11.3502,47.26,50 11.3504,47.26,100</coordinates></LineString>"
+         "</Placemark></kml>\n",
+         {"--ground-speed", std::to_string(eastward / (1852.0 / 3600))},
          csvPitch},
         // Rows without times, recorded at 2 a second, with the attitude written in them.
         {"six numbers at --sample-rate 2",
@@ -989,6 +1037,40 @@ TEST(PoseSendReplay, ExitAtEndAndWarningsEvenWhenQuiet) {
     EXPECT_EQ(sent,
               (std::vector<std::string>{"0 0 90 47 11 1", "0 0 90 47 11 2", "0 0 90 47 11 2",
                                         "0 0 90 47 11 2", "0 0 90 47 11 2", "0 0 90 47 11 2"}));
+}
+
+// One vertex of a route a datagram would make the aircraft jump: pose-send sends nothing and
+// says what to give instead.
+TEST(PoseSendReplay, PathsWithoutTimesNeedASpeedAndTheSummaryNamesTheFormat) {
+    std::string directory = makeTempDirectory();
+    std::string route =
+        writeFile(directory, "route.gpx",
+                  "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                  "<rte><rtept lat=\"47.26\" lon=\"11.35\"><ele>600</ele></rtept>"
+                  "<rtept lat=\"47.26\" lon=\"11.3502\"><ele>600</ele></rtept>"
+                  "</rte></gpx>\n");
+    Receiver refused;
+    Finished finished = runPoseSend({"--to", refused.destination(), "--file", route});
+    EXPECT_EQ(finished.exitStatus, 2);
+    EXPECT_EQ(finished.err, "pose-send: " + route +
+                                " is a path without times: give --ground-speed KT to fly it at a "
+                                "ground speed, or --sample-rate HZ, its points a second (one point "
+                                "a datagram would make the aircraft jump from one to the next)\n");
+    EXPECT_FALSE(refused.receive(0));
+
+    // 15 m at 300 knots is a tenth of a second.
+    Receiver flown;
+    finished = runPoseSend(
+        {"--to", flown.destination(), "--file", route, "--ground-speed", "300", "--exit-at-end"});
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    EXPECT_NE(finished.out.find("; read as GPX; replay ended at "), std::string::npos)
+        << finished.out;
+    std::vector<std::string> datagrams;
+    while (std::optional<std::string> datagram = flown.receive(0)) {
+        datagrams.push_back(*datagram);
+    }
+    ASSERT_GT(datagrams.size(), 20u);
+    EXPECT_NEAR(readDatagram(datagrams.back())[4], 11.3502, 1e-9);
 }
 
 TEST(PoseSendReplay, StatusLineShowsWhereTheReplayIs) {

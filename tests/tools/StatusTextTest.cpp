@@ -39,6 +39,10 @@ TEST(StatusText, ReplayPositionWithItsBarAndClock) {
     EXPECT_EQ(FormatSummary(3, "127.0.0.1:49003", 2, 1.0, position),
               "sent 3 poses to 127.0.0.1:49003 in 2.00 s (1.0 a second); replay at 0:01.5 of "
               "10:00.0");
+    position.format = "KMZ";
+    EXPECT_EQ(FormatSummary(3, "127.0.0.1:49003", 2, 1.0, position),
+              "sent 3 poses to 127.0.0.1:49003 in 2.00 s (1.0 a second); read as KMZ; replay at "
+              "0:01.5 of 10:00.0");
 }
 
 }  // namespace

@@ -280,7 +280,9 @@ TEST(FlightReader, TellsTheFormatByContent) {
         {"ALT LAT LON\n600 47 11\n", "", FlightFormat::table},
         {"HFDTE010524\nBad,row\n", "", FlightFormat::table},
         {"B1200004715600N01121000EA0059000600\n", "", FlightFormat::igc},
-        {"AXXX\nB1200004715600X\n", "", FlightFormat::igc},  // a broken log is still IGC
+        {"ALTITUDE LATITUDE LONGITUDE\n600 47 11\n", "", FlightFormat::table},
+        {"AXXX\nHFPLTPILOT:A\nB1200004715600X\n", "", FlightFormat::igc},  // broken, still IGC
+        {"AXXX\nB1200004715600N01121000EA0059000600\n", "", FlightFormat::igc},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

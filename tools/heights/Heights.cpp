@@ -5,6 +5,7 @@
 
 #include "NumberText.h"
 #include "PoseSendError.h"
+#include "PoseText.h"
 
 namespace posesend {
 
@@ -131,8 +132,14 @@ HeightsPlaced PlaceHeights(Recording& recording, const HeightSettings& settings,
     }
 
     if (settings.elevationOffset) {
-        for (Pose& pose : poses) {
-            pose.elevation += *settings.elevationOffset;
+        for (std::size_t i = 0; i < poses.size(); ++i) {
+            double& elevation = poses[i].elevation;
+            elevation += *settings.elevationOffset;
+            if (std::abs(elevation) > kMaxElevation) {
+                throw PoseSendError(PoseSendError::Kind::input,
+                                    "--elevation-offset takes " + sourceName + "'s row " +
+                                        std::to_string(i + 1) + " beyond 1000 km either way");
+            }
         }
         placed.summary += ", " + FormatNumber(*settings.elevationOffset) + " m added";
     }

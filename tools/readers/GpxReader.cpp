@@ -8,37 +8,15 @@
 
 #include "TimeText.h"
 #include "XmlElements.h"
+#include "XmlText.h"
 
 namespace posesend {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-    const char* blanks = " \t\r\n";
-    std::size_t start = text.find_first_not_of(blanks);
-    if (start == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
+std::string PointName(pugi::xml_node point) {
+    return LocalName(point) == "rtept" ? "route point" : "track point";
 }
-
-class LineTable {
-  public:
-    explicit LineTable(std::string_view text) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                newlines_.push_back(static_cast<std::ptrdiff_t>(i));
-            }
-        }
-    }
-    int lineOf(std::ptrdiff_t offset) const {
-        auto before = std::lower_bound(newlines_.begin(), newlines_.end(), offset);
-        return static_cast<int>(before - newlines_.begin()) + 1;
-    }
-
-  private:
-    std::vector<std::ptrdiff_t> newlines_;
-};
 
 pugi::xml_node Child(pugi::xml_node node, std::string_view name) {
     return ChildElement(node, name, kGpxNamespaces);
@@ -57,7 +35,9 @@ class GpxParser {
         result_.error(lineOf(node), std::move(message));
     }
     std::optional<double> coordinate(pugi::xml_node point, const char* name, double limit);
-    void readPoint(pugi::xml_node point);
+    // A trkpt, or a rtept of a route, which needs no time.
+    void readPoint(pugi::xml_node point, bool route = false);
+    void readRoutes(pugi::xml_node root);
 
     LineTable lines_;
     ReadResult& result_;
@@ -69,7 +49,7 @@ std::optional<double> GpxParser::coordinate(pugi::xml_node point, const char* na
     // GPX's attributes are unprefixed: o:lat is another namespace's, not the latitude.
     pugi::xml_attribute attribute = point.attribute(name);
     if (!attribute) {
-        error(point, std::string("track point without ") + name);
+        error(point, PointName(point) + " without " + name);
         return std::nullopt;
     }
     std::string_view text = Trimmed(attribute.value());
@@ -86,14 +66,14 @@ std::optional<double> GpxParser::coordinate(pugi::xml_node point, const char* na
     return number.value;
 }
 
-void GpxParser::readPoint(pugi::xml_node point) {
+void GpxParser::readPoint(pugi::xml_node point, bool route) {
     std::optional<double> latitude = coordinate(point, "lat", 90);
     std::optional<double> longitude = coordinate(point, "lon", 180);
     pugi::xml_node ele = Child(point, "ele");
     pugi::xml_node time = Child(point, "time");
     std::optional<double> elevation;
     if (!ele) {
-        error(point, "track point without <ele>");
+        error(point, PointName(point) + " without <ele>");
     } else {
         std::string_view text = Trimmed(ElementText(ele, pieces_));
         ParsedNumber number = ParseNumber(text);
@@ -104,7 +84,9 @@ void GpxParser::readPoint(pugi::xml_node point) {
         }
     }
     std::optional<double> seconds;
-    if (!time) {
+    if (route) {
+        seconds = 0;  // a route's points are played at a ground speed or a rate, not at times
+    } else if (!time) {
         error(point, "track point without <time>");
     } else {
         std::string_view text = Trimmed(ElementText(time, pieces_));
@@ -120,8 +102,29 @@ void GpxParser::readPoint(pugi::xml_node point) {
         pose.latitude = *latitude;
         pose.longitude = *longitude;
         pose.elevation = *elevation;
-        collector_.add(lineOf(point), *seconds, pose);
+        if (route) {
+            collector_.addUntimed(pose);
+        } else {
+            collector_.add(lineOf(point), *seconds, pose);
+        }
     }
+}
+
+void GpxParser::readRoutes(pugi::xml_node root) {
+    for (pugi::xml_node route = root.first_child(); route; route = route.next_sibling()) {
+        if (!IsElement(route, "rte", kGpxNamespaces)) {
+            continue;
+        }
+        for (pugi::xml_node point = route.first_child(); point; point = point.next_sibling()) {
+            if (IsElement(point, "rtept", kGpxNamespaces)) {
+                readPoint(point, true);
+                if (result_.tooManyErrors()) {
+                    return;
+                }
+            }
+        }
+    }
+    result_.recording.path = true;
 }
 
 void GpxParser::run(const pugi::xml_document& document) {
@@ -160,7 +163,19 @@ void GpxParser::run(const pugi::xml_document& document) {
         return;
     }
     if (result_.recording.poses.empty()) {
-        result_.error(0, "no track points in the file (routes and waypoints are not played)");
+        readRoutes(root);
+        if (result_.tooManyErrors()) {
+            result_.stoppedAtLimit();
+            return;
+        }
+        if (result_.failed()) {
+            return;
+        }
+        if (result_.recording.poses.empty()) {
+            result_.error(0,
+                          "no track points in the file, and no route points (waypoints are "
+                          "not played)");
+        }
         return;
     }
     collector_.finish(0.0);

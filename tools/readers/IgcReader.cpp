@@ -418,10 +418,21 @@ bool LooksLikeIgc(std::string_view text) {
     }
     text.remove_prefix(first);
     std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
-    if (IsARecord(firstLine) || IsFixShaped(firstLine)) {
+    if (IsFixShaped(firstLine)) {
         return true;
     }
-    if (!IsHRecord(firstLine) && text.find("\nHFDTE") == std::string_view::npos) {
+    // After an A record, any H record will do, so that a log with broken fixes is still IGC.
+    bool headed = IsARecord(firstLine) || IsHRecord(firstLine);
+    bool dated = false;
+    for (std::size_t at = text.find("\nH"); at != std::string_view::npos && !dated;
+         at = text.find("\nH", at + 1)) {
+        std::string_view line = text.substr(at + 1);
+        dated = line.starts_with("HFDTE") || (IsARecord(firstLine) && IsHRecord(line));
+    }
+    if (IsARecord(firstLine) && dated) {
+        return true;
+    }
+    if (!headed && !dated) {
         return false;
     }
     for (std::size_t at = text.find("\nB"); at != std::string_view::npos;

@@ -15,9 +15,10 @@ namespace posesend {
 ReadResult ReadIgc(std::string_view text);
 
 // True when the records have IGC's shapes, whatever the file is called: an A record first (A,
-// a three-character manufacturer code in capitals and digits, no field separators), or a first
-// H record or an HFDTE line with at least one B record shaped as a fix. A table whose first
-// word starts with "A" and whose rows start with "B" is not IGC.
+// a three-character manufacturer code in capitals and digits, no field separators) and an H
+// record; or a B record shaped as a fix after an A or H record or with an HFDTE line; or such
+// a fix first. A table whose first word starts with "A" and whose rows start with "B" or "H"
+// is not IGC.
 bool LooksLikeIgc(std::string_view text);
 
 }  // namespace posesend

@@ -24,8 +24,7 @@ struct Fix {
 
 class NmeaParser {
   public:
-    NmeaParser(ReadResult& result, bool heightsGiven)
-        : result_(result), heightsGiven_(heightsGiven) {}
+    explicit NmeaParser(ReadResult& result) : result_(result) {}
     void run(std::string_view text);
 
   private:
@@ -39,7 +38,6 @@ class NmeaParser {
     void finish();
 
     ReadResult& result_;
-    bool heightsGiven_;
     std::vector<Fix> fixes_;
     bool hasCourse_ = false;
     std::uint64_t badChecksums_ = 0;
@@ -143,11 +141,10 @@ void NmeaParser::finish() {
         heights = heights || !std::isnan(fix.pose.elevation);
         dated = dated || fix.days.has_value();
     }
-    if (!heights && !heightsGiven_) {
-        result_.error(0,
-                      "the log has no GGA sentences with a fix, and RMC sentences give no "
-                      "heights: --elevation-offset M plays it at M metres above sea level");
-        return;
+    if (!heights) {
+        result_.recording.heightsMissing =
+            Problem{Problem::Severity::error, 0,
+                    "the log has no GGA sentences with a fix, and RMC sentences give no heights"};
     }
     // With heights in the log, a fix without its GGA has none and is dropped.
     std::uint64_t withoutHeight = 0;
@@ -211,9 +208,9 @@ bool LooksLikeNmea(std::string_view text) {
             text.find("GGA,") != std::string_view::npos);
 }
 
-ReadResult ReadNmea(std::string_view text, bool heightsGiven) {
+ReadResult ReadNmea(std::string_view text) {
     ReadResult result;
-    NmeaParser(result, heightsGiven).run(text);
+    NmeaParser(result).run(text);
     return result;
 }
 

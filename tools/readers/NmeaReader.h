@@ -13,8 +13,8 @@ namespace posesend {
 // sentences.
 bool LooksLikeNmea(std::string_view text);
 
-// Reads the whole text. A log of RMC sentences alone has no heights: it is refused unless
-// `heightsGiven` (the elevation comes from the command line), and then plays at 0 m.
-ReadResult ReadNmea(std::string_view text, bool heightsGiven = false);
+// Reads the whole text. A log of RMC sentences alone has no heights: its elevations are 0 and
+// the recording says so (Recording::heightsMissing).
+ReadResult ReadNmea(std::string_view text);
 
 }  // namespace posesend

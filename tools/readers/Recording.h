@@ -20,6 +20,13 @@ enum class HeightDatum {
     pressure,   // pressure altitude on the standard atmosphere (1013.25 hPa)
 };
 
+struct Problem {
+    enum class Severity { error, warning };
+    Severity severity = Severity::error;
+    int line = 0;  // the physical line, from 1; 0 for the file as a whole
+    std::string message;
+};
+
 // The rows of a recorded flight in file order, heights in metres. Angles a file does not give
 // are 0 until the timeline derives them from the track.
 struct Recording {
@@ -35,13 +42,15 @@ struct Recording {
     // The rows, rising, of fixes logged on the ground without a height (their elevation is a
     // placeholder until the heights stage gives them one).
     std::vector<std::size_t> groundRows;
-};
-
-struct Problem {
-    enum class Severity { error, warning };
-    Severity severity = Severity::error;
-    int line = 0;  // the physical line, from 1; 0 for the file as a whole
-    std::string message;
+    // The vertices of a drawn path (a KML LineString, a GPX route): no times, and nothing of
+    // the speed it is flown at.
+    bool path = false;
+    // Set when the file says its heights are above the ground, not sea level: where it says
+    // so, and how ("altitudeMode relativeToGround").
+    std::optional<Problem> heightsAboveGround;
+    // Set when the file gives no heights at all (an NMEA log of RMC sentences alone): why. Its
+    // elevations are 0 until --elevation-offset gives them.
+    std::optional<Problem> heightsMissing;
 };
 
 // A reader stops after this many errors.

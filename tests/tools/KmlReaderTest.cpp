@@ -1,0 +1,328 @@
+// KML and KMZ as Flightradar24, FlightAware, ForeFlight and earth viewers write them, TCX as
+// watches do, and GPX routes: each quirk in a fixture of its own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FlightFixtures.h"
+#include "GroundSpeed.h"
+#include "InputLimits.h"
+#include "Wgs84.h"
+
+namespace posesend {
+namespace {
+
+using namespace testing_flights;
+
+constexpr double kMay1Noon = 1714564800;  // 2024-05-01T12:00:00Z
+
+struct Angles {
+    std::vector<double> heading, pitch, roll;  // empty where the file gives none
+};
+
+void expectAngles(const Recording& recording, const Angles& angles) {
+    EXPECT_EQ(recording.hasHeading, !angles.heading.empty());
+    EXPECT_EQ(recording.hasPitch, !angles.pitch.empty());
+    EXPECT_EQ(recording.hasRoll, !angles.roll.empty());
+    for (std::size_t i = 0; i < recording.poses.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Pose& pose = recording.poses[i];
+        EXPECT_EQ(pose.heading, angles.heading.empty() ? 0 : angles.heading.at(i));
+        EXPECT_EQ(pose.pitch, angles.pitch.empty() ? 0 : angles.pitch.at(i));
+        EXPECT_EQ(pose.roll, angles.roll.empty() ? 0 : angles.roll.at(i));
+    }
+}
+
+TEST(KmlReader, ReadsEveryKindOfTrackWhateverTheQuirk) {
+    struct Case {
+        const char* fixture;
+        FlightFormat format;
+        Angles angles;
+        std::string warning;
+    };
+    const Angles tracked = {{90, 95.5, 280}, {2.5, 3, 0}, {-10, -12.25, 5}};
+    // ForeFlight's first course is -1, unknown: the first known one stands for it.
+    const Angles foreFlight = {{91.5, 91.5, 93}, {4, 5.5, 6}, {-3, -4.5, 0}};
+    const Case cases[] = {
+        {"kml-track-interleaved.kml", FlightFormat::kml, {}, ""},
+        {"kml-track-when-first.kml", FlightFormat::kml, {}, ""},
+        {"kml-track-angles.kml", FlightFormat::kml, tracked, ""},
+        {"kml-foreflight-document.kml", FlightFormat::kml, foreFlight, ""},
+        {"kml-foreflight-in-track.kml", FlightFormat::kml, foreFlight, ""},
+        {"kml-placemark-fixes.kml", FlightFormat::kml, {{45, 46, 47.5}, {}, {}}, ""},
+        {"kml-track-beside-points.kml", FlightFormat::kml, {}, ""},
+        {"kml-multitrack.kml", FlightFormat::kml, {}, ""},
+        {"kmz-angles.kmz", FlightFormat::kmz, tracked, ""},
+        {"tcx-activity.tcx",
+         FlightFormat::tcx,
+         {},
+         "tcx-activity.tcx:18: skipped 1 Trackpoint without a Position (the first here)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        LoadedFlight flight = loadFixture(c.fixture);
+        EXPECT_EQ(flight.format, c.format);
+        expectTrack(flight.recording, kShortHop);
+        expectAngles(flight.recording, c.angles);
+        ASSERT_TRUE(flight.recording.startEpoch);
+        EXPECT_EQ(*flight.recording.startEpoch, kMay1Noon);
+        EXPECT_FALSE(flight.recording.path);
+        EXPECT_FALSE(flight.recording.heightsAboveGround);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(flight.warnings.empty()) << flight.warnings.front();
+        } else {
+            EXPECT_EQ(flight.warnings, std::vector<std::string>{c.warning});
+        }
+    }
+}
+
+TEST(KmlReader, PathsWithoutTimesAreMarkedAndTimedAtAGroundSpeed) {
+    for (const char* fixture : {"kml-linestring.kml", "gpx-route.gpx"}) {
+        SCOPED_TRACE(fixture);
+        LoadedFlight flight = loadFixture(fixture);
+        EXPECT_TRUE(flight.recording.path);
+        EXPECT_TRUE(flight.recording.times.empty());
+        EXPECT_TRUE(flight.warnings.empty());
+        ASSERT_GE(flight.recording.poses.size(), 3u);
+        EXPECT_EQ(flight.recording.poses.back().latitude, 47.261);
+        EXPECT_EQ(flight.recording.poses.back().elevation, 620);
+
+        // The LineString repeats its first vertex: that takes no time and is dropped.
+        Recording timed = flight.recording;
+        std::uint64_t dropped = TimeByGroundSpeed(timed, 50);
+        EXPECT_EQ(dropped, flight.recording.poses.size() - 3);
+        // About 67 m from one fix to the next, at 50 m/s: over so short a way the chord
+        // through the ellipsoid is the geodesic to well under a millimetre.
+        ASSERT_EQ(timed.times.size(), 3u);
+        double along = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            if (i > 0) {
+                along += testing_wgs84::distance(
+                    testing_wgs84::earthCentred(kShortHop[i - 1].latitude,
+                                                kShortHop[i - 1].longitude, 0),
+                    testing_wgs84::earthCentred(kShortHop[i].latitude, kShortHop[i].longitude, 0));
+            }
+            EXPECT_NEAR(timed.times[i], along / 50, 1e-5);
+            EXPECT_EQ(timed.poses[i].elevation, kShortHop[i].elevation);
+        }
+    }
+}
+
+// Heights say what they are measured from; a track relative to the ground is marked, so that
+// it plays only with the ground's elevation given.
+TEST(KmlReader, AltitudeModes) {
+    auto track = [](const std::string& mode) {
+        return "<kml xmlns=\"http://www.opengis.net/kml/2.2\" "
+               "xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n<Placemark><gx:Track>\n" +
+               mode +
+               "\n<when>2024-05-01T12:00:00Z</when><gx:coord>11 47 120</gx:coord>\n"
+               "</gx:Track></Placemark></kml>\n";
+    };
+    struct Case {
+        std::string mode;
+        std::string aboveGround;  // what the file says, or "" for sea level
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"<altitudeMode>absolute</altitudeMode>", "", ""},
+        {"<gx:altitudeMode> absolute </gx:altitudeMode>", "", ""},
+        {"<altitudeMode>clampToGround</altitudeMode>", "altitudeMode clampToGround", ""},
+        {"<altitudeMode>relativeToGround</altitudeMode>", "altitudeMode relativeToGround", ""},
+        {"<gx:altitudeMode>relativeToSeaFloor</gx:altitudeMode>", "altitudeMode relativeToSeaFloor",
+         ""},
+        {"", "", "f.kml:2: no altitudeMode: the heights are taken as above sea level"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        LoadedFlight flight = ParseFlight(track(c.mode), "f.kml", "f.kml");
+        EXPECT_EQ(flight.recording.poses.at(0).elevation, 120);
+        if (c.aboveGround.empty()) {
+            EXPECT_FALSE(flight.recording.heightsAboveGround);
+        } else {
+            ASSERT_TRUE(flight.recording.heightsAboveGround);
+            EXPECT_EQ(flight.recording.heightsAboveGround->line, 3);
+            EXPECT_EQ(flight.recording.heightsAboveGround->message, c.aboveGround);
+        }
+        EXPECT_EQ(flight.warnings,
+                  c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning});
+    }
+}
+
+TEST(KmlReader, RefusesBadFilesNamingTheLine) {
+    const std::string head =
+        "<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\" "
+        "xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n<Placemark>\n<gx:Track>\n"
+        "<altitudeMode>absolute</altitudeMode>\n";
+    const std::string tail = "</gx:Track>\n</Placemark>\n</kml>\n";
+    auto fix = [](const char* when, const char* coord) {
+        return std::string("<when>") + when + "</when><gx:coord>" + coord + "</gx:coord>\n";
+    };
+    const std::string good = fix("2024-05-01T12:00:00Z", "11 47 600");
+    auto arrays = [](const char* values) {
+        return std::string("<ExtendedData><SchemaData>\n<gx:SimpleArrayData name=\"bank\">") +
+               values + "</gx:SimpleArrayData>\n</SchemaData></ExtendedData>\n";
+    };
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {head + good + "<when>2024-05-01T12:00:01Z</when>\n" + tail,
+         "f.kml:4: gx:Track with 2 <when>, 1 <gx:coord> and 0 <gx:angles>: it needs one "
+         "<gx:coord> per <when>"},
+        {head + good + fix("2024-05-01T12:00:01Z", "11 47") + tail,
+         "f.kml:7: \"11 47\" is not \"lon lat alt\" (longitude, latitude and height in metres)"},
+        {head + good + fix("2024-05-01T12:00:01Z", "11 95 600") + tail,
+         "f.kml:7: latitude: 95 is outside -90 to 90"},
+        {head + good + fix("2024-05-01T12:00:01Z", "11 47 1,5") + tail,
+         "f.kml:7: height: \"1,5\" has a decimal comma: write 1.5"},
+        {head + good + fix("1 May 2024", "11 47 600") + tail,
+         "f.kml:7: the time \"1 May 2024\" does not parse as a date and time"},
+        {head + good + fix("2024-05-01T11:59:59Z", "11 47 600") + tail,
+         "f.kml:7: the time goes back 1 s from the row before"},
+        {head + good + "<gx:angles>90 0</gx:angles>\n" + tail,
+         "f.kml:7: \"90 0\" is not \"heading tilt roll\""},
+        {head + good + arrays("<gx:value>1</gx:value><gx:value>2</gx:value>") + tail,
+         "f.kml:8: gx:SimpleArrayData \"bank\" has 2 values for 1 <when>: it needs one per fix"},
+        {head + good + arrays("<gx:value>left</gx:value>") + tail,
+         "f.kml:8: bank: \"left\" is not a number"},
+        {"<kml>\n<Placemark><LineString><altitudeMode>floating</altitudeMode>\n"
+         "<coordinates>11,47,1 11,47.1,1</coordinates></LineString></Placemark></kml>",
+         "f.kml:2: altitudeMode \"floating\" is none of absolute, clampToGround, "
+         "relativeToGround, relativeToSeaFloor and clampToSeaFloor"},
+        {"<kml><Placemark><LineString>\n<coordinates>11,47,1 11;47.1;1</coordinates>"
+         "</LineString></Placemark></kml>",
+         "f.kml:2: \"11;47.1;1\" is not \"lon,lat,alt\""},
+        // Points without times are places, not fixes.
+        {"<kml><Document>\n<Placemark><Point><coordinates>11,47,1</coordinates></Point>"
+         "</Placemark></Document></kml>",
+         "f.kml: no fixes in the file: no gx:Track, no Placemark with a TimeStamp and a Point, "
+         "and no LineString with coordinates"},
+        {head + good, "f.kml:6: malformed XML: Start-end tags mismatch"},
+        {"<?xml version=\"1.0\"?>\n<!-- a KML named so -->\n<kmlx/>",
+         "f.kml:3: not a KML file: the root element is <kmlx>, not <kml>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string message = readError(c.text, "f.kml");
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    }
+}
+
+TEST(KmzReader, TheFirstKmlInTheZipNamedInItsErrors) {
+    std::string archive = fixtureText("kmz-angles.kmz");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    };
+    std::string truncated = archive.substr(0, archive.size() / 2);
+    // A byte of doc.kml's compressed data changed: the check sum finds it.
+    std::string damaged = archive;
+    std::size_t data = damaged.find("doc.kml") + 7 + 20;
+    damaged[data] = static_cast<char>(damaged[data] ^ 0x55);
+    const Case cases[] = {
+        {"an error inside", fixtureText("kmz-error-inside.kmz"),
+         "f.kmz:doc.kml:11: \"11.3505 47.2605\" is not \"lon lat alt\""},
+        {"cut short", truncated, "f.kmz: not a readable zip archive (a KMZ file is one)"},
+        {"damaged", damaged, "f.kmz:doc.kml: "},
+        {"no zip at all", "PK\x03\x04 not a zip", "f.kmz: not a readable zip archive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string message = readError(c.bytes, "f.kmz");
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    }
+
+    // The unpacked text counts against the input limit, whatever the archive says of it.
+    ScopedInputLimits limits({600, 1000});
+    EXPECT_EQ(readError(archive, "f.kmz"),
+              "f.kmz:doc.kml: unpacks to more than 600 bytes of text (the most pose-send reads)");
+}
+
+TEST(TcxReader, RefusesBadFilesNamingTheLine) {
+    const std::string head =
+        "<TrainingCenterDatabase "
+        "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">\n"
+        "<Activities><Activity><Lap><Track>\n";
+    const std::string tail = "</Track></Lap></Activity></Activities></TrainingCenterDatabase>\n";
+    auto point = [](const char* time, const char* latitude, const char* altitude) {
+        std::string text = "<Trackpoint><Time>" + std::string(time) + "</Time><Position>";
+        text += "<LatitudeDegrees>" + std::string(latitude) +
+                "</LatitudeDegrees><LongitudeDegrees>11</LongitudeDegrees></Position>";
+        if (*altitude != '\0') {
+            text += "<AltitudeMeters>" + std::string(altitude) + "</AltitudeMeters>";
+        }
+        return text + "</Trackpoint>\n";
+    };
+    const std::string good = point("2024-05-01T12:00:00Z", "47", "600");
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {head + good + point("2024-05-01T12:00:01Z", "47", "") + tail,
+         "f.tcx:4: Trackpoint without <AltitudeMeters>"},
+        {head + good + point("2024-05-01T12:00:01Z", "-91", "600") + tail,
+         "f.tcx:4: LatitudeDegrees: -91 is outside -90 to 90"},
+        {head + good + point("noon", "47", "600") + tail, "f.tcx:4: the time \"noon\""},
+        {head + tail, "f.tcx: no Trackpoint with a Position in the file"},
+        {"<?xml version=\"1.0\"?>\n<TrainingCenterDatabase><Activities>", "f.tcx:2: malformed XML"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string message = readError(c.text, "f.tcx");
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    }
+}
+
+// The contents tell the format; a name tells it when they do not, and --format over both.
+TEST(FlightFormats, ToldByTheContentsOrForced) {
+    struct Case {
+        std::string text;
+        const char* path;
+        FlightFormat format;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?>\n<!-- exported -->\n<kml xmlns=\"x\"/>", "a.gpx",
+         FlightFormat::kml},
+        {"\xef\xbb\xbf<k:kml xmlns:k=\"http://www.opengis.net/kml/2.2\"/>", "", FlightFormat::kml},
+        {"<?xml version=\"1.0\"?><TrainingCenterDatabase/>", "a.kml", FlightFormat::tcx},
+        {"<gpx/>", "a.kml", FlightFormat::gpx},
+        {"PK\x03\x04...", "flight.csv", FlightFormat::kmz},
+        {"0 0 0 47 11 0\n", "a.KML", FlightFormat::kml},
+        {"0 0 0 47 11 0\n", "a.kmz", FlightFormat::kmz},
+        {"0 0 0 47 11 0\n", "a.tcx", FlightFormat::tcx},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DetectFormat(c.text, c.path), c.format);
+    }
+    for (const NamedFlightFormat& named : kFlightFormatNames) {
+        EXPECT_EQ(FlightFormatNamed(named.name), named.format);
+        EXPECT_EQ(FlightFormatName(named.format), named.name);
+    }
+    EXPECT_EQ(FlightFormatNamed("kMz"), FlightFormat::kmz);
+    EXPECT_FALSE(FlightFormatNamed("xml"));
+
+    // A GPX named .kml plays as GPX; forced to KML, it is refused as one.
+    std::string gpx = fixtureText("gpx-1.1.gpx");
+    EXPECT_EQ(ParseFlight(gpx, "track.kml", "track.kml").format, FlightFormat::gpx);
+    try {
+        ParseFlight(gpx, "track.kml", "track.kml", FlightFormat::kml);
+        ADD_FAILURE() << "accepted";
+    } catch (const PoseSendError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("track.kml:2: not a KML file", 0), 0u)
+            << error.what();
+    }
+    // And six numbers forced to a table stay a table, whatever the name.
+    EXPECT_EQ(ParseFlight("0 0 0 47 11 0\n", "a.kml", "a.kml", FlightFormat::table).format,
+              FlightFormat::table);
+}
+
+}  // namespace
+}  // namespace posesend
