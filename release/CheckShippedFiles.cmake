@@ -11,6 +11,7 @@ cmake_minimum_required(VERSION 3.18)
 #    takes the C library shared, as a static one cannot use the system's NSS modules;
 #  - the Windows files keep the import and export tables the plug-in tests allow; pose-send.exe
 #    imports only Windows' own DLLs (its C++ runtime and winpthreads are built in);
+#  - Corvial's notices hold those of the libraries every pose-send is built with;
 #  - every link in a README leads to a file the release holds (CheckReadmeLinks.cmake).
 #
 #   cmake -DSTAGE=<plugins folder> -DDEBUG_STAGE=<debug folder> -P CheckShippedFiles.cmake
@@ -60,6 +61,18 @@ file(GLOB_RECURSE shipped LIST_DIRECTORIES false RELATIVE "${STAGE}" "${STAGE}/*
 list(SORT shipped)
 if(NOT shipped STREQUAL expected)
     fail("the release holds '${shipped}', expected '${expected}'")
+endif()
+
+# The first line of each notice that pose-send always needs (release/notices/).
+set(pose_send_notices "zlib" "JSON for Modern C\\+\\+ \\(nlohmann/json\\)")
+if(EXISTS "${STAGE}/Corvial/THIRD-PARTY-NOTICES.txt")
+    file(READ "${STAGE}/Corvial/THIRD-PARTY-NOTICES.txt" corvial_notices)
+    foreach(heading IN LISTS pose_send_notices)
+        if(NOT corvial_notices MATCHES "(^|\n)${heading}\n-")
+            string(REPLACE "\\" "" shown "${heading}")
+            fail("Corvial/THIRD-PARTY-NOTICES.txt: no notice for ${shown}, which pose-send holds")
+        endif()
+    endforeach()
 endif()
 
 function(check_debug_file path sections)

@@ -2,8 +2,9 @@
 # Makes (once) the Debian 11 root that the released Linux files are built and checked in: its C
 # library, 2.31, is the oldest one they are for, and a file linked against it loads with every
 # later one. GCC 10.2 and CMake 3.18 come with it, pose-send's pugixml, GeographicLib, minizip
-# and zlib from Debian 11's own packages, linked in statically, and proj-data 7.2.1 with the
-# EGM96 grid that pose-send is built with. What Debian 11 lacks comes from this machine's Debian
+# and zlib from Debian 11's own packages, linked in statically, nlohmann's JSON 3.9.1
+# (header-only) for readsb traces, and proj-data 7.2.1 with the EGM96 grid that pose-send is
+# built with. What Debian 11 lacks comes from this machine's Debian
 # 12 packages, at the versions installed here, so that the root builds with the code this
 # machine tests: fast_float and CLI11 (header-only, installed as they are) and {fmt}'s headers
 # (its package also holds a library for a newer C library, so only the headers are unpacked).
@@ -20,7 +21,7 @@ if [ $# -ne 1 ]; then
     exit 2
 fi
 root=$1
-packages=g++,cmake,ninja-build,binutils,proj-data,libpugixml-dev,libgeographic-dev,libminizip-dev,zlib1g-dev,libnss-myhostname
+packages=g++,cmake,ninja-build,binutils,proj-data,libpugixml-dev,libgeographic-dev,libminizip-dev,zlib1g-dev,nlohmann-json3-dev,libnss-myhostname
 installed_here=(libfast-float-dev libcli11-dev)
 headers_here=libfmt-dev
 taken=()

@@ -146,6 +146,7 @@ links_in GeographicLib "${pose_send_debug[@]}" && corvial_notices+=(geographicli
 links_in pose_egm96_gtx "${pose_send_debug[@]}" && corvial_notices+=(egm96)
 links_in 'unzOpen' "${pose_send_debug[@]}" && corvial_notices+=(minizip)
 links_in 'inflateInit' "${pose_send_debug[@]}" && corvial_notices+=(zlib)
+links_in 'nlohmann' "${pose_send_debug[@]}" && corvial_notices+=(nlohmann-json)
 notices Corvial "${corvial_notices[@]}"
 echo "release: notices in Corvial/ for ${corvial_notices[*]}"
 

@@ -100,7 +100,8 @@ constexpr std::string_view kValueOptions[] = {"--to",
                                               "--elevation-offset",
                                               "--live",
                                               "--delay",
-                                              "--live-timeout"};
+                                              "--live-timeout",
+                                              "--aircraft"};
 
 // The option a CLI11 message is about: the longest of ours it names.
 std::string OptionNamedIn(const std::string& message) {
@@ -121,6 +122,23 @@ HeightDatum ParseHeights(const std::string& text) {
         return HeightDatum::ellipsoid;
     }
     UsageError("--heights: " + posesend::Quoted(text) + " is neither sea nor ellipsoid");
+}
+
+// An ICAO address or a callsign, as ADS-B sends them: at most 8 letters and digits ("~" starts
+// an address that is not an ICAO one).
+std::string ParseAircraft(const std::string& text) {
+    bool plain = !text.empty() && text.size() <= 8;
+    for (std::size_t i = 0; i < text.size() && plain; ++i) {
+        char c = text[i];
+        plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                (c == '~' && i == 0);
+    }
+    if (!plain) {
+        UsageError("--aircraft: " + posesend::Quoted(text) +
+                   " is neither an ICAO address (six hex digits) nor a callsign (at most 8 "
+                   "letters and digits)");
+    }
+    return text;
 }
 
 double ParseQnh(const std::string& text) {
@@ -269,6 +287,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::string liveSource;
     std::string delay;
     std::string liveTimeout;
+    std::string aircraft;
     std::vector<std::string> positional;
     app.add_option("--to", to);
     app.add_option("--rate", rate);
@@ -286,6 +305,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CLI::Option* qnhOption = app.add_option("--qnh", qnh);
     CLI::Option* groundOption = app.add_option("--ground-elevation", groundElevation);
     CLI::Option* offsetOption = app.add_option("--elevation-offset", elevationOffset);
+    CLI::Option* aircraftOption = app.add_option("--aircraft", aircraft);
     CLI::Option* orbit =
         app.add_option("--orbit", orbitCentre)->expected(2)->allow_extra_args(false);
     CLI::Option* radiusOption = app.add_option("--radius", radius);
@@ -298,14 +318,28 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     app.add_option("pose", positional);
     file->excludes(orbit);
     for (CLI::Option* fileOnly :
-         {loop, scale, startOption, sampleRateOption, heightsOption, qnhOption, groundOption,
-          offsetOption, groundSpeedOption, formatOption}) {
+         {loop, scale, startOption, sampleRateOption, groundSpeedOption, formatOption}) {
         fileOnly->needs(file);
     }
+    // What a recorded flight and a live stream both have: heights and aircraft.
+    auto refuseWithoutTrack = [&](bool track) {
+        if (track) {
+            return;
+        }
+        for (CLI::Option* trackOnly :
+             {heightsOption, qnhOption, groundOption, offsetOption, aircraftOption}) {
+            if (trackOnly->count() > 0) {
+                UsageError(trackOnly->get_name() + " needs --file or --live tcp:HOST:PORT");
+            }
+        }
+    };
     for (CLI::Option* liveOnly : {delayOption, liveTimeoutOption}) {
         liveOnly->needs(live);
     }
     auto refuseBesideLive = [&] {
+        // A stream has heights and aircraft of its own, as a file has; relayed poses have not.
+        bool stream = Unmarked(liveSource).starts_with("tcp:");
+        auto track = [&](CLI::Option* option) { return !stream && option->count() > 0; };
         if (live->count() > 0) {
             RefuseBesideLive({{"--file", file->count() > 0},
                               {"--orbit", orbit->count() > 0},
@@ -313,10 +347,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                               {"--start", startOption->count() > 0},
                               {"--time-scale", scale->count() > 0},
                               {"--sample-rate", sampleRateOption->count() > 0},
-                              {"--heights", heightsOption->count() > 0},
-                              {"--qnh", qnhOption->count() > 0},
-                              {"--ground-elevation", groundOption->count() > 0},
-                              {"--elevation-offset", offsetOption->count() > 0},
+                              {"--heights", track(heightsOption)},
+                              {"--qnh", track(qnhOption)},
+                              {"--ground-elevation", track(groundOption)},
+                              {"--elevation-offset", track(offsetOption)},
+                              {"--aircraft", track(aircraftOption)},
                               {"--ground-speed", groundSpeedOption->count() > 0},
                               {"--format", formatOption->count() > 0}});
         }
@@ -404,6 +439,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!groundElevation.empty()) {
         options.groundElevation = ParseGroundElevation(Unmarked(groundElevation));
     }
+    if (aircraftOption->count() > 0) {
+        options.aircraft = ParseAircraft(Unmarked(aircraft));
+    }
     if (!groundSpeed.empty()) {
         if (!sampleRate.empty()) {
             UsageError("give only one of --ground-speed and --sample-rate");
@@ -451,6 +489,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         options.mode = Mode::live;
         options.live = ParseLiveSource(Unmarked(liveSource));
+        refuseWithoutTrack(options.live.kind == LiveKind::tcp);
         if (options.exitAtEnd && options.live.kind != LiveKind::standardInput) {
             UsageError("--exit-at-end needs --file or --live stdin: datagrams have no end");
         }
@@ -470,6 +509,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (options.exitAtEnd && file->count() == 0) {
         UsageError("--exit-at-end needs --file or --live stdin");
     }
+    refuseWithoutTrack(file->count() > 0);
 
     bool haveFile = file->count() > 0;
     bool haveOrbit = orbit->count() > 0 && orbitCentre.size() == 2;
@@ -521,6 +561,7 @@ std::string HelpText() {
        pose-send [options] --file FILE|-
        pose-send [options] --orbit LAT LON
        pose-send [options] --live udp:[ADDR:]PORT|stdin
+       pose-send [options] --live tcp:HOST:PORT [--aircraft ID]
 
 Sends aircraft poses as UDP datagrams to the X-Plane pose plug-in Corvial. While
 Corvial is listening (F5 in the simulator) it puts the user's aircraft where each
@@ -545,10 +586,12 @@ What to send (give exactly one):
                     LAT is -90 to 90, LON -180 to 180, ELEV -1000000 to 1000000.
   --file FILE       replay a recorded flight (FILE "-" is standard input): a
                     table, a GPX track or route, an IGC or NMEA log, KML or KMZ,
-                    TCX, a Flightradar24 or ForeFlight CSV, a Garmin avionics log
-                    or X-Plane's Data.txt, told by its contents (--format names
-                    it). The whole file is checked before anything is sent; for a
-                    stream that goes on, use --live stdin.
+                    TCX, a Flightradar24 or ForeFlight CSV, a Garmin avionics
+                    log, X-Plane's Data.txt or an ADS-B track (a readsb trace,
+                    OpenSky state vectors, an SBS-1 log), told by its contents
+                    (--format names it), gzip-compressed or not. The whole file
+                    is checked before anything is sent; for a stream that goes
+                    on, use --live.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
@@ -559,6 +602,9 @@ What to send (give exactly one):
                     udp:[ADDR:]PORT  datagrams in the plug-in's format, on
                                      127.0.0.1 unless ADDR says otherwise
                     stdin            lines of six numbers, or a table's rows
+                    tcp:HOST:PORT    a stream of NMEA 0183 (a phone's or a GPS
+                                     receiver's) or SBS-1 (an ADS-B decoder's
+                                     port 30003), told by its contents
 
 Recorded flights:
   Tables            a first line of names is a header, and the columns are read
@@ -606,6 +652,21 @@ Recorded flights:
                     skipped.
   X-Plane Data.txt  _totl,_time, __lat,__deg, __lon,__deg, __alt,ftmsl,
                     pitch,__deg, _roll,__deg and hding,_true.
+  readsb trace      tar1090's trace_full_<hex>.json or trace_recent_<hex>.json
+                    (gzip-compressed even under that name): each point at the
+                    file's timestamp plus its seconds; stale points (flag 1) are
+                    no fixes; "ground" is on the ground; the roll where given.
+  OpenSky           state vectors as CSV (time,icao24,lat,lon,...,lastposupdate,
+                    lastcontact): a fix at each new lastposupdate; a row that
+                    repeats the one before's is no new fix.
+  SBS-1             BaseStation messages (port 30003, often logged): types 3
+                    (airborne, barometric altitude) and 2 (surface) are the
+                    positions, each with the track of the type 4 nearest in
+                    time; type 1 the callsign. Times on the receiver's clock.
+  ADS-B tracks take the track as the heading, and their heights one way for the
+  whole flight: geometric (above the ellipsoid) when every airborne fix has it,
+  else barometric (pressure altitude). A file of several aircraft needs
+  --aircraft; without it pose-send lists the ten with most positions.
   A file with times plays at the times it gives: each datagram carries the pose
   interpolated at that instant of the recording (heading and longitude the short
   way round). A file without times plays one row per datagram, or --sample-rate
@@ -620,10 +681,11 @@ Recorded flights:
   Heights go out above mean sea level, whatever the file measured them from:
     sea level       GPX, tables, and IGC with HFALGALTGPS:GEO (or HFALG:GEO):
                     as written
-    the ellipsoid   IGC's GPS altitude otherwise (ELL, NKN or no such header):
+    the ellipsoid   IGC's GPS altitude otherwise (ELL, NKN or no such header),
+                    ADS-B's geometric altitude:
                     minus the height of the geoid there (EGM96, built in)
-    pressure        IGC's pressure altitude, Flightradar24's altitude: as
-                    written, or with --qnh HPA
+    pressure        IGC's pressure altitude, Flightradar24's and ADS-B's
+                    barometric altitude: as written, or with --qnh HPA
                     h = k*hp + 44330.8 m*(1 - k), k = (1013.25 / QNH)^0.190263
                     (the standard atmosphere)
   A fix logged on the ground without a height takes --ground-elevation, or else
@@ -656,6 +718,22 @@ Live poses (--live):
   one warning at the first. The port the plug-in binds (49003) and the one
   --to sends to are refused on this machine, as pose-send would feed itself.
 
+Live streams (--live tcp:HOST:PORT):
+  pose-send connects to HOST:PORT and reads NMEA 0183 (RMC and GGA joined by
+  their time, as in a log) or SBS-1 messages (types 3 and 2 the positions of
+  the aircraft --aircraft names, with the track of its latest type 4; SBS-1 is
+  refused without --aircraft, as a receiver hears many aircraft). Heights as a
+  file's: GGA's above sea level, SBS-1's barometric (with --qnh); a surface
+  position takes --ground-elevation, or else the aircraft's last height. Poses
+  are timed by the stream's own times, mapped onto the clock at the first one,
+  again on each new connection, and again when the stream's time drifts from
+  the clock by more than 2 s; then played --delay behind as above. Attitude the
+  stream does not give is derived from past fixes only: a parabola fitted
+  through the last 4 s, so heading, pitch and roll lag the position by 2 s.
+  When the connection drops or cannot be made, pose-send tries again after
+  0.5 s, then 1, 2, 4, 8 and every 10 s, holding the last pose and saying so
+  in the status line; --live-timeout counts from the last pose received.
+
 Options:
   --to HOST[:PORT]  where to send (default 127.0.0.1:49003); IPv4 only
   --rate HZ         datagrams a second (default 1000; 0.01 to 100000)
@@ -671,20 +749,25 @@ Options:
   --ground-speed KT with --file: fly a file without times at KT knots over the
                     ground (at most 2000)
   --format NAME     with --file: read it as NAME (table, GPX, IGC, KML, KMZ,
-                    TCX, NMEA, Flightradar24, ForeFlight, Garmin, X-Plane-Data;
-                    any case), whatever its contents or name suggest
+                    TCX, NMEA, Flightradar24, ForeFlight, Garmin, X-Plane-Data,
+                    readsb, OpenSky, SBS-1; any case), whatever its contents or
+                    name suggest
   --heights sea|ellipsoid
-                    with --file: the file's heights are above sea level or
-                    above the WGS84 ellipsoid, whatever its format says (many
-                    phone apps write ellipsoidal heights into GPX)
-  --qnh HPA         with --file: the day's sea-level pressure in hPa (850 to
-                    1100), for a file's pressure altitudes
+                    with --file or --live tcp: the heights are above sea level
+                    or above the WGS84 ellipsoid, whatever the format says
+                    (many phone apps write ellipsoidal heights into GPX)
+  --qnh HPA         with --file or --live tcp: the day's sea-level pressure in
+                    hPa (850 to 1100), for pressure altitudes
   --ground-elevation M
-                    with --file: metres above sea level (-500 to 9000) for fixes
-                    logged on the ground without a height
+                    with --file or --live tcp: metres above sea level (-500 to
+                    9000) for fixes on the ground without a height
   --elevation-offset M
-                    with --file: add M metres to every elevation, last (the
-                    ground's elevation for heights above the ground)
+                    with --file or --live tcp: add M metres to every
+                    elevation, last (the ground's elevation for heights above
+                    the ground)
+  --aircraft ID     with --file or --live tcp: the aircraft to play of an ADS-B
+                    file or stream: six hex digits are an ICAO address first,
+                    else a callsign (any case)
   --radius M        with --orbit: radius in metres (default 1500; at most 50000)
   --altitude M      with --orbit: metres above mean sea level (default 300;
                     -1000000 to 1000000)
@@ -723,6 +806,10 @@ Examples:
       a phone's track whose heights are above the ellipsoid, at sea level
   pose-send --file route.kml --ground-speed 120
       a path drawn in an earth viewer, flown at 120 knots
+  pose-send --file trace_full_406b3c.json --qnh 1021
+      an airliner's trace from a readsb receiver
+  pose-send --file adsb.sbs --aircraft 4CA2D1
+      one aircraft of an SBS-1 log (--aircraft RYR12AB by its callsign)
   pose-send --to 192.168.1.20:49003 --file poses.csv --sample-rate 50
       a file of six-number rows recorded at 50 a second, to another machine
   pose-send --orbit 47.26 11.35 --radius 2000 --altitude 1200
@@ -731,6 +818,10 @@ Examples:
       relay a program that sends 20 poses a second to port 49004, smoothly
   my_model | pose-send --live stdin --delay 0.1
       send the poses a program prints, a tenth of a second behind
+  pose-send --live tcp:192.168.1.30:10110
+      follow a phone's GPS, from an app that serves NMEA over TCP
+  pose-send --live tcp:127.0.0.1:30003 --aircraft 4CA2D1 --qnh 1021
+      fly along with an aircraft a local ADS-B receiver hears
 
 Exit status: 0 when done or interrupted; 1 on a runtime failure (a file that cannot
 be read, a host that does not resolve, a failed send, --live-timeout); 2 on bad

@@ -72,6 +72,7 @@ struct Options {
     std::optional<double> qnh;               // hPa, for pressure altitudes
     std::optional<double> groundElevation;   // metres, for ground fixes without a height
     std::optional<double> elevationOffset;   // metres added to every elevation, last
+    std::string aircraft;                    // of an ADS-B file: an ICAO address or a callsign
     OrbitParameters orbit;
     LiveSettings live;
     Destination destination;

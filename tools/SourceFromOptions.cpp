@@ -76,7 +76,7 @@ void TimeUntimedRows(const Options& options, const LoadedFlight& flight, Recordi
 
 PoseSource ReplaySource(const Options& options, std::vector<std::string>& warnings,
                         std::vector<std::string>& notes) {
-    LoadedFlight flight = ReadFlight(options.filePath, options.format);
+    LoadedFlight flight = ReadFlight(options.filePath, options.format, options.aircraft);
     warnings.insert(warnings.end(), flight.warnings.begin(), flight.warnings.end());
     const std::string& sourceName = flight.sourceName;
     Recording& recording = flight.recording;

@@ -1,4 +1,5 @@
-// Fuzzes the flight readers with the bytes of one file, and plays what they accept through the
+// Fuzzes the flight readers with the bytes of one file (an ADS-B file of several aircraft with
+// the first it lists), and plays what they accept through the
 // timeline, the replay and the status texts, as pose-send would. A reader may refuse a file
 // (PoseSendError), never crash; every recording it accepts has at least one pose, finite and on
 // the globe, with finite times that rise strictly; no datagram or status text it leads to holds
@@ -113,16 +114,38 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     return 0;
 }
 
+// The first aircraft an ADS-B file's refusal lists, when it lists them; else "".
+std::string FirstListed(const std::string& message) {
+    const std::string table = "\n  address  callsign  positions\n  ";
+    std::size_t at = message.find(table);
+    if (at == std::string::npos) {
+        return "";
+    }
+    at += table.size();
+    return message.substr(at, message.find(' ', at) - at);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     LoadedFlight flight;
-    try {
-        flight = ParseFlight(bytes, "fuzz", "");
-    } catch (const PoseSendError& error) {
-        if (error.kind() != PoseSendError::Kind::input || std::string(error.what()).empty()) {
-            Fail("a refusal that is not an input error with a message");
+    std::string aircraft;
+    // A file of several aircraft is played again with the first it lists, as --aircraft does.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            flight = ParseFlight(bytes, "fuzz", "", std::nullopt, aircraft);
+            break;
+        } catch (const PoseSendError& error) {
+            if (error.kind() != PoseSendError::Kind::input || std::string(error.what()).empty()) {
+                Fail("a refusal that is not an input error with a message");
+            }
+            aircraft = attempt == 0 ? FirstListed(error.what()) : "";
+            if (aircraft.empty()) {
+                return 0;
+            }
         }
-        return 0;
+    }
+    if (!aircraft.empty() && flight.recording.poses.empty()) {
+        Fail("the aircraft listed has no recording");
     }
     CheckRecording(flight.recording);
     Play(std::move(flight.recording));

@@ -1,8 +1,8 @@
 # The release's file check refuses what must not ship: a release laid out from this build's own
 # files (not stripped, linked against this machine's newer C library, pose-send needing the
 # shared C++ runtime), with Windows files that are no PE files, a missing debug file, a stray
-# file at the top and a README link to a file it does not hold; then the same with a static
-# program as pose-send.
+# file at the top, a README link to a file it does not hold and notices without pose-send's
+# libraries; then the same with a static program as pose-send.
 #
 #   cmake -DCHECK=<CheckShippedFiles.cmake> -DWORK=<folder> -DHALVEX=<xpl> -DCORVIAL=<xpl>
 #         -DPOSE_SEND=<program> -DSTATIC_PROGRAM=<program> -P CheckRefusals.cmake
@@ -54,7 +54,9 @@ expect_refusal(
     "Corvial/tools/pose-send: asks for ${newer_glibc}"
     "Halvex/win_x64/Halvex.xpl: unreadable"
     "Corvial/tools/pose-send.exe: unreadable"
-    "Halvex/README.md: links to docs/design.md, which the release does not hold")
+    "Halvex/README.md: links to docs/design.md, which the release does not hold"
+    "Corvial/THIRD-PARTY-NOTICES.txt: no notice for zlib, which pose-send holds"
+    "no notice for JSON for Modern C\\+\\+ \\(nlohmann/json\\)")
 
 # A static C library cannot use the system's NSS modules: refused even with nothing else wrong
 # with the program.

@@ -82,6 +82,9 @@ TEST(CommandLine, FileAndOrbitModes) {
     EXPECT_EQ(heights.elevationOffset, -3.5);
     EXPECT_EQ(parse({"--file", "a.gpx", "--heights=ellipsoid"}).heights, HeightDatum::ellipsoid);
     EXPECT_FALSE(file.heights || file.qnh || file.groundElevation || file.elevationOffset);
+    EXPECT_EQ(parse({"--file", "log.sbs", "--aircraft", "4CA2D1"}).aircraft, "4CA2D1");
+    EXPECT_EQ(parse({"--file", "log.sbs", "--aircraft=ryr12ab"}).aircraft, "ryr12ab");
+    EXPECT_EQ(file.aircraft, "");
 
     Options orbit = parse(
         {"--orbit", "-33.946", "151.177", "--radius", "800", "--altitude", "-20", "--speed", "40"});
@@ -200,10 +203,19 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {withPose({"--start", "5"}), "--start needs --file"},
         {withPose({"--time-scale", "2"}), "--time-scale needs --file"},
         {withPose({"--sample-rate", "2"}), "--sample-rate needs --file"},
-        {withPose({"--heights", "sea"}), "--heights needs --file"},
-        {withPose({"--qnh", "1013"}), "--qnh needs --file"},
-        {withPose({"--ground-elevation", "500"}), "--ground-elevation needs --file"},
-        {withPose({"--elevation-offset", "5"}), "--elevation-offset needs --file"},
+        {withPose({"--heights", "sea"}), "--heights needs --file or --live tcp:HOST:PORT"},
+        {withPose({"--qnh", "1013"}), "--qnh needs --file or --live tcp:HOST:PORT"},
+        {withPose({"--ground-elevation", "500"}),
+         "--ground-elevation needs --file or --live tcp:HOST:PORT"},
+        {withPose({"--elevation-offset", "5"}),
+         "--elevation-offset needs --file or --live tcp:HOST:PORT"},
+        {withPose({"--aircraft", "4CA2D1"}), "--aircraft needs --file or --live tcp:HOST:PORT"},
+        {{"--file", "log.sbs", "--aircraft", ""},
+         "option --aircraft needs a value, not an empty one"},
+        {{"--file", "log.sbs", "--aircraft", "RYR 12AB"},
+         "--aircraft: \"RYR 12AB\" is neither an ICAO address (six hex digits) nor a callsign (at "
+         "most 8 letters and digits)"},
+        {{"--file", "log.sbs", "--aircraft"}, "option --aircraft needs a value"},
         {{"--file", "a.gpx", "--heights", "geoid"},
          "--heights: \"geoid\" is neither sea nor ellipsoid"},
         {{"--file", "a.gpx", "--heights", "SEA"},
@@ -286,7 +298,8 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {{"--orbit", "47", "11", "--speed", "-1"}, "--speed: must be above 0 m/s, got -1"},
         {{"--orbit", "47", "11", "--altitude", "high"}, "--altitude: \"high\" is not a number"},
         {withPose({"--ground-speed", "100"}), "--ground-speed needs --file"},
-        {withPose({"--elevation-offset", "100"}), "--elevation-offset needs --file"},
+        {withPose({"--elevation-offset", "100"}),
+         "--elevation-offset needs --file or --live tcp:HOST:PORT"},
         {withPose({"--format", "kml"}), "--format needs --file"},
         {{"--file", "f.kml", "--ground-speed", "0"}, "--ground-speed: must be above 0 kt, got 0"},
         {{"--file", "f.kml", "--ground-speed", "3000"},
@@ -299,7 +312,7 @@ TEST(CommandLine, MistakesAreNamedInFull) {
          "--elevation-offset: \"nan\" is not a finite number"},
         {{"--file", "f.kml", "--format", "kmlz"},
          "--format: \"kmlz\" is none of table, GPX, IGC, KML, KMZ, TCX, NMEA, Flightradar24, "
-         "ForeFlight, Garmin, X-Plane-Data"},
+         "ForeFlight, Garmin, X-Plane-Data, readsb, OpenSky, SBS-1"},
         {{"--file", "f.kml", "--format"}, "option --format needs a value"},
     };
     for (const Case& c : cases) {
@@ -371,18 +384,27 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
         {{"--live"}, "option --live needs a value"},
         {{"--live", "udp:49004", "--exit-at-end"},
          "--exit-at-end needs --file or --live stdin: datagrams have no end"},
-        {{"--live", "tcp:host:10110"},
-         "--live: \"tcp:host:10110\" is not a source: give udp:[ADDR:]PORT or stdin"},
+        {{"--live", "serial:/dev/ttyUSB0"},
+         "--live: \"serial:/dev/ttyUSB0\" is not a source: give udp:[ADDR:]PORT, tcp:HOST:PORT "
+         "or stdin"},
+        {{"--live", "tcp:10110"},
+         "--live: \"tcp:10110\" names no host and port: give tcp:HOST:PORT, such as "
+         "tcp:127.0.0.1:30003 (IPv4 or a name)"},
+        {{"--live", "tcp::10110"},
+         "--live: \"tcp::10110\" names no host and port: give tcp:HOST:PORT, such as "
+         "tcp:127.0.0.1:30003 (IPv4 or a name)"},
+        {{"--live", "tcp:phone.local:0"}, "--live: \"0\" is not a port (1 to 65535)"},
+        {{"--live", "udp:49004", "--aircraft", "4CA2D1"}, "--aircraft" + besideLive},
         {{"--live", "udp:"}, "--live: \"\" is not a port (1 to 65535)"},
         {{"--live", "udp:0"}, "--live: \"0\" is not a port (1 to 65535)"},
         {{"--live", "udp:70000"}, "--live: \"70000\" is not a port (1 to 65535)"},
         {{"--live", "udp:127.0.0.1:x"}, "--live: \"x\" is not a port (1 to 65535)"},
         {{"--live", "udp::5000"},
-         "--live: \"udp::5000\" has no IPv4 address before the port: give udp:[ADDR:]PORT or "
-         "stdin"},
+         "--live: \"udp::5000\" has no IPv4 address before the port: give udp:[ADDR:]PORT, "
+         "tcp:HOST:PORT or stdin"},
         {{"--live", "udp:::1:5000"},
-         "--live: \"udp:::1:5000\" has no IPv4 address before the port: give udp:[ADDR:]PORT or "
-         "stdin"},
+         "--live: \"udp:::1:5000\" has no IPv4 address before the port: give udp:[ADDR:]PORT, "
+         "tcp:HOST:PORT or stdin"},
         {{"--live", "stdin", "--delay", "-0.1"}, "--delay: -0.1 is outside 0 to 10 s"},
         {{"--live", "stdin", "--delay", "11"}, "--delay: 11 is outside 0 to 10 s"},
         {{"--live", "stdin", "--delay", "soon"}, "--delay: \"soon\" is not a number"},

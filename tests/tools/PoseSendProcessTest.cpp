@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -348,7 +350,14 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "--live udp:[ADDR:]PORT|stdin",
                                  "--delay S",
                                  "--live-timeout S",
-                                 "1.5 times the median interval of the last 20 arrivals"}) {
+                                 "1.5 times the median interval of the last 20 arrivals",
+                                 "readsb trace",
+                                 "OpenSky",
+                                 "SBS-1",
+                                 "--aircraft ID",
+                                 "--live tcp:HOST:PORT [--aircraft ID]",
+                                 "lag the position by 2 s",
+                                 "0.5 s, then 1, 2, 4, 8 and every 10 s"}) {
             EXPECT_NE(finished.out.find(part), std::string::npos) << part;
         }
         // Figures measured on one machine belong in bench/RESULTS.md, not here.
@@ -374,6 +383,14 @@ TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
     std::string goodFile = writeFile(directory, "good.csv", good);
     std::string badFile = writeFile(directory, "bad.csv", good + good + "0 0 abc 47 11 600\n");
     std::string piped = writeFile(directory, "piped.csv", good + "1 2 3\n");
+    auto position = [](const char* address, const char* time) {
+        return std::string("MSG,3,1,1,") + address + ",1,2024/05/01," + time +
+               ",,,,1000,,,48,11,,,,,,0\n";
+    };
+    std::string twoAircraft =
+        writeFile(directory, "two.sbs",
+                  position("4CA2D1", "12:00:00") + position("406B3C", "12:00:00") +
+                      position("4CA2D1", "12:00:01"));
     const std::string help = "Try 'pose-send --help' for more information.\n";
     struct Case {
         std::vector<std::string> arguments;
@@ -402,6 +419,14 @@ TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
          2,
          "pose-send: stdin:2: expected 6 fields (roll pitch heading latitude longitude "
          "elevation), found 3\n"},
+        // Several aircraft and no --aircraft: they are listed, and nothing is sent.
+        {{"--file", twoAircraft},
+         "/dev/null",
+         2,
+         "pose-send: " + twoAircraft +
+             ": 2 aircraft in the file: choose one with --aircraft ADDRESS or --aircraft "
+             "CALLSIGN\n  address  callsign  positions\n  4ca2d1   -                 2\n"
+             "  406b3c   -                 1\n"},
         {{"--file", directory + "/missing.csv"},
          "/dev/null",
          1,
@@ -848,6 +873,120 @@ TEST(PoseSendReplay, HeightsReachTheSimulatorAboveSeaLevel) {
         std::optional<std::string> datagram = receiver.receive();
         ASSERT_TRUE(datagram);
         EXPECT_NEAR(readDatagram(*datagram)[5], c.elevation, 1e-6) << *datagram;
+    }
+}
+
+std::string gzipped(const std::string& text) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Each track flies east for one second over 47.25° N 11.25° E (where sea level lies 48.5676 m
+// above the ellipsoid), beside another aircraft where the file has several.
+TEST(PoseSendReplay, AdsbTracksPlayAtTheirOwnSpeedAtSeaLevelWithTheirTrackAndRoll) {
+    constexpr double kGeoid = 48.5676155090332;
+    constexpr double kFoot = 0.3048;
+    const double k = std::pow(1013.25 / 1023.25, 0.190263);
+    std::string directory = makeTempDirectory();
+    const std::string trace =
+        "{\"icao\":\"3c6dd4\",\"timestamp\":1714564800,\"trace\":[\n"
+        "[0,47.25,11.25,2900,300,90,0,0,null,\"adsb_icao\",3000,0,280,-15],\n"
+        "[0.5,47.25,11.2502,2950,300,90,0,0,null,\"adsb_icao\",3100,0,280,-15],\n"
+        "[0.7,47.25,11.2503,2960,300,90,1,0,null,\"adsb_icao\",3150,0,280,40],\n"
+        "[1,47.25,11.2504,3000,300,90,0,0,null,\"adsb_icao\",3200,0,280,-15]]}\n";
+    auto state = [](const char* address, const char* callsign, double update, double longitude,
+                    double baro) {
+        char row[200];
+        std::snprintf(row, sizeof row,
+                      "%.1f,%s,47.25,%.4f,150,90,0,%s,False,False,False,1000,%g,,%.1f,%.1f\n",
+                      update + 0.5, address, longitude, callsign, baro, update, update + 0.5);
+        return std::string(row);
+    };
+    const std::string opensky =
+        "time,icao24,lat,lon,velocity,heading,vertrate,callsign,onground,alert,spi,squawk,"
+        "baroaltitude,geoaltitude,lastposupdate,lastcontact\n" +
+        state("3c6dd4", "DLH9AB", 100, 11.2, 500) + state("4ca2d1", "RYR12AB", 100, 11.25, 1000) +
+        state("4ca2d1", "RYR12AB", 100.5, 11.2502, 1050) +
+        state("4ca2d1", "RYR12AB", 100.5, 11.2502, 1050) +  // no new fix
+        state("3c6dd4", "DLH9AB", 101, 11.3, 600) + state("4ca2d1", "RYR12AB", 101, 11.2504, 1100);
+    auto msg = [](int type, const char* address, const char* time, const char* rest) {
+        return std::string("MSG,") + std::to_string(type) + ",1,1," + address + ",1,2024/05/01," +
+               time + ",2024/05/01," + time + "," + rest + "\r\n";
+    };
+    const std::string sbs = msg(4, "4CA2D1", "12:00:00.100", ",,300,90.0,,,,,0,0,0,0") +
+                            msg(3, "4CA2D1", "12:00:00.000", ",3000,,,47.25,11.25,,,0,0,0,0") +
+                            msg(3, "406B3C", "12:00:00.200", ",9000,,,51.47,-0.45,,,0,0,0,0") +
+                            msg(3, "4CA2D1", "12:00:00.500", ",3100,,,47.25,11.2502,,,0,0,0,0") +
+                            msg(3, "406B3C", "12:00:00.700", ",9000,,,51.47,-0.44,,,0,0,0,0") +
+                            msg(3, "4CA2D1", "12:00:01.000", ",3200,,,47.25,11.2504,,,0,0,0,0");
+    struct Case {
+        const char* file;
+        std::string bytes;
+        std::vector<std::string> options;
+        double elevation;  // at the end
+        double roll;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"trace_full_3c6dd4.json",
+         gzipped(trace),
+         {},
+         3200 * kFoot - kGeoid,
+         -15,
+         "heights: ellipsoidal, to sea level with EGM96"},
+        {"states.csv",
+         opensky,
+         {"--aircraft", "RYR12AB", "--qnh", "1023.25"},
+         k * 1100 + 44330.8 * (1 - k),
+         0,
+         "heights: pressure altitude, to sea level with QNH 1023.25 hPa"},
+        {"adsb.sbs",
+         sbs,
+         {"--aircraft", "4ca2d1"},
+         3200 * kFoot,
+         0,
+         "heights: pressure altitude, as written (no --qnh)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = writeFile(directory, c.file, c.bytes);
+        Receiver receiver;
+        Launch launch;
+        launch.arguments = {"--to", receiver.destination(), "--file", path, "--duration", "1.8"};
+        launch.arguments.insert(launch.arguments.end(), c.options.begin(), c.options.end());
+        Child child(launch);
+        std::vector<Arrival> arrivals = collectWhileRunning(receiver);
+        Finished finished = child.finish();
+        EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+        EXPECT_NE(finished.out.find(c.summary + "\n"), std::string::npos) << finished.out;
+        ASSERT_GT(arrivals.size(), 100u);
+
+        // The recording's own speed: about a second from the first pose to the last.
+        std::size_t end = arrivals.size();
+        for (std::size_t i = 0; i < arrivals.size() && end == arrivals.size(); ++i) {
+            end = readDatagram(arrivals[i].datagram)[4] >= 11.2504 - 1e-9 ? i : end;
+        }
+        ASSERT_LT(end, arrivals.size()) << "the end of the recording was never sent";
+        double playing = secondsBetween(arrivals.front().when, arrivals[end].when);
+        EXPECT_GT(playing, 0.7);
+        EXPECT_LT(playing, 1.6);
+        for (std::size_t i = 0; i < arrivals.size(); ++i) {
+            std::vector<double> pose = readDatagram(arrivals[i].datagram);
+            EXPECT_NEAR(pose[2], 90, 1e-9) << "the track is the heading";
+            EXPECT_NEAR(pose[0], c.roll, 0.5) << arrivals[i].datagram;
+        }
+        std::vector<double> last = readDatagram(arrivals.back().datagram);
+        EXPECT_NEAR(last[5], c.elevation, 0.01);  // the geoid 30 m east of the grid point
+        EXPECT_NEAR(last[3], 47.25, 1e-9);
     }
 }
 
@@ -1395,6 +1534,155 @@ TEST(PoseSendLive, StatusOnATerminalShowsTheInputAndOneSummaryAtTheEnd) {
     EXPECT_EQ(finished.out.find("; live from"), std::string::npos) << finished.out;
     EXPECT_NE(finished.out.find("pose-send: warning: stdin:6: "), std::string::npos)
         << "warnings go out even when quiet";
+}
+
+// A TCP server on an ephemeral port of 127.0.0.1 that serves one connection at a time, as a
+// phone's NMEA app or an ADS-B decoder's port 30003 does.
+class StreamServer {
+  public:
+    StreamServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) < 0 ||
+            listen(listener_, 4) < 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) < 0) {
+            throw std::runtime_error(std::string("listen: ") + std::strerror(errno));
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~StreamServer() {
+        drop();
+        close(listener_);
+    }
+    StreamServer(const StreamServer&) = delete;
+    StreamServer& operator=(const StreamServer&) = delete;
+
+    std::string source() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+
+    // Waits for pose-send to connect; false when it does not within the timeout.
+    bool accept() {
+        pollfd entry{listener_, POLLIN, 0};
+        if (poll(&entry, 1, kReceiveTimeoutMs) <= 0) {
+            return false;
+        }
+        peer_ = ::accept(listener_, nullptr, nullptr);
+        return peer_ >= 0;
+    }
+    void send(const std::string& text) {
+        ASSERT_EQ(::send(peer_, text.data(), text.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(text.size()));
+    }
+    void drop() {
+        if (peer_ >= 0) {
+            close(peer_);
+            peer_ = -1;
+        }
+    }
+
+  private:
+    int listener_ = -1;
+    int peer_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// "MSG,3,...": an airborne position of `hex` at `feet`.
+std::string AirbornePosition(const std::string& hex, const std::string& time, double latitude,
+                             int feet) {
+    return "MSG,3,1,1," + hex + ",1,2024/05/01," + time + ",2024/05/01," + time + ",," +
+           std::to_string(feet) + ",,," + std::to_string(latitude) + ",-6.2,,,0,0,0,0\r\n";
+}
+
+// Reads datagrams until one at `elevation` comes; every elevation read is kept in `seen`.
+bool ElevationArrives(Receiver& receiver, double elevation, std::vector<double>& seen) {
+    for (int i = 0; i < 20000; ++i) {
+        std::optional<std::string> datagram = receiver.receive();
+        if (!datagram) {
+            return false;
+        }
+        std::istringstream numbers(*datagram);
+        double values[6] = {};
+        for (double& value : values) {
+            numbers >> value;
+        }
+        seen.push_back(values[5]);
+        if (std::abs(values[5] - elevation) < 0.01) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A phone's NMEA, dropped; then, on the same port, an ADS-B receiver's SBS-1 of two aircraft,
+// dropped and back again: the poses follow each as it comes, and the last is held between.
+TEST(PoseSendLive, FollowsNmeaThenOneAircraftOfSbsThroughDroppedConnections) {
+    Receiver receiver;
+    StreamServer server;
+    Launch launch;
+    launch.arguments = {"--to",           receiver.destination(),
+                        "--live",         server.source(),
+                        "--aircraft",     "4ca2d1",
+                        "--delay",        "0",
+                        "--rate",         "200",
+                        "--live-timeout", "2"};
+    Child child(launch);
+    std::vector<double> seen;
+    ASSERT_TRUE(server.accept());
+    std::ifstream nmea(std::string(POSE_FLIGHTS_DIR) + "/nmea-new-year.nmea", std::ios::binary);
+    server.send(std::string(std::istreambuf_iterator<char>(nmea), {}));
+    ASSERT_TRUE(ElevationArrives(receiver, 620, seen));
+    server.drop();
+
+    ASSERT_TRUE(server.accept());
+    // Two aircraft, interleaved, as a receiver hears them.
+    server.send(AirbornePosition("3C6444", "12:00:00.000", 51.47, 9000) +
+                AirbornePosition("4CA2D1", "12:00:00.200", 53.4, 35000) +
+                AirbornePosition("3C6444", "12:00:00.600", 51.48, 9025));
+    seen.clear();
+    ASSERT_TRUE(ElevationArrives(receiver, 35000 * 0.3048, seen));
+    // Dropped: the last pose is held while pose-send connects again.
+    server.drop();
+    for (int i = 0; i < 50; ++i) {
+        std::optional<std::string> held = receiver.receive();
+        ASSERT_TRUE(held);
+        EXPECT_NE(held->find(" 10668"), std::string::npos) << *held;
+    }
+    ASSERT_TRUE(server.accept());
+    server.send(AirbornePosition("4CA2D1", "12:00:05.000", 53.41, 35500) +
+                AirbornePosition("3C6444", "12:00:05.100", 51.49, 9050));
+    ASSERT_TRUE(ElevationArrives(receiver, 35500 * 0.3048, seen));
+    for (double elevation : seen) {
+        EXPECT_TRUE(std::abs(elevation - 620) < 0.01 || elevation > 10000)
+            << "a pose of the other aircraft was sent: " << elevation;
+    }
+    // Then silence: --live-timeout counts from the last position of that aircraft.
+    Finished finished = child.finish();
+    EXPECT_EQ(finished.exitStatus, 1) << finished.err;
+    EXPECT_NE(finished.err.find("pose-send: no input for 2"), std::string::npos) << finished.err;
+    EXPECT_NE(finished.out.find("; live from " + server.source() + ": 5 poses received"),
+              std::string::npos)
+        << finished.out;
+}
+
+TEST(PoseSendLive, AnSbsStreamWithoutAircraftIsRefusedAndNothingSent) {
+    Receiver receiver;
+    StreamServer server;
+    Launch launch;
+    launch.arguments = {"--to", receiver.destination(), "--live", server.source()};
+    Child child(launch);
+    ASSERT_TRUE(server.accept());
+    server.send(AirbornePosition("4CA2D1", "12:00:00.200", 53.4, 35000));
+    Finished finished = child.finish();
+    EXPECT_EQ(finished.exitStatus, 2);
+    EXPECT_NE(finished.err.find("pose-send: " + server.source() +
+                                ": the stream is SBS-1 from an ADS-B receiver, which hears many "
+                                "aircraft: follow one with --aircraft ADDRESS or --aircraft "
+                                "CALLSIGN\n"),
+              std::string::npos)
+        << finished.err;
+    EXPECT_FALSE(receiver.receive(0));
 }
 
 }  // namespace

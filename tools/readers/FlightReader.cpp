@@ -6,13 +6,17 @@
 #include <memory>
 
 #include "GpxReader.h"
+#include "Gunzip.h"
 #include "IgcReader.h"
 #include "InputFile.h"
 #include "InputLimits.h"
 #include "KmlReader.h"
 #include "KmzArchive.h"
 #include "NmeaReader.h"
+#include "OpenSkyReader.h"
 #include "PoseSendError.h"
+#include "ReadsbTraceReader.h"
+#include "SbsReader.h"
 #include "TableReader.h"
 #include "TcxReader.h"
 #include "TextInput.h"
@@ -161,6 +165,15 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     if (LooksLikeNmea(text)) {
         return FlightFormat::nmea;
     }
+    if (LooksLikeJson(text)) {
+        return FlightFormat::readsbTrace;
+    }
+    if (LooksLikeSbs(text)) {
+        return FlightFormat::sbs;
+    }
+    if (LooksLikeOpenSky(text)) {
+        return FlightFormat::openSky;
+    }
     if (const TableDialect* dialect = FindTableDialect(text)) {
         for (const DialectFormat& known : kDialectFormats) {
             if (known.dialect == dialect) {
@@ -199,11 +212,25 @@ bool IsZip(std::string_view bytes) {
     return bytes.starts_with("PK\x03\x04") || bytes.starts_with("PK\x05\x06");
 }
 
+// --aircraft is for the ADS-B formats, whose files may hold several aircraft.
+void CheckAircraftOption(FlightFormat format, const std::string& sourceName,
+                         const std::string& aircraft) {
+    if (!aircraft.empty() && format != FlightFormat::readsbTrace &&
+        format != FlightFormat::openSky && format != FlightFormat::sbs) {
+        throw PoseSendError(PoseSendError::Kind::input,
+                            sourceName +
+                                ": --aircraft picks an aircraft of an ADS-B file (a readsb "
+                                "trace, OpenSky state vectors, an SBS-1 log); this file is none");
+    }
+}
+
 // `text` as TextInput gives it, read as `format`. `sourceName` starts every message.
-LoadedFlight ParseText(std::string_view text, const std::string& sourceName, FlightFormat format) {
+LoadedFlight ParseText(std::string_view text, const std::string& sourceName, FlightFormat format,
+                       const std::string& aircraft = {}) {
     LoadedFlight flight;
     flight.format = format;
     flight.sourceName = sourceName;
+    CheckAircraftOption(format, sourceName, aircraft);
     ReadResult result;
     switch (format) {
         case FlightFormat::gpx:
@@ -221,6 +248,15 @@ LoadedFlight ParseText(std::string_view text, const std::string& sourceName, Fli
             break;
         case FlightFormat::nmea:
             result = ReadNmea(text);
+            break;
+        case FlightFormat::readsbTrace:
+            result = ReadReadsbTrace(text, aircraft);
+            break;
+        case FlightFormat::openSky:
+            result = ReadOpenSky(text, aircraft);
+            break;
+        case FlightFormat::sbs:
+            result = ReadSbs(text, aircraft);
             break;
         case FlightFormat::table:
         case FlightFormat::flightradar24Csv:
@@ -260,28 +296,34 @@ LoadedFlight ParseKmz(std::string_view archive, const std::string& sourceName) {
 }
 
 LoadedFlight ParseTextOf(TextInput& input, const std::string& sourceName, std::string_view path,
-                         std::optional<FlightFormat> forced) {
+                         std::optional<FlightFormat> forced, const std::string& aircraft) {
     std::string text = input.finish();
     FlightFormat format = forced.value_or(DetectFormat(text, path));
     if (format == FlightFormat::kmz) {
+        CheckAircraftOption(format, sourceName, aircraft);
         return ParseKmz(text, sourceName);  // named .kmz, or forced, but not a zip
     }
-    return ParseText(text, sourceName, format);
+    return ParseText(text, sourceName, format, aircraft);
 }
 
 }  // namespace
 
 LoadedFlight ParseFlight(std::string_view bytes, const std::string& sourceName,
-                         std::string_view path, std::optional<FlightFormat> forced) {
+                         std::string_view path, std::optional<FlightFormat> forced,
+                         const std::string& aircraft) {
     if (forced ? *forced == FlightFormat::kmz : IsZip(bytes)) {
+        CheckAircraftOption(FlightFormat::kmz, sourceName, aircraft);
         return ParseKmz(bytes, sourceName);
     }
     TextInput input(sourceName);
-    input.append(bytes);
-    return ParseTextOf(input, sourceName, path, forced);
+    Gunzip unpacked(sourceName, [&](std::string_view text) { input.append(text); });
+    unpacked.append(bytes);
+    unpacked.finish();
+    return ParseTextOf(input, sourceName, path, forced, aircraft);
 }
 
-LoadedFlight ReadFlight(const std::string& path, std::optional<FlightFormat> forced) {
+LoadedFlight ReadFlight(const std::string& path, std::optional<FlightFormat> forced,
+                        const std::string& aircraft) {
     bool fromStdin = path == "-";
     std::string sourceName = fromStdin ? "stdin" : path;
     struct Closer {
@@ -303,8 +345,9 @@ LoadedFlight ReadFlight(const std::string& path, std::optional<FlightFormat> for
     // Nothing is sized from what the file claims (a directory's size is LONG_MAX, a device's
     // none): the text grows as it is read, and TextInput stops it at the limits. A zip (KMZ) is
     // binary: its bytes are kept as they are, bounded as text is, and its document becomes text
-    // once unpacked.
+    // once unpacked. gzip-compressed text is unpacked as it is read.
     TextInput input(sourceName);
+    Gunzip unpacked(sourceName, [&](std::string_view text) { input.append(text); });
     std::optional<std::string> archive;
     std::string chunk(65536, '\0');
     std::size_t got = 0;
@@ -315,7 +358,7 @@ LoadedFlight ReadFlight(const std::string& path, std::optional<FlightFormat> for
             archive.emplace();
         }
         if (!archive) {
-            input.append(bytes);
+            unpacked.append(bytes);
         } else if (archive->size() + got > ActiveInputLimits().textBytes) {
             throw PoseSendError(PoseSendError::Kind::input,
                                 sourceName + ": " + TooMuchTextMessage());
@@ -329,9 +372,11 @@ LoadedFlight ReadFlight(const std::string& path, std::optional<FlightFormat> for
                             "cannot read \"" + sourceName + "\": " + std::strerror(error));
     }
     if (archive) {
+        CheckAircraftOption(FlightFormat::kmz, sourceName, aircraft);
         return ParseKmz(*archive, sourceName);
     }
-    return ParseTextOf(input, sourceName, fromStdin ? std::string_view() : path, forced);
+    unpacked.finish();
+    return ParseTextOf(input, sourceName, fromStdin ? std::string_view() : path, forced, aircraft);
 }
 
 }  // namespace posesend
