@@ -47,6 +47,9 @@ fi
 echo
 echo "== pose-send's datagram text"
 "$build/bench/datagram_text_bench" --benchmark_min_time=0.5
+echo
+echo "== A live stream's lines (pose-send --live tcp:)"
+"$build/bench/live_stream_bench" --benchmark_min_time=0.5
 if [ -n "${POSE_SEND_EXE:-}" ]; then
     echo
     echo "== pose-send.exe's pacing under Wine"

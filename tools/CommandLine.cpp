@@ -318,14 +318,28 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     app.add_option("pose", positional);
     file->excludes(orbit);
     for (CLI::Option* fileOnly :
-         {loop, scale, startOption, sampleRateOption, heightsOption, qnhOption, groundOption,
-          offsetOption, groundSpeedOption, formatOption, aircraftOption}) {
+         {loop, scale, startOption, sampleRateOption, groundSpeedOption, formatOption}) {
         fileOnly->needs(file);
     }
+    // What a recorded flight and a live stream both have: heights and aircraft.
+    auto refuseWithoutTrack = [&](bool track) {
+        if (track) {
+            return;
+        }
+        for (CLI::Option* trackOnly :
+             {heightsOption, qnhOption, groundOption, offsetOption, aircraftOption}) {
+            if (trackOnly->count() > 0) {
+                UsageError(trackOnly->get_name() + " needs --file or --live tcp:HOST:PORT");
+            }
+        }
+    };
     for (CLI::Option* liveOnly : {delayOption, liveTimeoutOption}) {
         liveOnly->needs(live);
     }
     auto refuseBesideLive = [&] {
+        // A stream has heights and aircraft of its own, as a file has; relayed poses have not.
+        bool stream = Unmarked(liveSource).starts_with("tcp:");
+        auto track = [&](CLI::Option* option) { return !stream && option->count() > 0; };
         if (live->count() > 0) {
             RefuseBesideLive({{"--file", file->count() > 0},
                               {"--orbit", orbit->count() > 0},
@@ -333,10 +347,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                               {"--start", startOption->count() > 0},
                               {"--time-scale", scale->count() > 0},
                               {"--sample-rate", sampleRateOption->count() > 0},
-                              {"--heights", heightsOption->count() > 0},
-                              {"--qnh", qnhOption->count() > 0},
-                              {"--ground-elevation", groundOption->count() > 0},
-                              {"--elevation-offset", offsetOption->count() > 0},
+                              {"--heights", track(heightsOption)},
+                              {"--qnh", track(qnhOption)},
+                              {"--ground-elevation", track(groundOption)},
+                              {"--elevation-offset", track(offsetOption)},
+                              {"--aircraft", track(aircraftOption)},
                               {"--ground-speed", groundSpeedOption->count() > 0},
                               {"--format", formatOption->count() > 0}});
         }
@@ -474,6 +489,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         options.mode = Mode::live;
         options.live = ParseLiveSource(Unmarked(liveSource));
+        refuseWithoutTrack(options.live.kind == LiveKind::tcp);
         if (options.exitAtEnd && options.live.kind != LiveKind::standardInput) {
             UsageError("--exit-at-end needs --file or --live stdin: datagrams have no end");
         }
@@ -493,6 +509,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (options.exitAtEnd && file->count() == 0) {
         UsageError("--exit-at-end needs --file or --live stdin");
     }
+    refuseWithoutTrack(file->count() > 0);
 
     bool haveFile = file->count() > 0;
     bool haveOrbit = orbit->count() > 0 && orbitCentre.size() == 2;
@@ -544,6 +561,7 @@ std::string HelpText() {
        pose-send [options] --file FILE|-
        pose-send [options] --orbit LAT LON
        pose-send [options] --live udp:[ADDR:]PORT|stdin
+       pose-send [options] --live tcp:HOST:PORT [--aircraft ID]
 
 Sends aircraft poses as UDP datagrams to the X-Plane pose plug-in Corvial. While
 Corvial is listening (F5 in the simulator) it puts the user's aircraft where each
@@ -572,8 +590,8 @@ What to send (give exactly one):
                     log, X-Plane's Data.txt or an ADS-B track (a readsb trace,
                     OpenSky state vectors, an SBS-1 log), told by its contents
                     (--format names it), gzip-compressed or not. The whole file
-                    is checked before anything is sent; for a
-                    stream that goes on, use --live stdin.
+                    is checked before anything is sent; for a stream that goes
+                    on, use --live.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
@@ -584,6 +602,9 @@ What to send (give exactly one):
                     udp:[ADDR:]PORT  datagrams in the plug-in's format, on
                                      127.0.0.1 unless ADDR says otherwise
                     stdin            lines of six numbers, or a table's rows
+                    tcp:HOST:PORT    a stream of NMEA 0183 (a phone's or a GPS
+                                     receiver's) or SBS-1 (an ADS-B decoder's
+                                     port 30003), told by its contents
 
 Recorded flights:
   Tables            a first line of names is a header, and the columns are read
@@ -697,6 +718,22 @@ Live poses (--live):
   one warning at the first. The port the plug-in binds (49003) and the one
   --to sends to are refused on this machine, as pose-send would feed itself.
 
+Live streams (--live tcp:HOST:PORT):
+  pose-send connects to HOST:PORT and reads NMEA 0183 (RMC and GGA joined by
+  their time, as in a log) or SBS-1 messages (types 3 and 2 the positions of
+  the aircraft --aircraft names, with the track of its latest type 4; SBS-1 is
+  refused without --aircraft, as a receiver hears many aircraft). Heights as a
+  file's: GGA's above sea level, SBS-1's barometric (with --qnh); a surface
+  position takes --ground-elevation, or else the aircraft's last height. Poses
+  are timed by the stream's own times, mapped onto the clock at the first one,
+  again on each new connection, and again when the stream's time drifts from
+  the clock by more than 2 s; then played --delay behind as above. Attitude the
+  stream does not give is derived from past fixes only: a parabola fitted
+  through the last 4 s, so heading, pitch and roll lag the position by 2 s.
+  When the connection drops or cannot be made, pose-send tries again after
+  0.5 s, then 1, 2, 4, 8 and every 10 s, holding the last pose and saying so
+  in the status line; --live-timeout counts from the last pose received.
+
 Options:
   --to HOST[:PORT]  where to send (default 127.0.0.1:49003); IPv4 only
   --rate HZ         datagrams a second (default 1000; 0.01 to 100000)
@@ -716,19 +753,21 @@ Options:
                     readsb, OpenSky, SBS-1; any case), whatever its contents or
                     name suggest
   --heights sea|ellipsoid
-                    with --file: the file's heights are above sea level or
-                    above the WGS84 ellipsoid, whatever its format says (many
-                    phone apps write ellipsoidal heights into GPX)
-  --qnh HPA         with --file: the day's sea-level pressure in hPa (850 to
-                    1100), for a file's pressure altitudes
+                    with --file or --live tcp: the heights are above sea level
+                    or above the WGS84 ellipsoid, whatever the format says
+                    (many phone apps write ellipsoidal heights into GPX)
+  --qnh HPA         with --file or --live tcp: the day's sea-level pressure in
+                    hPa (850 to 1100), for pressure altitudes
   --ground-elevation M
-                    with --file: metres above sea level (-500 to 9000) for fixes
-                    logged on the ground without a height
+                    with --file or --live tcp: metres above sea level (-500 to
+                    9000) for fixes on the ground without a height
   --elevation-offset M
-                    with --file: add M metres to every elevation, last (the
-                    ground's elevation for heights above the ground)
-  --aircraft ID     with --file: the aircraft to play of an ADS-B file: six hex
-                    digits are an ICAO address first, else a callsign (any case)
+                    with --file or --live tcp: add M metres to every
+                    elevation, last (the ground's elevation for heights above
+                    the ground)
+  --aircraft ID     with --file or --live tcp: the aircraft to play of an ADS-B
+                    file or stream: six hex digits are an ICAO address first,
+                    else a callsign (any case)
   --radius M        with --orbit: radius in metres (default 1500; at most 50000)
   --altitude M      with --orbit: metres above mean sea level (default 300;
                     -1000000 to 1000000)
@@ -779,6 +818,10 @@ Examples:
       relay a program that sends 20 poses a second to port 49004, smoothly
   my_model | pose-send --live stdin --delay 0.1
       send the poses a program prints, a tenth of a second behind
+  pose-send --live tcp:192.168.1.30:10110
+      follow a phone's GPS, from an app that serves NMEA over TCP
+  pose-send --live tcp:127.0.0.1:30003 --aircraft 4CA2D1 --qnh 1021
+      fly along with an aircraft a local ADS-B receiver hears
 
 Exit status: 0 when done or interrupted; 1 on a runtime failure (a file that cannot
 be read, a host that does not resolve, a failed send, --live-timeout); 2 on bad

@@ -43,6 +43,38 @@ TEST(LiveText, StatusSaysRateCountsAgeDelayAndSilence) {
     EXPECT_LE(FormatLiveStatus(status).size(), 80u) << FormatLiveStatus(status);
 }
 
+TEST(LiveText, AStreamSaysWhomItFollowsAndWhileItIsNotConnected) {
+    LiveStatus status;
+    status.source = "tcp:127.0.0.1:30003";
+    status.condition = "connecting to 127.0.0.1:30003";
+    EXPECT_EQ(FormatLiveStatus(status),
+              "live tcp:127.0.0.1:30003: connecting to 127.0.0.1:30003; 0 in, 0 dropped; sent 0");
+    status.condition.clear();
+    status.following = "4CA2D1 (not heard yet; 12 other aircraft)";
+    EXPECT_EQ(FormatLiveStatus(status),
+              "live tcp:127.0.0.1:30003: waiting for the first pose, 0 dropped; following "
+              "4CA2D1 (not heard yet; 12 other aircraft); sent 0");
+    status.following = "4CA2D1 RYR12AB";
+    status.inputRate = 1.04;
+    status.received = 34;
+    status.age = 1.6;
+    status.delay = 1.5;
+    status.positionAge = 0.84;
+    status.sent = 12345;
+    EXPECT_EQ(FormatLiveStatus(status),
+              "live following 4CA2D1 RYR12AB, last position 0.8 s ago; 1.0/s, 34 in, 0 dropped, "
+              "age 1600 ms, delay 1500 ms; sent 12345");
+    status.silentFor = 3.04;
+    EXPECT_EQ(FormatLiveStatus(status),
+              "live: no input for 3.0 s, last pose held; following 4CA2D1 RYR12AB; 34 in, 0 "
+              "dropped; sent 12345");
+    status.condition = "connection closed; again in 2 s";
+    status.positionAge = 12.34;
+    EXPECT_EQ(FormatLiveStatus(status),
+              "live tcp:127.0.0.1:30003: connection closed; again in 2 s, last pose held; "
+              "following 4CA2D1 RYR12AB, last position 12.3 s ago; 34 in, 0 dropped; sent 12345");
+}
+
 TEST(LiveText, ReceivedBytesAreShownEscapedAndCut) {
     EXPECT_EQ(ShownText("0 0 0 91 11 600"), "\"0 0 0 91 11 600\"");
     EXPECT_EQ(ShownText("a\tb\r\n\x1b[2J\"\\"), "\"a\\tb\\r\\n\\x1b[2J\\\"\\\\\"");

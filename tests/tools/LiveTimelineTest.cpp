@@ -223,6 +223,32 @@ TEST(LiveTimeline, StampedPosesAreTimedByTheirStampsFromTheFirstArrival) {
     EXPECT_NEAR(ElevationAt(restarted, 2), 500, 1e-9);
 }
 
+TEST(LiveTimeline, AStreamsStampsThatJumpOrANewConnectionAreMappedAgain) {
+    // A stream's stamps follow the clock: one that leaps ahead is mapped afresh, where a
+    // file's would wait for its time.
+    LiveTimeline stream(0.5, true);
+    stream.add(0, Level(0), 100);
+    stream.add(1, Level(10), 101);
+    stream.add(2, Level(20), 160);  // a minute ahead of the clock
+    EXPECT_NEAR(ElevationAt(stream, 2.5), 20, 1e-9);
+    LiveTimeline file(0.5);
+    file.add(0, Level(0), 100);
+    file.add(1, Level(10), 101);
+    file.add(2, Level(20), 160);
+    // Still on its way to the pose a minute ahead: a second of the 59.
+    EXPECT_NEAR(ElevationAt(file, 2.5), 10 + 10.0 / 59, 1e-9);
+    // Within 2 s of the clock the stamps keep their own spacing.
+    LiveTimeline steady(0.5, true);
+    steady.add(0, Level(0), 100);
+    steady.add(0.1, Level(10), 101.5);  // sent early, due 1.5 s after the first
+    EXPECT_NEAR(ElevationAt(steady, 1.25), 5, 1e-9);
+    // The first pose of a new connection is due when it came, though its stamp runs on.
+    steady.add(10, Level(100), 102, true);
+    steady.add(11, Level(110), 103);
+    EXPECT_NEAR(ElevationAt(steady, 10.5), 100, 1e-9);
+    EXPECT_NEAR(ElevationAt(steady, 11.0), 105, 1e-9);
+}
+
 TEST(LiveTimeline, AFullQueueAsksTheInputToWait) {
     LiveTimeline timeline(0.5);
     EXPECT_EQ(timeline.room(), kMaxQueuedPoses);

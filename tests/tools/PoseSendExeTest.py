@@ -309,6 +309,39 @@ def LiveRelaysStandardInputAndDatagrams(programs):
     check("live from udp:127.0.0.1:%d" % port in out, "udp: stdout %r" % out)
 
 
+def LiveFollowsAnAircraftOfATcpStream(programs):
+    # A receiver's SBS-1 over TCP on loopback: one aircraft of two followed, the connection
+    # dropped and made again by pose-send.exe, then silence until --live-timeout.
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.bind(("127.0.0.1", 0))
+    server.listen(4)
+    server.settimeout(CHILD_TIMEOUT)
+    port = server.getsockname()[1]
+
+    def position(hex, time_of_day, latitude, feet):
+        return ("MSG,3,1,1,%s,1,2024/05/01,%s,2024/05/01,%s,,%d,,,%f,-6.2,,,0,0,0,0\r\n"
+                % (hex, time_of_day, time_of_day, feet, latitude)).encode("ascii")
+
+    receiver = Receiver()
+    child = programs.pose_send_child(["--to", receiver.destination(), "--live",
+                                      "tcp:127.0.0.1:%d" % port, "--aircraft", "4ca2d1",
+                                      "--delay", "0", "--rate", "200", "--live-timeout", "3"])
+    for lines in ([position("3C6444", "12:00:00.000", 51.47, 9000),
+                   position("4CA2D1", "12:00:00.200", 53.4, 35000)],
+                  [position("4CA2D1", "12:00:05.000", 53.41, 35500)]):
+        connection, _ = server.accept()
+        connection.sendall(b"".join(lines))
+        time.sleep(0.5)
+        connection.close()
+    receiver.collect(child)
+    out, err = child.communicate(timeout=CHILD_TIMEOUT)
+    out, err = decode(out), decode(err)
+    heights = set(round(float(text.split()[5])) for _, text in receiver.arrivals)
+    check(heights == {10668, 10820}, "tcp: heights sent %r (%s)" % (sorted(heights), err))
+    check(child.returncode == 1, "tcp: exit status %d (%s)" % (child.returncode, err))
+    check("live from tcp:127.0.0.1:%d: 2 poses received" % port in out, "tcp: stdout %r" % out)
+
+
 class OnAConsole:
     """pose-send.exe on a console: Wine makes one of a terminal it is started on, and draws it
     with escape sequences, a space as 'erase, cursor right'. `shown` is the text without them."""

@@ -25,6 +25,7 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -353,7 +354,10 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "readsb trace",
                                  "OpenSky",
                                  "SBS-1",
-                                 "--aircraft ID"}) {
+                                 "--aircraft ID",
+                                 "--live tcp:HOST:PORT [--aircraft ID]",
+                                 "lag the position by 2 s",
+                                 "0.5 s, then 1, 2, 4, 8 and every 10 s"}) {
             EXPECT_NE(finished.out.find(part), std::string::npos) << part;
         }
         // Figures measured on one machine belong in bench/RESULTS.md, not here.
@@ -1530,6 +1534,155 @@ TEST(PoseSendLive, StatusOnATerminalShowsTheInputAndOneSummaryAtTheEnd) {
     EXPECT_EQ(finished.out.find("; live from"), std::string::npos) << finished.out;
     EXPECT_NE(finished.out.find("pose-send: warning: stdin:6: "), std::string::npos)
         << "warnings go out even when quiet";
+}
+
+// A TCP server on an ephemeral port of 127.0.0.1 that serves one connection at a time, as a
+// phone's NMEA app or an ADS-B decoder's port 30003 does.
+class StreamServer {
+  public:
+    StreamServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) < 0 ||
+            listen(listener_, 4) < 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) < 0) {
+            throw std::runtime_error(std::string("listen: ") + std::strerror(errno));
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~StreamServer() {
+        drop();
+        close(listener_);
+    }
+    StreamServer(const StreamServer&) = delete;
+    StreamServer& operator=(const StreamServer&) = delete;
+
+    std::string source() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+
+    // Waits for pose-send to connect; false when it does not within the timeout.
+    bool accept() {
+        pollfd entry{listener_, POLLIN, 0};
+        if (poll(&entry, 1, kReceiveTimeoutMs) <= 0) {
+            return false;
+        }
+        peer_ = ::accept(listener_, nullptr, nullptr);
+        return peer_ >= 0;
+    }
+    void send(const std::string& text) {
+        ASSERT_EQ(::send(peer_, text.data(), text.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(text.size()));
+    }
+    void drop() {
+        if (peer_ >= 0) {
+            close(peer_);
+            peer_ = -1;
+        }
+    }
+
+  private:
+    int listener_ = -1;
+    int peer_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// "MSG,3,...": an airborne position of `hex` at `feet`.
+std::string AirbornePosition(const std::string& hex, const std::string& time, double latitude,
+                             int feet) {
+    return "MSG,3,1,1," + hex + ",1,2024/05/01," + time + ",2024/05/01," + time + ",," +
+           std::to_string(feet) + ",,," + std::to_string(latitude) + ",-6.2,,,0,0,0,0\r\n";
+}
+
+// Reads datagrams until one at `elevation` comes; every elevation read is kept in `seen`.
+bool ElevationArrives(Receiver& receiver, double elevation, std::vector<double>& seen) {
+    for (int i = 0; i < 20000; ++i) {
+        std::optional<std::string> datagram = receiver.receive();
+        if (!datagram) {
+            return false;
+        }
+        std::istringstream numbers(*datagram);
+        double values[6] = {};
+        for (double& value : values) {
+            numbers >> value;
+        }
+        seen.push_back(values[5]);
+        if (std::abs(values[5] - elevation) < 0.01) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A phone's NMEA, dropped; then, on the same port, an ADS-B receiver's SBS-1 of two aircraft,
+// dropped and back again: the poses follow each as it comes, and the last is held between.
+TEST(PoseSendLive, FollowsNmeaThenOneAircraftOfSbsThroughDroppedConnections) {
+    Receiver receiver;
+    StreamServer server;
+    Launch launch;
+    launch.arguments = {"--to",           receiver.destination(),
+                        "--live",         server.source(),
+                        "--aircraft",     "4ca2d1",
+                        "--delay",        "0",
+                        "--rate",         "200",
+                        "--live-timeout", "2"};
+    Child child(launch);
+    std::vector<double> seen;
+    ASSERT_TRUE(server.accept());
+    std::ifstream nmea(std::string(POSE_FLIGHTS_DIR) + "/nmea-new-year.nmea", std::ios::binary);
+    server.send(std::string(std::istreambuf_iterator<char>(nmea), {}));
+    ASSERT_TRUE(ElevationArrives(receiver, 620, seen));
+    server.drop();
+
+    ASSERT_TRUE(server.accept());
+    // Two aircraft, interleaved, as a receiver hears them.
+    server.send(AirbornePosition("3C6444", "12:00:00.000", 51.47, 9000) +
+                AirbornePosition("4CA2D1", "12:00:00.200", 53.4, 35000) +
+                AirbornePosition("3C6444", "12:00:00.600", 51.48, 9025));
+    seen.clear();
+    ASSERT_TRUE(ElevationArrives(receiver, 35000 * 0.3048, seen));
+    // Dropped: the last pose is held while pose-send connects again.
+    server.drop();
+    for (int i = 0; i < 50; ++i) {
+        std::optional<std::string> held = receiver.receive();
+        ASSERT_TRUE(held);
+        EXPECT_NE(held->find(" 10668"), std::string::npos) << *held;
+    }
+    ASSERT_TRUE(server.accept());
+    server.send(AirbornePosition("4CA2D1", "12:00:05.000", 53.41, 35500) +
+                AirbornePosition("3C6444", "12:00:05.100", 51.49, 9050));
+    ASSERT_TRUE(ElevationArrives(receiver, 35500 * 0.3048, seen));
+    for (double elevation : seen) {
+        EXPECT_TRUE(std::abs(elevation - 620) < 0.01 || elevation > 10000)
+            << "a pose of the other aircraft was sent: " << elevation;
+    }
+    // Then silence: --live-timeout counts from the last position of that aircraft.
+    Finished finished = child.finish();
+    EXPECT_EQ(finished.exitStatus, 1) << finished.err;
+    EXPECT_NE(finished.err.find("pose-send: no input for 2"), std::string::npos) << finished.err;
+    EXPECT_NE(finished.out.find("; live from " + server.source() + ": 5 poses received"),
+              std::string::npos)
+        << finished.out;
+}
+
+TEST(PoseSendLive, AnSbsStreamWithoutAircraftIsRefusedAndNothingSent) {
+    Receiver receiver;
+    StreamServer server;
+    Launch launch;
+    launch.arguments = {"--to", receiver.destination(), "--live", server.source()};
+    Child child(launch);
+    ASSERT_TRUE(server.accept());
+    server.send(AirbornePosition("4CA2D1", "12:00:00.200", 53.4, 35000));
+    Finished finished = child.finish();
+    EXPECT_EQ(finished.exitStatus, 2);
+    EXPECT_NE(finished.err.find("pose-send: " + server.source() +
+                                ": the stream is SBS-1 from an ADS-B receiver, which hears many "
+                                "aircraft: follow one with --aircraft ADDRESS or --aircraft "
+                                "CALLSIGN\n"),
+              std::string::npos)
+        << finished.err;
+    EXPECT_FALSE(receiver.receive(0));
 }
 
 }  // namespace

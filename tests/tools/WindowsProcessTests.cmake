@@ -17,6 +17,7 @@ set(pose_send_exe_cases
     ResolvesAHostNameFromTheHostsFile
     NonAsciiFileNamesAndStandardInput
     LiveRelaysStandardInputAndDatagrams
+    LiveFollowsAnAircraftOfATcpStream
     StatusLineOnAConsole
     StartedFromExplorerShowsUsageAndWaitsForAKey)
 set(pose_send_exe_script "${CMAKE_CURRENT_SOURCE_DIR}/PoseSendExeTest.py")

@@ -6,14 +6,14 @@ namespace posesend {
 
 LiveMailbox::LiveMailbox(std::function<double()> clock) : clock_(std::move(clock)) {}
 
-bool LiveMailbox::post(const Pose& pose, std::optional<double> stamp) {
+bool LiveMailbox::post(const Pose& pose, std::optional<double> stamp, bool restart) {
     std::unique_lock<std::mutex> lock(mutex_);
     roomMade_.wait(lock, [this] { return closed_ || arrivals_.size() < kCapacity; });
     if (closed_) {
         return false;
     }
     // Timed after any wait, when the sender can take it.
-    arrivals_.push_back({clock_(), pose, stamp});
+    arrivals_.push_back({clock_(), pose, stamp, restart});
     return true;
 }
 
@@ -28,6 +28,26 @@ void LiveMailbox::drop(const std::string& description) {
 void LiveMailbox::warn(const std::string& warning) {
     std::lock_guard<std::mutex> lock(mutex_);
     warnings_.push_back(warning);
+}
+
+void LiveMailbox::setCondition(std::string condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    condition_ = std::move(condition);
+}
+
+void LiveMailbox::setFollowing(std::string following) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    following_ = std::move(following);
+}
+
+std::string LiveMailbox::condition() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return condition_;
+}
+
+std::string LiveMailbox::following() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return following_;
 }
 
 void LiveMailbox::end() {

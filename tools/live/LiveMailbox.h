@@ -22,6 +22,7 @@ struct LiveArrival {
     double arrival = 0;  // seconds on the sender's clock
     Pose pose;
     std::optional<double> stamp;  // the source's own time of the pose, when it tells one
+    bool restart = false;         // the first of a new connection: its stamps are mapped anew
 };
 
 class LiveMailbox {
@@ -34,10 +35,14 @@ class LiveMailbox {
 
     // --- From an input's thread ---
     // Leaves a pose, timed now; waits while the mailbox is full. False once closed.
-    bool post(const Pose& pose, std::optional<double> stamp = std::nullopt);
+    bool post(const Pose& pose, std::optional<double> stamp = std::nullopt, bool restart = false);
     // Counts something that was not a pose; the first one's description is shown as a warning.
     void drop(const std::string& description);
     void warn(const std::string& warning);
+    // What the input says of itself in the status line: its connection ("connection closed;
+    // again in 2 s"; empty while all is well) and whom it follows ("4CA2D1 RYR1AB").
+    void setCondition(std::string condition);
+    void setFollowing(std::string following);
     // The input has ended: no more poses will come.
     void end();
     // The input cannot go on; the sender stops with this error.
@@ -50,6 +55,8 @@ class LiveMailbox {
     std::uint64_t dropped() const;
     bool ended() const;
     std::optional<PoseSendError> failure() const;
+    std::string condition() const;
+    std::string following() const;
     // Makes post return false from now on, and wakes a post that waits.
     void close();
 
@@ -60,6 +67,8 @@ class LiveMailbox {
     std::deque<LiveArrival> arrivals_;
     std::vector<std::string> warnings_;
     std::uint64_t dropped_ = 0;
+    std::string condition_;
+    std::string following_;
     bool ended_ = false;
     bool closed_ = false;
     std::optional<PoseSendError> failure_;

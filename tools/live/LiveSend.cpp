@@ -11,6 +11,7 @@
 #include "SocketException.h"
 #include "StatusText.h"
 #include "StdinLiveInput.h"
+#include "TcpLiveInput.h"
 #include "TimeText.h"
 #include "UdpLiveInput.h"
 
@@ -41,13 +42,21 @@ std::unique_ptr<LiveInput> MakeLiveInput(const Options& options, bool destinatio
     if (live.kind == LiveKind::standardInput) {
         return std::make_unique<StdinLiveInput>();
     }
+    if (live.kind == LiveKind::tcp) {
+        LiveStreamSettings stream;
+        stream.sourceName = LiveSourceName(live);
+        stream.aircraft = options.aircraft;
+        stream.heights = {options.heights, options.qnh, options.groundElevation,
+                          options.elevationOffset};
+        return std::make_unique<TcpLiveInput>(live.address, live.port, std::move(stream));
+    }
     return std::make_unique<UdpLiveInput>(live.address, live.port);
 }
 
 void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
     const LiveSettings& settings = options.live;
     auto mailbox = std::make_shared<LiveMailbox>(host.now);
-    LiveTimeline timeline(settings.delay);
+    LiveTimeline timeline(settings.delay, settings.kind == LiveKind::tcp);
     LiveStatus status;
     status.source = LiveSourceName(settings);
 
@@ -69,6 +78,11 @@ void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
         double quiet = timeline.silence(now, start);
         double shown = std::max(kShownSilence, status.inputRate ? 3 / *status.inputRate : 0);
         status.silentFor = quiet > shown ? std::optional<double>(quiet) : std::nullopt;
+        status.condition = mailbox->condition();
+        status.following = mailbox->following();
+        status.positionAge = timeline.lastArrival()
+                                 ? std::optional<double>(now - *timeline.lastArrival())
+                                 : std::nullopt;
         status.sent = schedule.sent();
     };
     while (!schedule.done() && !host.stopRequested()) {
@@ -78,7 +92,7 @@ void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
         }
         double now = host.now();
         for (const LiveArrival& arrival : mailbox->take(timeline.room())) {
-            timeline.add(arrival.arrival, arrival.pose, arrival.stamp);
+            timeline.add(arrival.arrival, arrival.pose, arrival.stamp, arrival.restart);
         }
         std::vector<std::string> warnings = mailbox->takeWarnings();
         if (!warnings.empty()) {

@@ -14,7 +14,17 @@ namespace {
     throw PoseSendError(PoseSendError::Kind::usage, message);
 }
 
-constexpr const char* kForms = "udp:[ADDR:]PORT or stdin";
+constexpr const char* kForms = "udp:[ADDR:]PORT, tcp:HOST:PORT or stdin";
+
+std::uint16_t ParsePort(const std::string& portText) {
+    unsigned port = 0;
+    auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (portText.empty() || error != std::errc() || end != portText.data() + portText.size() ||
+        port == 0 || port > 65535) {
+        UsageError("--live: " + Quoted(portText) + " is not a port (1 to 65535)");
+    }
+    return static_cast<std::uint16_t>(port);
+}
 
 }  // namespace
 
@@ -22,6 +32,20 @@ LiveSettings ParseLiveSource(const std::string& text) {
     LiveSettings settings;
     if (text == "stdin") {
         settings.kind = LiveKind::standardInput;
+        return settings;
+    }
+    if (text.starts_with("tcp:")) {
+        std::string rest = text.substr(4);
+        std::size_t colon = rest.rfind(':');
+        if (colon == std::string::npos || colon == 0 || rest.find(':') != colon ||
+            rest.starts_with("[")) {
+            UsageError("--live: " + Quoted(text) +
+                       " names no host and port: give tcp:HOST:PORT, such as "
+                       "tcp:127.0.0.1:30003 (IPv4 or a name)");
+        }
+        settings.kind = LiveKind::tcp;
+        settings.address = rest.substr(0, colon);
+        settings.port = ParsePort(rest.substr(colon + 1));
         return settings;
     }
     if (!text.starts_with("udp:")) {
@@ -39,13 +63,7 @@ LiveSettings ParseLiveSource(const std::string& text) {
                        kForms);
         }
     }
-    unsigned port = 0;
-    auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (portText.empty() || error != std::errc() || end != portText.data() + portText.size() ||
-        port == 0 || port > 65535) {
-        UsageError("--live: " + Quoted(portText) + " is not a port (1 to 65535)");
-    }
-    settings.port = static_cast<std::uint16_t>(port);
+    settings.port = ParsePort(portText);
     return settings;
 }
 
@@ -53,7 +71,8 @@ std::string LiveSourceName(const LiveSettings& settings) {
     if (settings.kind == LiveKind::standardInput) {
         return "stdin";
     }
-    return "udp:" + settings.address + ":" + std::to_string(settings.port);
+    return (settings.kind == LiveKind::tcp ? "tcp:" : "udp:") + settings.address + ":" +
+           std::to_string(settings.port);
 }
 
 void CheckLivePort(const LiveSettings& settings, std::uint16_t destinationPort,

@@ -10,20 +10,22 @@ namespace posesend {
 enum class LiveKind {
     udp,            // datagrams in the plug-in's format
     standardInput,  // stdin: lines of six numbers, or a headed table's rows
+    tcp,            // a text stream to connect to: NMEA 0183 or SBS-1
 };
 
 struct LiveSettings {
     LiveKind kind = LiveKind::udp;
-    std::string address = "127.0.0.1";  // udp: where to listen
+    std::string address = "127.0.0.1";  // udp: where to listen; tcp: the host to connect to
     std::uint16_t port = 0;
     std::optional<double> delay;    // seconds; the default follows the source's rate
     std::optional<double> timeout;  // seconds of silence after which the sender exits
 };
 
-// "udp:[ADDR:]PORT" or "stdin". Throws PoseSendError (usage) naming what is wrong.
+// "udp:[ADDR:]PORT", "tcp:HOST:PORT" or "stdin". Throws PoseSendError (usage) naming what is
+// wrong.
 LiveSettings ParseLiveSource(const std::string& text);
 
-// "udp:127.0.0.1:49004", "stdin".
+// "udp:127.0.0.1:49004", "tcp:192.168.1.30:11123", "stdin".
 std::string LiveSourceName(const LiveSettings& settings);
 
 // Refuses, as a usage error, a port the sender would feed itself on (`destinationPort` when

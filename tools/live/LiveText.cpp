@@ -21,13 +21,32 @@ std::string Sent(const LiveStatus& status) {
     return "sent " + std::to_string(status.sent);
 }
 
+// "following 4CA2D1 RYR12AB, last position 0.8 s ago; ", for a stream that follows one.
+std::string Following(const LiveStatus& status, bool withAge) {
+    if (status.following.empty()) {
+        return {};
+    }
+    std::string text = "following " + status.following;
+    if (withAge && status.positionAge) {
+        text += ", last position " + Fixed(*status.positionAge, 1) + " s ago";
+    }
+    return text + "; ";
+}
+
 }  // namespace
 
 std::string FormatLiveStatus(const LiveStatus& status) {
-    // Short enough for an 80-column terminal with counts of five digits.
+    // Short enough for an 80-column terminal with counts of five digits (a stream's whom and
+    // connection come on top).
+    if (!status.condition.empty()) {
+        return "live " + status.source + ": " + status.condition +
+               (status.received == 0 ? std::string("; ") : ", last pose held; ") +
+               Following(status, true) + Counts(status) + "; " + Sent(status);
+    }
     if (status.received == 0) {
         return "live " + status.source + ": waiting for the first pose, " +
-               std::to_string(status.dropped) + " dropped; " + Sent(status);
+               std::to_string(status.dropped) + " dropped; " + Following(status, false) +
+               Sent(status);
     }
     if (status.ended) {
         return "live " + status.source + " ended, last pose held; " + Counts(status) + "; " +
@@ -35,12 +54,12 @@ std::string FormatLiveStatus(const LiveStatus& status) {
     }
     if (status.silentFor) {
         return "live: no input for " + Fixed(*status.silentFor, 1) + " s, last pose held; " +
-               Counts(status) + "; " + Sent(status);
+               Following(status, false) + Counts(status) + "; " + Sent(status);
     }
     std::string rate = status.inputRate ? Fixed(*status.inputRate, 1) : std::string("-");
     std::string age = status.age ? Fixed(*status.age * 1000, 0) : std::string("-");
-    return "live " + rate + "/s, " + Counts(status) + ", age " + age + " ms, delay " +
-           Fixed(status.delay * 1000, 0) + " ms; " + Sent(status);
+    return "live " + Following(status, true) + rate + "/s, " + Counts(status) + ", age " + age +
+           " ms, delay " + Fixed(status.delay * 1000, 0) + " ms; " + Sent(status);
 }
 
 std::string FormatLiveSummary(const LiveStatus& status) {

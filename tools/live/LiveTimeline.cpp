@@ -7,7 +7,8 @@
 
 namespace posesend {
 
-LiveTimeline::LiveTimeline(std::optional<double> fixedDelay) : fixedDelay_(fixedDelay) {
+LiveTimeline::LiveTimeline(std::optional<double> fixedDelay, bool stampsFollowClock)
+    : fixedDelay_(fixedDelay), stampsFollowClock_(stampsFollowClock) {
     if (fixedDelay_) {
         delay_ = *fixedDelay_;
         delaySettled_ = true;
@@ -55,15 +56,19 @@ double LiveTimeline::silence(double now, double since) const {
     return now - std::max(*lastArrival_, lastDue_.value_or(*lastArrival_));
 }
 
-void LiveTimeline::add(double arrival, const Pose& pose, std::optional<double> stamp) {
+void LiveTimeline::add(double arrival, const Pose& pose, std::optional<double> stamp,
+                       bool restart) {
     ++received_;
     lastArrival_ = arrival;
     double due = arrival;
     if (stamp) {
-        // A stamp that goes back starts a new stream; one that lags far behind the clock is
-        // mapped afresh, so the aircraft follows it instead of waiting for its past.
-        bool restart = !anchorStamp_ || *stamp < lastStamp_ ||
-                       anchorLocal_ + (*stamp - *anchorStamp_) < arrival - kMaxStampLag;
+        // A stamp that goes back starts a new stream; one that lags far behind the clock (or
+        // runs far ahead of it, when stamps follow the clock) is mapped afresh, so that the
+        // aircraft neither waits for its past nor freezes until its future.
+        double mapped = anchorLocal_ + (*stamp - anchorStamp_.value_or(*stamp));
+        restart = restart || !anchorStamp_ || *stamp < lastStamp_ ||
+                  mapped < arrival - kMaxStampLag ||
+                  (stampsFollowClock_ && mapped > arrival + kMaxStampLag);
         if (restart) {
             anchorStamp_ = *stamp;
             anchorLocal_ = arrival;

@@ -37,11 +37,17 @@ class LiveTimeline {
   public:
     // With a fixed delay (seconds, 0 or more), or the default one when none is given. A delay
     // of 0 sends the newest pose as it is, without interpolation.
-    explicit LiveTimeline(std::optional<double> fixedDelay = std::nullopt);
+    // `stampsFollowClock`: the source's stamps keep pace with the local clock (a live stream's
+    // receiver clock), so a stamp more than kMaxStampLag ahead of its arrival is a jump that
+    // restarts the mapping too, not a pose to wait for.
+    explicit LiveTimeline(std::optional<double> fixedDelay = std::nullopt,
+                          bool stampsFollowClock = false);
 
     // A pose that arrived at `arrival` seconds on the local clock; `stamp` is the source's own
     // time of it in seconds, when the source tells one (rising from pose to pose).
-    void add(double arrival, const Pose& pose, std::optional<double> stamp = std::nullopt);
+    // `restart` maps the stamps onto the clock afresh from this pose (a new connection).
+    void add(double arrival, const Pose& pose, std::optional<double> stamp = std::nullopt,
+             bool restart = false);
 
     // The pose to send at `now` (never before the last call's `now`): none before the first
     // pose has arrived.
@@ -76,6 +82,7 @@ class LiveTimeline {
     std::optional<double> medianInterval() const;
 
     std::optional<double> fixedDelay_;
+    bool stampsFollowClock_;
     double delay_ = kMinDelay;
     bool delaySettled_ = false;  // set once the delay is known (a fixed one, or two arrivals)
     std::deque<Sample> samples_;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "TimeText.h"
+#include "NmeaSentence.h"
 
 namespace posesend {
 
@@ -13,7 +13,6 @@ namespace {
 
 constexpr double kDay = 86400;
 constexpr double kUnknown = kUnknownHeading;
-constexpr std::size_t kMaxFields = 40;
 
 struct Fix {
     int line = 0;
@@ -23,74 +22,15 @@ struct Fix {
     Pose pose{0, 0, kUnknown, 0, 0, kUnknown};
 };
 
-// "hhmmss" with an optional fraction: seconds since midnight.
-std::optional<double> SecondOfDay(std::string_view text) {
-    if (text.size() < 6 || (text.size() > 6 && text[6] != '.')) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 0; i < 6; ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return std::nullopt;
-        }
-    }
-    auto pair = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
-    double fraction = 0;
-    if (text.size() > 7) {
-        ParsedNumber parsed = ParseNumber(text.substr(6));
-        if (parsed.status != NumberStatus::ok || text[7] < '0' || text[7] > '9') {
-            return std::nullopt;
-        }
-        fraction = parsed.value;
-    }
-    if (pair(0) > 23 || pair(2) > 59 || pair(4) > 60) {
-        return std::nullopt;
-    }
-    return pair(0) * 3600.0 + pair(2) * 60.0 + pair(4) + fraction;
-}
-
-// "ddmm.mmmm" (latitude, 2 degree digits) or "dddmm.mmmm" and its hemisphere.
-std::optional<double> Angle(std::string_view text, std::string_view hemisphere,
-                            std::size_t degreeDigits, char positive, char negative) {
-    std::size_t point = text.find('.');
-    if (point == std::string_view::npos) {
-        point = text.size();
-    }
-    if (point != degreeDigits + 2 || hemisphere.size() != 1 ||
-        (hemisphere[0] != positive && hemisphere[0] != negative)) {
-        return std::nullopt;
-    }
-    int degrees = 0;
-    for (std::size_t i = 0; i < degreeDigits; ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return std::nullopt;
-        }
-        degrees = degrees * 10 + (text[i] - '0');
-    }
-    std::string_view minuteText = text.substr(degreeDigits);
-    ParsedNumber minutes = ParseNumber(minuteText);
-    if (minutes.status != NumberStatus::ok || minuteText[0] < '0' || minuteText[0] > '9' ||
-        minutes.value >= 60) {
-        return std::nullopt;
-    }
-    double value = degrees + minutes.value / 60;
-    if (value > (degreeDigits == 2 ? 90 : 180)) {
-        return std::nullopt;
-    }
-    return hemisphere[0] == negative ? -value : value;
-}
-
 class NmeaParser {
   public:
     explicit NmeaParser(ReadResult& result) : result_(result) {}
     void run(std::string_view text);
 
   private:
-    void readSentence(int line, std::string_view sentence);
-    void readRmc(int line);
-    void readGga(int line);
+    void readSentence(int line, std::string_view text);
     // The fix of this sentence's time, a new one when the time differs from the last.
-    Fix* fixAt(int line);
-    bool readPosition(int line, std::size_t at, Fix& fix);
+    Fix& fixAt(int line, const NmeaSentence& sentence);
     void skip(int line, std::uint64_t& count) {
         ++count;
         firstSkipped_ = firstSkipped_ == 0 ? line : firstSkipped_;
@@ -98,7 +38,6 @@ class NmeaParser {
     void finish();
 
     ReadResult& result_;
-    std::vector<std::string_view> fields_;
     std::vector<Fix> fixes_;
     bool hasCourse_ = false;
     std::uint64_t badChecksums_ = 0;
@@ -107,168 +46,50 @@ class NmeaParser {
     int firstSkipped_ = 0;
 };
 
-Fix* NmeaParser::fixAt(int line) {
-    std::string_view written = fields_[1];
-    if (!fixes_.empty() && fixes_.back().time == written) {
-        return &fixes_.back();
-    }
-    std::optional<double> second = SecondOfDay(written);
-    if (!second) {
-        result_.error(line, std::string(fields_[0].substr(2)) + " sentence: the time " +
-                                Quoted(written) + " is not hhmmss.ss");
-        return nullptr;
+Fix& NmeaParser::fixAt(int line, const NmeaSentence& sentence) {
+    if (!fixes_.empty() && fixes_.back().time == sentence.time) {
+        return fixes_.back();
     }
     Fix& fix = fixes_.emplace_back();
     fix.line = line;
-    fix.time = written;
-    fix.secondOfDay = *second;
-    return &fix;
+    fix.time = sentence.time;
+    fix.secondOfDay = sentence.secondOfDay;
+    return fix;
 }
 
-bool NmeaParser::readPosition(int line, std::size_t at, Fix& fix) {
-    std::optional<double> latitude = Angle(fields_[at], fields_[at + 1], 2, 'N', 'S');
-    std::optional<double> longitude = Angle(fields_[at + 2], fields_[at + 3], 3, 'E', 'W');
-    std::string type(fields_[0].substr(2));
-    if (!latitude) {
-        result_.error(line,
-                      type + " sentence: the latitude " +
-                          Quoted(std::string(fields_[at]) + "," + std::string(fields_[at + 1])) +
-                          " is not ddmm.mmmm and N or S");
-        return false;
-    }
-    if (!longitude) {
-        result_.error(
-            line, type + " sentence: the longitude " +
-                      Quoted(std::string(fields_[at + 2]) + "," + std::string(fields_[at + 3])) +
-                      " is not dddmm.mmmm and E or W");
-        return false;
-    }
-    fix.pose.latitude = *latitude;
-    fix.pose.longitude = *longitude;
-    return true;
-}
-
-void NmeaParser::readRmc(int line) {
-    if (fields_.size() < 10) {
-        result_.error(line, "RMC sentence of " + std::to_string(fields_.size()) +
-                                " fields, fewer than the 10 up to its date");
-        return;
-    }
-    if (fields_[2] == "V") {
-        skip(line, voids_);
-        return;
-    }
-    if (fields_[2] != "A") {
-        result_.error(line, "RMC sentence: the status " + Quoted(fields_[2]) + " is not A or V");
-        return;
-    }
-    std::string_view date = fields_[9];
-    std::optional<long long> days;
-    if (date.size() == 6 && date.find_first_not_of("0123456789") == std::string_view::npos) {
-        int year = (date[4] - '0') * 10 + (date[5] - '0');
-        days = DaysSinceEpoch(year < 80 ? 2000 + year : 1900 + year,
-                              (date[2] - '0') * 10 + (date[3] - '0'),
-                              (date[0] - '0') * 10 + (date[1] - '0'));
-    }
-    if (!days) {
-        result_.error(line, "RMC sentence: the date " + Quoted(date) + " is not ddmmyy");
-        return;
-    }
-    double course = kUnknown;
-    if (!fields_[8].empty()) {
-        ParsedNumber parsed = ParseNumber(fields_[8]);
-        if (parsed.status != NumberStatus::ok || parsed.value < 0 || parsed.value > 360) {
-            result_.error(line, "RMC sentence: the course " + Quoted(fields_[8]) +
-                                    " is not degrees from 0 to 360");
-            return;
-        }
-        course = parsed.value;
-    }
-    Fix* fix = fixAt(line);
-    if (fix == nullptr || !readPosition(line, 3, *fix)) {
-        return;
-    }
-    fix->days = days;
-    fix->pose.heading = course;
-    hasCourse_ = hasCourse_ || !std::isnan(course);
-}
-
-void NmeaParser::readGga(int line) {
-    if (fields_.size() < 10) {
-        result_.error(line, "GGA sentence of " + std::to_string(fields_.size()) +
-                                " fields, fewer than the 10 up to its altitude");
-        return;
-    }
-    if (fields_[6].empty() || fields_[6] == "0") {
-        skip(line, withoutFix_);
-        return;
-    }
-    ParsedNumber altitude = ParseNumber(fields_[9]);
-    if (altitude.status != NumberStatus::ok ||
-        (fields_.size() > 10 && !fields_[10].empty() && fields_[10] != "M")) {
-        result_.error(line, "GGA sentence: the altitude " + Quoted(fields_[9]) +
-                                " is not a number of metres");
-        return;
-    }
-    Fix* fix = fixAt(line);
-    if (fix == nullptr || !readPosition(line, 2, *fix)) {
-        return;
-    }
-    fix->pose.elevation = altitude.value;
-}
-
-void NmeaParser::readSentence(int line, std::string_view sentence) {
-    if (sentence.starts_with('!')) {
-        return;  // encapsulated data such as AIS: no fixes of ours
-    }
-    if (!sentence.starts_with('$')) {
-        result_.error(line, "not an NMEA sentence: " + Quoted(sentence.substr(0, 40)) +
-                                " does not start with \"$\"");
-        return;
-    }
-    std::string_view body = sentence.substr(1);
-    if (std::size_t star = body.find('*'); star != std::string_view::npos) {
-        unsigned sum = 0;
-        for (char c : body.substr(0, star)) {
-            sum ^= static_cast<unsigned char>(c);
-        }
-        std::string_view written = body.substr(star + 1);
-        unsigned given = 0;
-        bool hex = written.size() == 2;
-        for (char c : written) {
-            int digit = c >= '0' && c <= '9'   ? c - '0'
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                               : -1;
-            hex = hex && digit >= 0;
-            given = given * 16 + static_cast<unsigned>(digit < 0 ? 0 : digit);
-        }
-        if (!hex || given != sum) {
-            skip(line, badChecksums_);
-            return;
-        }
-        body = body.substr(0, star);
-    }
-    // Sentences have at most 82 characters: a line of a million commas is not split further.
-    fields_.clear();
-    std::size_t start = 0;
-    while (fields_.size() < kMaxFields) {
-        std::size_t comma = body.find(',', start);
-        fields_.push_back(body.substr(start, comma - start));
-        if (comma == std::string_view::npos) {
+void NmeaParser::readSentence(int line, std::string_view text) {
+    NmeaSentence sentence = ParseNmeaSentence(text);
+    switch (sentence.kind) {
+        case NmeaSentence::Kind::rmc: {
+            Fix& fix = fixAt(line, sentence);
+            fix.days = sentence.days;
+            fix.pose.latitude = sentence.latitude;
+            fix.pose.longitude = sentence.longitude;
+            fix.pose.heading = sentence.course;
+            hasCourse_ = hasCourse_ || !std::isnan(sentence.course);
             break;
         }
-        start = comma + 1;
-    }
-    // "$GPRMC", "$GNGGA": a talker of two letters and the type; "$P..." is proprietary.
-    std::string_view address = fields_[0];
-    if (address.size() != 5 || address.starts_with('P')) {
-        return;
-    }
-    if (address.ends_with("RMC")) {
-        readRmc(line);
-    } else if (address.ends_with("GGA")) {
-        readGga(line);
+        case NmeaSentence::Kind::gga: {
+            Fix& fix = fixAt(line, sentence);
+            fix.pose.latitude = sentence.latitude;
+            fix.pose.longitude = sentence.longitude;
+            fix.pose.elevation = sentence.altitude;
+            break;
+        }
+        case NmeaSentence::Kind::badChecksum:
+            skip(line, badChecksums_);
+            break;
+        case NmeaSentence::Kind::voidStatus:
+            skip(line, voids_);
+            break;
+        case NmeaSentence::Kind::withoutFix:
+            skip(line, withoutFix_);
+            break;
+        case NmeaSentence::Kind::error:
+            result_.error(line, std::move(sentence.error));
+            break;
+        case NmeaSentence::Kind::other:
+            break;
     }
 }
 

@@ -1,0 +1,185 @@
+// The TCP stream input against a real server on loopback (the socket layer's ListenSocket):
+// an NMEA stream, a drop, an SBS-1 stream of two aircraft; and the waits between attempts to
+// connect, on a pause the test controls. Every wait is bounded so that a broken input fails
+// the test instead of hanging it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ListenSocket.h"
+#include "LiveMailbox.h"
+#include "SocketException.h"
+#include "TcpLiveInput.h"
+
+namespace posesend {
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(20);
+
+std::string Fixture(const std::string& name) {
+    std::ifstream file(std::string(POSE_FLIGHTS_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::shared_ptr<LiveMailbox> MakeMailbox() {
+    auto start = std::chrono::steady_clock::now();
+    return std::make_shared<LiveMailbox>([start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+}
+
+std::vector<LiveArrival> TakeUntil(LiveMailbox& mailbox, std::size_t count) {
+    std::vector<LiveArrival> taken;
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (taken.size() < count && !mailbox.failure() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::vector<LiveArrival> more = mailbox.take(1000);
+        taken.insert(taken.end(), more.begin(), more.end());
+        if (more.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    return taken;
+}
+
+// Accepts one connection, sends `text` in pieces that split lines, and drops it. An input that
+// hangs up early (one that refuses the stream) ends the sending.
+void Serve(ListenSocket& server, const std::string& text) {
+    std::unique_ptr<StreamSocket> peer = server.acceptPeer();
+    try {
+        for (std::size_t at = 0; at < text.size(); at += 37) {
+            std::string piece = text.substr(at, 37);
+            peer->sendBytes(piece.data(), static_cast<int>(piece.size()));
+        }
+    } catch (const SocketException&) {
+    }
+}
+
+LiveStreamSettings Settings(std::uint16_t port, const std::string& aircraft) {
+    return {"tcp:127.0.0.1:" + std::to_string(port), aircraft, {}};
+}
+
+TEST(TcpLiveInput, FollowsAnNmeaStreamThenAnSbsStreamThroughADroppedConnection) {
+    ListenSocket server("127.0.0.1", 0, 4);
+    std::uint16_t port = server.localPort();
+    TcpLiveInput input("127.0.0.1", port, Settings(port, "4CA2D1"));
+    auto mailbox = MakeMailbox();
+    input.start(mailbox);
+
+    Serve(server, Fixture("nmea-new-year.nmea"));
+    std::vector<LiveArrival> nmea = TakeUntil(*mailbox, 3);
+    ASSERT_EQ(nmea.size(), 3u);
+    EXPECT_EQ(nmea[0].pose.elevation, 600);
+    EXPECT_EQ(nmea[2].pose.elevation, 620);
+    // The first pose of a connection maps the stamps onto the clock again.
+    EXPECT_TRUE(nmea[0].restart);
+    EXPECT_FALSE(nmea[1].restart || nmea[2].restart);
+    ASSERT_TRUE(nmea[0].stamp && nmea[1].stamp);
+    EXPECT_NEAR(*nmea[1].stamp - *nmea[0].stamp, 0.7, 1e-6);
+
+    // The server comes back (the input tries again after 0.5 s) with an ADS-B receiver's
+    // messages of two aircraft; the one asked for is followed.
+    Serve(server, Fixture("sbs1-two-aircraft.sbs"));
+    std::vector<LiveArrival> sbs = TakeUntil(*mailbox, 3);
+    ASSERT_EQ(sbs.size(), 3u);
+    EXPECT_TRUE(sbs[0].restart);
+    for (const LiveArrival& arrival : sbs) {
+        EXPECT_NEAR(arrival.pose.latitude, 53.4, 0.01);  // never the other aircraft at 51.47
+    }
+    EXPECT_NEAR(sbs[2].pose.elevation, 35050 * 0.3048, 1e-6);
+    EXPECT_EQ(mailbox->following(), "4CA2D1 RYR12AB");
+    EXPECT_EQ(mailbox->dropped(), 3u);  // the NMEA stream's three skipped sentences
+    EXPECT_FALSE(mailbox->failure());
+    input.stop();
+}
+
+TEST(TcpLiveInput, AnSbsStreamWithoutAircraftFailsTheInput) {
+    ListenSocket server("127.0.0.1", 0, 4);
+    std::uint16_t port = server.localPort();
+    TcpLiveInput input("127.0.0.1", port, Settings(port, ""));
+    auto mailbox = MakeMailbox();
+    input.start(mailbox);
+    Serve(server, Fixture("sbs1-two-aircraft.sbs"));
+    EXPECT_TRUE(TakeUntil(*mailbox, 1).empty());
+    ASSERT_TRUE(mailbox->failure());
+    EXPECT_EQ(mailbox->failure()->kind(), PoseSendError::Kind::usage);
+    input.stop();
+}
+
+// The waits the input asks for, and what it says meanwhile, with no time passing at all.
+TEST(TcpLiveInput, BacksOffFromHalfASecondToTenAndStartsAgainOnceAConnectionBroughtLines) {
+    std::uint16_t port = 0;
+    {
+        ListenSocket probe("127.0.0.1", 0, 1);
+        port = probe.localPort();
+    }  // closed: connecting is refused until the test listens there again
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<double> waits;
+    std::vector<std::string> conditions;
+    std::unique_ptr<ListenSocket> server;
+    std::shared_ptr<LiveMailbox> mailbox = MakeMailbox();
+    TcpLiveInput input("127.0.0.1", port, Settings(port, ""), [&](double seconds) {
+        std::lock_guard<std::mutex> lock(mutex);
+        waits.push_back(seconds);
+        conditions.push_back(mailbox->condition());
+        if (waits.size() == 7) {
+            server = std::make_unique<ListenSocket>("127.0.0.1", port, 4);
+        }
+        changed.notify_all();
+        return waits.size() < 8;
+    });
+    input.start(mailbox);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, kPatience, [&] { return server != nullptr; }));
+    }
+    Serve(*server, Fixture("nmea-gga-only.nmea"));
+    EXPECT_EQ(TakeUntil(*mailbox, 3).size(), 3u);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, kPatience, [&] { return waits.size() == 8; }));
+    }
+    input.stop();
+    EXPECT_EQ(waits, (std::vector<double>{0.5, 1, 2, 4, 8, 10, 10, 0.5}));
+    // The system's words for the refusal differ; the layer's and ours do not.
+    auto says = [](const std::string& condition, const std::string& start, const std::string& end) {
+        return condition.starts_with(start) && condition.ends_with(end);
+    };
+    EXPECT_TRUE(says(conditions[0], "Connect failed (connect()): ", "; again in 0.5 s"))
+        << conditions[0];
+    EXPECT_TRUE(says(conditions[5], "Connect failed (connect()): ", "; again in 10 s"))
+        << conditions[5];
+    EXPECT_EQ(conditions[7], "connection closed; again in 0.5 s");
+}
+
+TEST(TcpLiveInput, StopsWhileWaitingToConnectAgain) {
+    std::uint16_t port = 0;
+    {
+        ListenSocket probe("127.0.0.1", 0, 1);
+        port = probe.localPort();
+    }
+    TcpLiveInput input("127.0.0.1", port, Settings(port, ""));
+    auto mailbox = MakeMailbox();
+    input.start(mailbox);
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (mailbox->condition().find("; again in") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_NE(mailbox->condition().find("; again in"), std::string::npos);
+    input.stop();  // returns without waiting out the back-off
+}
+
+}  // namespace
+}  // namespace posesend

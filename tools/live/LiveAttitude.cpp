@@ -1,0 +1,122 @@
+#include "LiveAttitude.h"
+
+#include <GeographicLib/Geodesic.hpp>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "Angles.h"
+#include "Attitude.h"
+#include "Orbit.h"
+
+namespace posesend {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180;
+// At high rates the fit takes every n-th fix, so that a 10 Hz stream costs what a 2 Hz one does.
+constexpr std::size_t kMaxFitFixes = 20;
+
+// value(t) ~ c0 + c1 t + c2 t^2 by least squares; c2 is 0 through fewer than three times.
+std::array<double, 3> FitParabola(const std::vector<double>& t, const std::vector<double>& v) {
+    double s[5] = {};
+    double r[3] = {};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        double power = 1;
+        for (int k = 0; k < 5; ++k) {
+            s[k] += power;
+            if (k < 3) {
+                r[k] += power * v[i];
+            }
+            power *= t[i];
+        }
+    }
+    // The normal equations by Cramer's rule: three unknowns.
+    auto det3 = [](double a, double b, double c, double d, double e, double f, double g, double h,
+                   double i) {
+        return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    };
+    double d = det3(s[0], s[1], s[2], s[1], s[2], s[3], s[2], s[3], s[4]);
+    if (t.size() >= 3 && std::abs(d) > 1e-12 * std::max(1.0, s[4] * s[4] * s[0])) {
+        return {det3(r[0], s[1], s[2], r[1], s[2], s[3], r[2], s[3], s[4]) / d,
+                det3(s[0], r[0], s[2], s[1], r[1], s[3], s[2], r[2], s[4]) / d,
+                det3(s[0], s[1], r[0], s[1], s[2], r[1], s[2], s[3], r[2]) / d};
+    }
+    double spread = s[0] * s[2] - s[1] * s[1];
+    if (spread <= 0) {
+        return {s[0] > 0 ? r[0] / s[0] : 0, 0, 0};
+    }
+    double slope = (s[0] * r[1] - s[1] * r[0]) / spread;
+    return {(r[0] - slope * s[1]) / s[0], slope, 0};
+}
+
+}  // namespace
+
+void LiveAttitude::clear() {
+    fixes_.clear();
+}
+
+Pose LiveAttitude::add(double time, const Pose& position, std::optional<double> heading) {
+    if (!fixes_.empty() && fixes_.back().time >= time) {
+        fixes_.clear();  // a time that does not rise: a stream that started again
+    }
+    while (!fixes_.empty() && fixes_.front().time < time - kAttitudeWindow) {
+        fixes_.pop_front();
+    }
+    fixes_.push_back({time, position.latitude, position.longitude, position.elevation});
+
+    Pose pose = position;
+    pose.pitch = 0;
+    pose.roll = 0;
+    pose.heading = heading ? *heading : heldHeading_;
+    if (fixes_.size() < 2) {
+        heldHeading_ = pose.heading;
+        return pose;
+    }
+
+    // East and north of the newest fix in metres, times from the window's middle.
+    const GeographicLib::Geodesic& earth = GeographicLib::Geodesic::WGS84();
+    std::size_t stride = (fixes_.size() + kMaxFitFixes - 1) / kMaxFitFixes;
+    double middle = (fixes_.front().time + time) / 2;
+    std::vector<double> t;
+    std::vector<double> east;
+    std::vector<double> north;
+    std::vector<double> up;
+    for (std::size_t i = fixes_.size(); i-- > 0;) {
+        if ((fixes_.size() - 1 - i) % stride != 0 && i != 0) {
+            continue;
+        }
+        const Fix& fix = fixes_[i];
+        double distance = 0;
+        double azimuth = 0;
+        double backAzimuth = 0;
+        earth.Inverse(position.latitude, position.longitude, fix.latitude, fix.longitude, distance,
+                      azimuth, backAzimuth);
+        t.push_back(fix.time - middle);
+        east.push_back(distance * std::sin(azimuth * kDegree));
+        north.push_back(distance * std::cos(azimuth * kDegree));
+        up.push_back(fix.elevation - position.elevation);
+    }
+    std::array<double, 3> e = FitParabola(t, east);
+    std::array<double, 3> n = FitParabola(t, north);
+    std::array<double, 3> u = FitParabola(t, up);
+    // At the middle (t = 0): velocity c1, acceleration 2 c2.
+    double speed = std::hypot(e[1], n[1]);
+    if (speed < kHoldSpeed) {
+        heldHeading_ = pose.heading;
+        return pose;
+    }
+    if (!heading) {
+        pose.heading = Compass(std::atan2(e[1], n[1]) / kDegree);
+    }
+    heldHeading_ = pose.heading;
+    pose.pitch = std::atan2(u[1], speed) / kDegree;
+    // The course's rate of change, clockwise (a right turn) positive.
+    double turnRate = (n[1] * 2 * e[2] - e[1] * 2 * n[2]) / (speed * speed);
+    pose.roll = std::atan(speed * turnRate / kStandardGravity) / kDegree;
+    return pose;
+}
+
+}  // namespace posesend

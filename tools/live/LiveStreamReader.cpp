@@ -1,0 +1,146 @@
+#include "LiveStreamReader.h"
+
+#include <utility>
+
+#include "Geoid.h"
+#include "PoseText.h"
+
+namespace posesend {
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool LooksLikeSbsLine(std::string_view line) {
+    for (std::string_view kind : {"MSG,", "SEL,", "ID,", "AIR,", "STA,", "CLK,"}) {
+        if (line.starts_with(kind)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+LiveStreamReader::LiveStreamReader(LiveStreamSettings settings) : settings_(std::move(settings)) {}
+
+void LiveStreamReader::restart() {
+    content_ = StreamContent::unknown;
+    nmea_.restart();
+    lineNumber_ = 0;
+}
+
+std::string LiveStreamReader::following() const {
+    switch (content_) {
+        case StreamContent::nmea:
+            return nmea_.talker().empty() ? "NMEA fixes" : "NMEA fixes (" + nmea_.talker() + ")";
+        case StreamContent::sbs:
+            return sbs_ ? sbs_->following() : std::string();
+        case StreamContent::unknown:
+            break;
+    }
+    return {};
+}
+
+LiveStreamLine LiveStreamReader::read(std::string_view line) {
+    LiveStreamLine result;
+    ++lineNumber_;
+    line = Trimmed(line);
+    if (line.empty()) {
+        return result;
+    }
+    std::string where = settings_.sourceName + ": ";
+    if (content_ == StreamContent::unknown) {
+        if (line.starts_with('$') || line.starts_with('!')) {
+            content_ = StreamContent::nmea;
+        } else if (LooksLikeSbsLine(line)) {
+            if (settings_.aircraft.empty()) {
+                throw PoseSendError(PoseSendError::Kind::usage,
+                                    where +
+                                        "the stream is SBS-1 from an ADS-B receiver, which hears "
+                                        "many aircraft: follow one with --aircraft ADDRESS or "
+                                        "--aircraft CALLSIGN");
+            }
+            content_ = StreamContent::sbs;
+            if (!sbs_) {
+                sbs_.emplace(settings_.aircraft);
+            }
+        } else {
+            result.dropped = where + "dropped a line that is neither an NMEA sentence nor an " +
+                             "SBS-1 message: " + Quoted(line.substr(0, 40));
+            return result;
+        }
+    }
+    if (content_ == StreamContent::nmea) {
+        NmeaStreamLine read = nmea_.read(line);
+        if (!read.skipped.empty()) {
+            result.dropped = where + "skipped " + read.skipped + ": " + Quoted(line.substr(0, 40));
+        }
+        for (const StreamFix& fix : read.fixes) {
+            place(fix, result);
+        }
+        return result;
+    }
+    SbsStreamLine read = sbs_->read(line);
+    if (!read.error.empty()) {
+        result.dropped = where + "dropped a line: " + read.error;
+    } else if (read.fix) {
+        place(*read.fix, result);
+    }
+    return result;
+}
+
+void LiveStreamReader::place(const StreamFix& fix, LiveStreamLine& result) {
+    std::string where = settings_.sourceName + ": ";
+    const HeightSettings& heights = settings_.heights;
+    std::optional<double> seaLevel;
+    if (fix.height && !fix.onGround) {
+        switch (heights.datum.value_or(fix.datum)) {
+            case HeightDatum::seaLevel:
+                seaLevel = *fix.height;
+                break;
+            case HeightDatum::ellipsoid:
+                seaLevel = *fix.height - Egm96().height(fix.latitude, fix.longitude);
+                break;
+            case HeightDatum::pressure:
+                seaLevel =
+                    heights.qnh ? PressureToSeaLevel(*fix.height, *heights.qnh) : *fix.height;
+                break;
+        }
+        lastHeight_ = seaLevel;
+    } else if (fix.onGround) {
+        // On the ground: the elevation given, else the aircraft's last height (never 0).
+        seaLevel = heights.groundElevation ? heights.groundElevation : lastHeight_;
+        if (!seaLevel) {
+            result.dropped = where + "dropped a surface position without a height: " +
+                             "--ground-elevation M places the aircraft on the ground there";
+            return;
+        }
+    } else if (content_ == StreamContent::nmea && !nmea_.givesHeights() &&
+               heights.elevationOffset) {
+        seaLevel = 0;  // RMC alone: at the offset, as a log of RMC alone plays
+    } else {
+        result.dropped =
+            where + (content_ == StreamContent::nmea && !nmea_.givesHeights()
+                         ? "dropped a fix without a height: RMC sentences give none, and no GGA "
+                           "came; --elevation-offset M places the fixes at M metres"
+                         : "dropped a fix without a height");
+        return;
+    }
+    if (lastStamp_ && fix.stamp <= *lastStamp_ && fix.stamp > *lastStamp_ - 1) {
+        return;  // a repeat of the position before, or one a little out of order
+    }
+    lastStamp_ = fix.stamp;
+    Pose position{
+        0, 0, 0, fix.latitude, fix.longitude, *seaLevel + heights.elevationOffset.value_or(0)};
+    result.poses.push_back(attitude_.add(fix.stamp, position, fix.heading));
+    result.stamps.push_back(fix.stamp);
+}
+
+}  // namespace posesend

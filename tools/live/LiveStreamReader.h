@@ -1,0 +1,63 @@
+// The lines of a live text stream (--live tcp:HOST:PORT) made poses: NMEA 0183 or SBS-1, told
+// by the first line that is either; heights taken to sea level as a file's are (--heights,
+// --qnh, --ground-elevation, --elevation-offset); the attitude the stream does not give derived
+// from its past fixes (LiveAttitude).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Heights.h"
+#include "LiveAttitude.h"
+#include "NmeaStream.h"
+#include "PoseSendError.h"
+#include "SbsStream.h"
+
+namespace posesend {
+
+struct LiveStreamSettings {
+    std::string sourceName;  // "tcp:127.0.0.1:30003", which starts every message
+    std::string aircraft;    // --aircraft; an SBS-1 stream is refused without it
+    HeightSettings heights;
+};
+
+struct LiveStreamLine {
+    std::vector<Pose> poses;  // with the stream's stamps below, oldest first
+    std::vector<double> stamps;
+    std::string dropped;  // why the line (or a fix of it) was dropped, when it was
+};
+
+enum class StreamContent { unknown, nmea, sbs };
+
+class LiveStreamReader {
+  public:
+    explicit LiveStreamReader(LiveStreamSettings settings);
+
+    // One line without its line end. Throws PoseSendError (usage) for an SBS-1 stream without
+    // --aircraft.
+    LiveStreamLine read(std::string_view line);
+
+    // A new connection: its content is told again from its first lines.
+    void restart();
+
+    StreamContent content() const { return content_; }
+    // Whom the stream is followed for: "4CA2D1 RYR1AB", "NMEA fixes (GN)"; empty until told.
+    std::string following() const;
+
+  private:
+    void place(const StreamFix& fix, LiveStreamLine& result);
+
+    LiveStreamSettings settings_;
+    StreamContent content_ = StreamContent::unknown;
+    NmeaStream nmea_;
+    std::optional<SbsStream> sbs_;
+    LiveAttitude attitude_;
+    std::optional<double> lastHeight_;  // metres above sea level, before the offset
+    std::optional<double> lastStamp_;
+    int lineNumber_ = 0;  // on this connection
+};
+
+}  // namespace posesend
