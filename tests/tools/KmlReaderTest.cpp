@@ -170,7 +170,17 @@ TEST(KmlReader, RefusesBadFilesNamingTheLine) {
         std::string text;
         std::string message;
     };
+    std::string latin1 =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<kml "
+        "xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">"
+        "\n<Placemark>\n";
+    for (int i = 0; i < 50; ++i) {
+        latin1 += "<name>Z\xfcrich</name>\n";
+    }
     const Case cases[] = {
+        // Latin-1 as the declaration says, the problem on the file's own line.
+        {latin1 + "<gx:Track>\n" + good + fix("2024-05-01T12:00:01Z", "11 95 600") + tail,
+         "f.kml:56: latitude: 95 is outside -90 to 90"},
         {head + good + "<when>2024-05-01T12:00:01Z</when>\n" + tail,
          "f.kml:4: gx:Track with 2 <when>, 1 <gx:coord> and 0 <gx:angles>: it needs one "
          "<gx:coord> per <when>"},

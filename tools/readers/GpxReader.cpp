@@ -185,17 +185,10 @@ void GpxParser::run(const pugi::xml_document& document) {
 
 ReadResult ReadGpx(std::string_view file) {
     ReadResult result;
-    std::string converted;
-    std::string_view text = XmlAsUtf8(file, converted);
-    pugi::xml_document document;
-    pugi::xml_parse_result parsed =
-        document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!parsed) {
-        result.error(LineTable(text).lineOf(parsed.offset),
-                     std::string("malformed XML: ") + parsed.description());
-        return result;
+    XmlFile xml;
+    if (LoadXml(file, xml, result)) {
+        GpxParser(xml.text, result).run(xml.document);
     }
-    GpxParser(text, result).run(document);
     return result;
 }
 

@@ -502,17 +502,12 @@ void KmlParser::run(const pugi::xml_document& document) {
 
 }  // namespace
 
-ReadResult ReadKml(std::string_view text) {
+ReadResult ReadKml(std::string_view file) {
     ReadResult result;
-    pugi::xml_document document;
-    pugi::xml_parse_result parsed =
-        document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
-    if (!parsed) {
-        result.error(LineTable(text).lineOf(parsed.offset),
-                     std::string("malformed XML: ") + parsed.description());
-        return result;
+    XmlFile xml;
+    if (LoadXml(file, xml, result)) {
+        KmlParser(xml.text, result).run(xml.document);
     }
-    KmlParser(text, result).run(document);
     return result;
 }
 

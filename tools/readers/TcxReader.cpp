@@ -164,17 +164,12 @@ void TcxParser::run(const pugi::xml_document& document) {
 
 }  // namespace
 
-ReadResult ReadTcx(std::string_view text) {
+ReadResult ReadTcx(std::string_view file) {
     ReadResult result;
-    pugi::xml_document document;
-    pugi::xml_parse_result parsed =
-        document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
-    if (!parsed) {
-        result.error(LineTable(text).lineOf(parsed.offset),
-                     std::string("malformed XML: ") + parsed.description());
-        return result;
+    XmlFile xml;
+    if (LoadXml(file, xml, result)) {
+        TcxParser(xml.text, result).run(xml.document);
     }
-    TcxParser(text, result).run(document);
     return result;
 }
 

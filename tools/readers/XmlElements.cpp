@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "XmlText.h"
+
 namespace posesend {
 
 namespace {
@@ -180,6 +182,18 @@ std::string_view ElementText(pugi::xml_node element, std::string& pieces) {
         }
     }
     return pieces;
+}
+
+bool LoadXml(std::string_view file, XmlFile& xml, ReadResult& result) {
+    xml.text = XmlAsUtf8(file, xml.converted);
+    pugi::xml_parse_result parsed = xml.document.load_buffer(
+        xml.text.data(), xml.text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        result.error(LineTable(xml.text).lineOf(parsed.offset),
+                     std::string("malformed XML: ") + parsed.description());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace posesend

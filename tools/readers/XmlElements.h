@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "Recording.h"
+
 namespace posesend {
 
 using XmlNamespaces = std::span<const std::string_view>;
@@ -25,6 +27,17 @@ inline constexpr std::string_view kUnboundPrefixNamespace = "(unbound prefix)";
 // file's): one declared ISO-8859-1 (or Latin-1) is converted into `converted`; any other is
 // taken as UTF-8 as it is.
 std::string_view XmlAsUtf8(std::string_view text, std::string& converted);
+
+// A file parsed as every XML reader parses it: made UTF-8 by XmlAsUtf8, so that the document's
+// offsets are the text's and its lines the file's.
+struct XmlFile {
+    std::string converted;
+    std::string_view text;
+    pugi::xml_document document;
+};
+
+// Parses `file` into `xml`. False, with the error and its line in `result`, for malformed XML.
+bool LoadXml(std::string_view file, XmlFile& xml, ReadResult& result);
 
 // "trkpt" for <o:trkpt>.
 std::string_view LocalName(pugi::xml_node element);
