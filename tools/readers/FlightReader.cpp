@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "GpxReader.h"
 #include "Gunzip.h"
@@ -62,6 +63,11 @@ const TableDialect* DialectOf(FlightFormat format) {
         }
     }
     return nullptr;
+}
+
+bool IsZip(std::string_view bytes) {
+    // A zip's local file header, or the end of an empty zip.
+    return bytes.starts_with("PK\x03\x04") || bytes.starts_with("PK\x05\x06");
 }
 
 char Lower(char c) {
@@ -141,8 +147,7 @@ std::optional<FlightFormat> FlightFormatNamed(std::string_view name) {
 }
 
 FlightFormat DetectFormat(std::string_view text, std::string_view path) {
-    // A zip's local file header, or the end of an empty zip.
-    if (text.starts_with("PK\x03\x04") || text.starts_with("PK\x05\x06")) {
+    if (IsZip(text)) {
         return FlightFormat::kmz;
     }
     if (text.starts_with(kByteOrderMark)) {
@@ -184,33 +189,19 @@ FlightFormat DetectFormat(std::string_view text, std::string_view path) {
     if (LooksLikeIgc(text)) {
         return FlightFormat::igc;
     }
-    if (EndsWith(path, ".gpx")) {
-        return FlightFormat::gpx;
-    }
-    if (EndsWith(path, ".igc")) {
-        return FlightFormat::igc;
-    }
-    if (EndsWith(path, ".nmea")) {
-        return FlightFormat::nmea;
-    }
-    if (EndsWith(path, ".kml")) {
-        return FlightFormat::kml;
-    }
-    if (EndsWith(path, ".kmz")) {
-        return FlightFormat::kmz;
-    }
-    if (EndsWith(path, ".tcx")) {
-        return FlightFormat::tcx;
+    constexpr std::pair<std::string_view, FlightFormat> kNameEndings[] = {
+        {".gpx", FlightFormat::gpx}, {".igc", FlightFormat::igc}, {".nmea", FlightFormat::nmea},
+        {".kml", FlightFormat::kml}, {".kmz", FlightFormat::kmz}, {".tcx", FlightFormat::tcx},
+    };
+    for (const auto& [ending, format] : kNameEndings) {
+        if (EndsWith(path, ending)) {
+            return format;
+        }
     }
     return FlightFormat::table;
 }
 
 namespace {
-
-bool IsZip(std::string_view bytes) {
-    // A zip's local file header, or the end of an empty zip.
-    return bytes.starts_with("PK\x03\x04") || bytes.starts_with("PK\x05\x06");
-}
 
 // --aircraft is for the ADS-B formats, whose files may hold several aircraft.
 void CheckAircraftOption(FlightFormat format, const std::string& sourceName,
