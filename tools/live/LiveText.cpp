@@ -1,17 +1,10 @@
 #include "LiveText.h"
 
-#include <charconv>
+#include "NumberText.h"
 
 namespace posesend {
 
 namespace {
-
-std::string Fixed(double value, int decimals) {
-    char buffer[64];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
-}
 
 std::string Counts(const LiveStatus& status) {
     return std::to_string(status.received) + " in, " + std::to_string(status.dropped) + " dropped";
@@ -28,7 +21,7 @@ std::string Following(const LiveStatus& status, bool withAge) {
     }
     std::string text = "following " + status.following;
     if (withAge && status.positionAge) {
-        text += ", last position " + Fixed(*status.positionAge, 1) + " s ago";
+        text += ", last position " + FormatFixed(*status.positionAge, 1) + " s ago";
     }
     return text + "; ";
 }
@@ -53,23 +46,23 @@ std::string FormatLiveStatus(const LiveStatus& status) {
                Sent(status);
     }
     if (status.silentFor) {
-        return "live: no input for " + Fixed(*status.silentFor, 1) + " s, last pose held; " +
+        return "live: no input for " + FormatFixed(*status.silentFor, 1) + " s, last pose held; " +
                Following(status, false) + Counts(status) + "; " + Sent(status);
     }
-    std::string rate = status.inputRate ? Fixed(*status.inputRate, 1) : std::string("-");
-    std::string age = status.age ? Fixed(*status.age * 1000, 0) : std::string("-");
+    std::string rate = status.inputRate ? FormatFixed(*status.inputRate, 1) : std::string("-");
+    std::string age = status.age ? FormatFixed(*status.age * 1000, 0) : std::string("-");
     return "live " + Following(status, true) + rate + "/s, " + Counts(status) + ", age " + age +
-           " ms, delay " + Fixed(status.delay * 1000, 0) + " ms; " + Sent(status);
+           " ms, delay " + FormatFixed(status.delay * 1000, 0) + " ms; " + Sent(status);
 }
 
 std::string FormatLiveSummary(const LiveStatus& status) {
     std::string text = "; live from " + status.source + ": " + std::to_string(status.received) +
                        (status.received == 1 ? " pose" : " poses") + " received";
     if (status.inputRate) {
-        text += " (" + Fixed(*status.inputRate, 1) + " a second)";
+        text += " (" + FormatFixed(*status.inputRate, 1) + " a second)";
     }
     return text + ", " + std::to_string(status.dropped) + " dropped, delay " +
-           Fixed(status.delay, 3) + " s";
+           FormatFixed(status.delay, 3) + " s";
 }
 
 std::string ShownText(std::string_view bytes) {
