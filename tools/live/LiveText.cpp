@@ -1,16 +1,14 @@
 #include "LiveText.h"
 
-#include <charconv>
+#include "NumberText.h"
 
 namespace posesend {
 
 namespace {
 
+// Through NumberText: GCC 10's library (the Debian 11 build) has no std::to_chars for doubles.
 std::string Fixed(double value, int decimals) {
-    char buffer[64];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
+    return FormatFixed(value, decimals);
 }
 
 std::string Counts(const LiveStatus& status) {
