@@ -157,6 +157,18 @@ const AdsbAircraft* ChooseAircraft(const std::vector<AdsbAircraft>& aircraft,
     return nullptr;
 }
 
+const AdsbAircraft* ChooseReadAircraft(const AdsbFleet& fleet, const std::string& wanted,
+                                       ReadResult& result) {
+    if (result.tooManyErrors()) {
+        result.stoppedAtLimit();
+        return nullptr;
+    }
+    if (result.failed()) {
+        return nullptr;
+    }
+    return ChooseAircraft(fleet.all(), wanted, result);
+}
+
 void RecordAircraft(const AdsbAircraft& aircraft, bool epoch, ReadResult& result) {
     std::vector<const AdsbFix*> fixes;
     fixes.reserve(aircraft.fixes.size());

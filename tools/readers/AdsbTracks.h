@@ -65,6 +65,11 @@ std::optional<std::string> IcaoAddress(std::string_view text);
 const AdsbAircraft* ChooseAircraft(const std::vector<AdsbAircraft>& aircraft,
                                    const std::string& wanted, ReadResult& result);
 
+// ChooseAircraft once a reader has read the whole file into `fleet`; none when it failed (and,
+// when it gave up at the error limit, the error that says so).
+const AdsbAircraft* ChooseReadAircraft(const AdsbFleet& fleet, const std::string& wanted,
+                                       ReadResult& result);
+
 // Makes the chosen aircraft's fixes the recording, in time order (fixes at the same time as
 // the one before dropped as repeats). The heights are one kind for the whole track, so that
 // they never jump: geometric when every airborne fix has it, else barometric; an airborne fix

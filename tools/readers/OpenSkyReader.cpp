@@ -252,14 +252,7 @@ ReadResult ReadOpenSky(std::string_view text, const std::string& aircraft) {
     AdsbFleet fleet(result);
     OpenSkyParser parser(result, fleet);
     parser.run(text);
-    if (result.tooManyErrors()) {
-        result.stoppedAtLimit();
-        return result;
-    }
-    if (result.failed()) {
-        return result;
-    }
-    if (const AdsbAircraft* chosen = ChooseAircraft(fleet.all(), aircraft, result)) {
+    if (const AdsbAircraft* chosen = ChooseReadAircraft(fleet, aircraft, result)) {
         parser.reportRepeats(*chosen);
         RecordAircraft(*chosen, true, result);
     }

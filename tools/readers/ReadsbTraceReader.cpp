@@ -274,14 +274,7 @@ ReadResult ReadReadsbTrace(std::string_view text, const std::string& aircraft) {
     if (!TraceParser(result, fleet).run(text)) {
         return result;
     }
-    if (result.tooManyErrors()) {
-        result.stoppedAtLimit();
-        return result;
-    }
-    if (result.failed()) {
-        return result;
-    }
-    if (const AdsbAircraft* chosen = ChooseAircraft(fleet.all(), aircraft, result)) {
+    if (const AdsbAircraft* chosen = ChooseReadAircraft(fleet, aircraft, result)) {
         RecordAircraft(*chosen, true, result);
     }
     return result;

@@ -222,14 +222,7 @@ ReadResult ReadSbs(std::string_view text, const std::string& aircraft) {
             break;
         }
     }
-    if (result.tooManyErrors()) {
-        result.stoppedAtLimit();
-        return result;
-    }
-    if (result.failed()) {
-        return result;
-    }
-    const AdsbAircraft* chosen = ChooseAircraft(fleet.all(), aircraft, result);
+    const AdsbAircraft* chosen = ChooseReadAircraft(fleet, aircraft, result);
     if (chosen == nullptr) {
         return result;
     }
