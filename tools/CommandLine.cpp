@@ -564,20 +564,21 @@ std::string HelpText() {
        pose-send [options] --live tcp:HOST:PORT [--aircraft ID]
 
 Sends aircraft poses as UDP datagrams to the X-Plane pose plug-in Corvial. While
-Corvial is listening (F5 in the simulator) it puts the user's aircraft where each
-pose says; turn the simulator's own flight model off with F9 (plug-in Halvex) so
-that the aircraft stays there.
+Corvial is listening (F5 in the simulator) it puts the user's aircraft where
+each pose says; turn the simulator's own flight model off with F9 (plug-in
+Halvex) so that the aircraft stays there.
 
-Each datagram is one pose: six numbers as text, separated by single spaces, in the
-order roll pitch heading latitude longitude elevation. Angles and positions are in
-degrees (roll positive with the right wing down, true heading), elevation is in
-metres above mean sea level. The decimal point is always ".", and each number has
-all the digits needed to read back exactly. For example:
+Each datagram is one pose: six numbers as text, separated by single spaces, in
+the order roll pitch heading latitude longitude elevation. Angles and positions
+are in degrees (roll positive with the right wing down, true heading), elevation
+is in metres above mean sea level. The decimal point is always ".", and each
+number has all the digits needed to read back exactly. For example:
 
     0 0 298 37.6188 -122.375 4
 
-No newline is sent after the last number (the plug-in would accept one). Only the
-space separates fields for the plug-in: a tab or a newline between numbers does not.
+No newline is sent after the last number (the plug-in would accept one). Only
+the space separates fields for the plug-in: a tab or a newline between numbers
+does not.
 
 What to send (give exactly one):
   ROLL PITCH HEADING LAT LON ELEV
@@ -617,11 +618,11 @@ Recorded flights:
                     what the header uses: a tab, ";", "," or blanks. A unit
                     may follow a name: "alt (ft)", "alt[ft]", "alt_ft",
                     "roll (rad)", "time (ms)"; elevation is otherwise in
-                    metres, angles in degrees and time in seconds. A time is a number, a date and
-                    time such as 2024-05-01T12:00:00.25Z or a time of day such
-                    as 12:00:00.5 (past midnight is the next day). Without a
-                    header a line is six numbers in datagram order, separated by
-                    blanks or commas. "#" starts a comment.
+                    metres, angles in degrees and time in seconds. A time is a
+                    number, a date and time such as 2024-05-01T12:00:00.25Z or a
+                    time of day such as 12:00:00.5 (past midnight is the next
+                    day). Without a header a line is six numbers in datagram
+                    order, separated by blanks or commas. "#" starts a comment.
   GPX               every point of every track segment, with its ele and time;
                     in a file without tracks, the points of its routes (rtept),
                     a path without times.
@@ -742,8 +743,8 @@ Options:
   --time-scale X    with --file: play X times as fast (default 1; 0.001 to 1000)
   --start S         with --file: begin S seconds into the recording
   --loop            with --file: play again and again, from --start
-  --exit-at-end     with --file or --live stdin: exit after the last pose instead
-                    of holding it
+  --exit-at-end     with --file or --live stdin: exit after the last pose
+                    instead of holding it
   --sample-rate HZ  with --file: the rows a second of a file without times
                     (0.01 to 100000)
   --ground-speed KT with --file: fly a file without times at KT knots over the
@@ -786,12 +787,12 @@ Without --count or --duration, pose-send sends until interrupted (Ctrl-C). On a
 terminal, a status line shows the replay's position, the poses sent and the
 rate; at the end one summary line is printed.
 
-Why the default rate is high: on each 0.05 s cycle the plug-in opens a new socket on
-port 49003, waits for the first datagram that arrives after that, and closes the
-socket again. Datagrams sent while no socket is open are lost, and the simulator
-stands still while the plug-in waits: about half the time between two datagrams,
-every cycle. So the faster pose-send sends, the shorter the simulator waits, and
-every cycle has a fresh pose to take.
+Why the default rate is high: on each 0.05 s cycle the plug-in opens a new
+socket on port 49003, waits for the first datagram that arrives after that, and
+closes the socket again. Datagrams sent while no socket is open are lost, and
+the simulator stands still while the plug-in waits: about half the time between
+two datagrams, every cycle. So the faster pose-send sends, the shorter the
+simulator waits, and every cycle has a fresh pose to take.
 
 Examples:
   pose-send -2.5 1 270 47.26 11.35 600
@@ -823,10 +824,9 @@ Examples:
   pose-send --live tcp:127.0.0.1:30003 --aircraft 4CA2D1 --qnh 1021
       fly along with an aircraft a local ADS-B receiver hears
 
-Exit status: 0 when done or interrupted; 1 on a runtime failure (a file that cannot
-be read, a host that does not resolve, a failed send, --live-timeout); 2 on bad
-usage or bad input, and then nothing is sent.
-)HELP";
+Exit status: 0 when done or interrupted; 1 on a runtime failure (a file that
+cannot be read, a host that does not resolve, a failed send, --live-timeout); 2
+on bad usage or bad input, and then nothing is sent.)HELP";
 }
 
 }  // namespace posesend

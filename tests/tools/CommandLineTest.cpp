@@ -468,5 +468,20 @@ TEST(CommandLine, LivePortsThatWouldFeedThemselvesAreRefused) {
     }
 }
 
+// A console window is 80 columns wide, Windows' and a terminal's alike: a longer line wraps in
+// the middle of a word.
+TEST(CommandLine, HelpFitsAnEightyColumnConsole) {
+    std::string help = HelpText();
+    std::size_t start = 0;
+    int number = 1;
+    while (start < help.size()) {
+        std::size_t end = help.find('\n', start);
+        std::string line = help.substr(start, end == std::string::npos ? end : end - start);
+        EXPECT_LE(line.size(), 80u) << "line " << number << ": " << line;
+        start = end == std::string::npos ? help.size() : end + 1;
+        ++number;
+    }
+}
+
 }  // namespace
 }  // namespace posesend
