@@ -2,20 +2,13 @@
 
 #include <utility>
 
+#include "AsciiText.h"
 #include "Geoid.h"
 #include "PoseText.h"
 
 namespace posesend {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 bool LooksLikeSbsLine(std::string_view line) {
     for (std::string_view kind : {"MSG,", "SEL,", "ID,", "AIR,", "STA,", "CLK,"}) {

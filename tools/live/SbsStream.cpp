@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "AdsbTracks.h"
+#include "AsciiText.h"
 #include "SbsReader.h"
 
 namespace posesend {
@@ -14,14 +15,6 @@ namespace {
 constexpr std::size_t kMaxCallsigns = 10000;
 // A track older than this is not the aircraft's course any more: it is derived instead.
 constexpr double kTrackLife = 10;  // seconds
-
-std::string Lowered(std::string_view text) {
-    std::string lowered;
-    for (char c : text) {
-        lowered += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return lowered;
-}
 
 std::string Uppered(std::string_view text) {
     std::string upper;

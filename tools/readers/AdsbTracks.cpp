@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "AsciiText.h"
 #include "InputLimits.h"
 
 namespace posesend {
@@ -12,15 +13,6 @@ namespace posesend {
 namespace {
 
 constexpr std::size_t kListed = 10;
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameCallsign(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 // The aircraft with most positions first, at most kListed of them, as a table.
 std::string Listing(std::vector<const AdsbAircraft*> aircraft) {
@@ -127,10 +119,7 @@ const AdsbAircraft* ChooseAircraft(const std::vector<AdsbAircraft>& aircraft,
                             Listing(seen));
         return nullptr;
     }
-    std::string lowered;
-    for (char c : wanted) {
-        lowered += Lower(c);
-    }
+    std::string lowered = Lowered(wanted);
     for (const AdsbAircraft* one : seen) {
         if (one->address == lowered) {
             return one;
@@ -138,7 +127,7 @@ const AdsbAircraft* ChooseAircraft(const std::vector<AdsbAircraft>& aircraft,
     }
     std::vector<const AdsbAircraft*> named;
     for (const AdsbAircraft* one : seen) {
-        if (SameCallsign(one->callsign, wanted)) {
+        if (SameIgnoringCase(one->callsign, wanted)) {
             named.push_back(one);
         }
     }

@@ -1,9 +1,9 @@
 #include "ColumnNames.h"
 
 #include <array>
-#include <cctype>
 #include <optional>
 
+#include "AsciiText.h"
 #include "PoseText.h"
 
 namespace posesend {
@@ -96,24 +96,6 @@ const Unit* FindUnit(std::string_view name) {
 }
 
 }  // namespace
-
-std::string Lowered(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return result;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 const char* FieldName(TableField field) {
     static constexpr std::array<const char*, kTableFieldCount> kNames = {

@@ -39,10 +39,4 @@ struct ColumnName {
 
 ColumnName ParseColumnName(std::string_view name);
 
-// The text in lower case (ASCII letters only).
-std::string Lowered(std::string_view text);
-
-// The text without the blanks and tabs around it.
-std::string_view Trimmed(std::string_view text);
-
 }  // namespace posesend

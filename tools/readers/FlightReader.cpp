@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "AsciiText.h"
 #include "GpxReader.h"
 #include "Gunzip.h"
 #include "IgcReader.h"
@@ -70,22 +71,6 @@ bool IsZip(std::string_view bytes) {
     return bytes.starts_with("PK\x03\x04") || bytes.starts_with("PK\x05\x06");
 }
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The local name of the root element of an XML text, from its first few KiB: after the
 // declaration, comments, processing instructions and a document type.
 std::string_view XmlRootName(std::string_view text) {
@@ -139,7 +124,7 @@ std::string_view FlightFormatName(FlightFormat format) {
 
 std::optional<FlightFormat> FlightFormatNamed(std::string_view name) {
     for (const NamedFlightFormat& named : kFlightFormatNames) {
-        if (SameName(named.name, name)) {
+        if (SameIgnoringCase(named.name, name)) {
             return named.format;
         }
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AdsbTracks.h"
+#include "AsciiText.h"
 
 namespace posesend {
 
@@ -17,32 +18,16 @@ constexpr std::array<std::string_view, kColumnCount> kColumnNames = {
     "onground", "baroaltitude", "geoaltitude", "lastposupdate"};
 
 // Without blanks and the double quotes some exports put around every cell.
-std::string_view Trimmed(std::string_view text) {
-    std::size_t first = text.find_first_not_of(" \t\r\"");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    std::size_t last = text.find_last_not_of(" \t\r\"");
-    return text.substr(first, last - first + 1);
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerText(std::string_view text) {
-    std::string lowered;
-    for (char c : text) {
-        lowered += Lower(c);
-    }
-    return lowered;
+// A cell without the blanks and double quotes around it.
+std::string_view Unquoted(std::string_view text) {
+    return Trimmed(text, " \t\r\"");
 }
 
 std::vector<std::string_view> Cells(std::string_view line) {
     std::vector<std::string_view> cells;
     for (std::size_t at = 0;;) {
         std::size_t comma = line.find(',', at);
-        cells.push_back(Trimmed(
+        cells.push_back(Unquoted(
             line.substr(at, comma == std::string_view::npos ? line.size() - at : comma - at)));
         if (comma == std::string_view::npos) {
             return cells;
@@ -53,7 +38,7 @@ std::vector<std::string_view> Cells(std::string_view line) {
 
 // Missing values are written as nothing, or by some tools as NaN or null.
 bool Missing(std::string_view cell) {
-    std::string lowered = LowerText(cell);
+    std::string lowered = Lowered(cell);
     return lowered.empty() || lowered == "nan" || lowered == "null" || lowered == "none";
 }
 
@@ -63,7 +48,7 @@ std::string_view FirstLine(std::string_view text) {
         std::size_t end = text.find('\n', at);
         std::string_view line =
             text.substr(at, end == std::string_view::npos ? text.size() - at : end - at);
-        if (!Trimmed(line).empty() || end == std::string_view::npos) {
+        if (!Unquoted(line).empty() || end == std::string_view::npos) {
             return line;
         }
         at = end + 1;
@@ -104,7 +89,7 @@ bool OpenSkyParser::readHeader(std::string_view line, int lineNumber) {
     for (std::size_t i = 0; i < kColumnCount; ++i) {
         columnOf_[i] = cells.size();
         for (std::size_t c = 0; c < cells.size(); ++c) {
-            if (LowerText(cells[c]) == kColumnNames[i]) {
+            if (Lowered(cells[c]) == kColumnNames[i]) {
                 columnOf_[i] = c;
             }
         }
@@ -162,7 +147,7 @@ void OpenSkyParser::readRow(std::string_view line, int lineNumber) {
         !number(cells, Column::lastposupdate, lineNumber, update)) {
         return;
     }
-    std::string onGround = LowerText(cell(cells, Column::onground));
+    std::string onGround = Lowered(cell(cells, Column::onground));
     if (!Missing(onGround) && onGround != "true" && onGround != "false" && onGround != "1" &&
         onGround != "0") {
         result_.error(lineNumber, "onground: " + Quoted(cell(cells, Column::onground)) +
@@ -214,7 +199,7 @@ void OpenSkyParser::run(std::string_view text) {
             text.substr(at, end == std::string_view::npos ? text.size() - at : end - at);
         at = end == std::string_view::npos ? text.size() : end + 1;
         ++lineNumber;
-        if (Trimmed(line).empty()) {
+        if (Unquoted(line).empty()) {
             continue;
         }
         if (!headed) {
@@ -242,7 +227,7 @@ void OpenSkyParser::reportRepeats(const AdsbAircraft& aircraft) {
 }  // namespace
 
 bool LooksLikeOpenSky(std::string_view text) {
-    std::string header = LowerText(FirstLine(text));
+    std::string header = Lowered(FirstLine(text));
     return header.find("icao24") != std::string::npos &&
            header.find("lastposupdate") != std::string::npos;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AdsbTracks.h"
+#include "AsciiText.h"
 #include "TimeText.h"
 
 namespace posesend {
@@ -29,19 +30,6 @@ enum Field {
 constexpr std::size_t kLeastFields = kTime + 1;
 
 constexpr std::array<std::string_view, 5> kOtherMessages = {"SEL", "ID", "AIR", "STA", "CLK"};
-
-std::string_view Trimmed(std::string_view text) {
-    std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    std::size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // A number field: none when empty, an error when it is not a number.
 bool OptionalNumber(std::string_view text, const char* name, std::optional<double>& value,

@@ -1,5 +1,6 @@
 #include "TableCells.h"
 
+#include "AsciiText.h"
 #include "ColumnNames.h"
 
 namespace posesend {

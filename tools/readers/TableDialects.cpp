@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "AsciiText.h"
 #include "TableCells.h"
 
 namespace posesend {

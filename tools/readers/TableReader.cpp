@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "AsciiText.h"
 #include "TableCells.h"
 #include "TimeText.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AsciiText.h"
 #include "XmlText.h"
 
 namespace posesend {
@@ -50,16 +51,6 @@ bool DeclaresAny(pugi::xml_node element) {
 bool InNamespaces(std::string_view space, XmlNamespaces namespaces) {
     return space.empty() ||
            std::find(namespaces.begin(), namespaces.end(), space) != namespaces.end();
-}
-
-std::string Lowered(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
 }
 
 // The encoding the XML declaration names, if there is one.

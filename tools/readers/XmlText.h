@@ -1,4 +1,5 @@
-// What the XML readers share: the line of a parser's offset, and text without XML's blanks.
+// What the XML readers share: the line of a parser's offset (and, from AsciiText.h, text
+// without XML's blanks).
 #pragma once
 
 #include <algorithm>
@@ -6,16 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace posesend {
+#include "AsciiText.h"
 
-inline std::string_view Trimmed(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n";
-    std::size_t start = text.find_first_not_of(kBlanks);
-    if (start == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
-}
+namespace posesend {
 
 // The physical line, from 1, of a byte offset into the text.
 class LineTable {
