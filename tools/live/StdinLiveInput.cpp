@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "LineSplitter.h"
 #include "PoseSendError.h"
 
 namespace posesend {
@@ -59,8 +61,7 @@ void StdinLiveInput::readInput(int descriptor, const std::string& sourceName,
     LeaveSignalsToTheSender();
     LiveMailbox& mailbox = *mailboxPointer;
     LiveLineReader reader(sourceName);
-    std::string pending;
-    bool overlong = false;
+    LineSplitter lines(kMaxLineLength);
     int lineNumber = 0;
     auto handle = [&](std::string_view line) {
         ++lineNumber;
@@ -89,39 +90,24 @@ void StdinLiveInput::readInput(int descriptor, const std::string& sourceName,
                 break;
             }
             if (got == 0) {
-                if (!pending.empty() && !overlong) {
-                    handle(pending);  // a last line without its line end
+                if (std::optional<std::string_view> last = lines.unfinished()) {
+                    handle(*last);  // a last line without its line end
                 }
                 mailbox.end();
                 break;
             }
-            std::string_view text(chunk, static_cast<std::size_t>(got));
-            while (going && !text.empty()) {
-                std::size_t end = text.find('\n');
-                std::string_view part = text.substr(0, end);
-                if (!overlong) {
-                    pending.append(part);
-                }
-                if (pending.size() > kMaxLineLength && !overlong) {
-                    overlong = true;
-                    pending.clear();
-                }
-                if (end == std::string_view::npos) {
-                    break;
-                }
-                text.remove_prefix(end + 1);
-                if (overlong) {
-                    ++lineNumber;
-                    reader.read("");  // counted, so the lines after keep their numbers
-                    mailbox.drop(sourceName + ":" + std::to_string(lineNumber) +
-                                 ": dropped a line longer than " + std::to_string(kMaxLineLength) +
-                                 " bytes");
-                    overlong = false;
-                } else {
-                    going = handle(pending);
-                }
-                pending.clear();
-            }
+            going = lines.feed(std::string_view(chunk, static_cast<std::size_t>(got)),
+                               [&](std::string_view line, bool overlong) {
+                                   if (!overlong) {
+                                       return handle(line);
+                                   }
+                                   ++lineNumber;
+                                   reader.read("");  // counted: the lines after keep their numbers
+                                   mailbox.drop(sourceName + ":" + std::to_string(lineNumber) +
+                                                ": dropped a line longer than " +
+                                                std::to_string(kMaxLineLength) + " bytes");
+                                   return true;
+                               });
         }
     } catch (const PoseSendError& error) {
         mailbox.fail(error);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "LineSplitter.h"
 #include "ReconnectDelay.h"
 #include "SocketException.h"
 #include "StreamSocket.h"
@@ -128,8 +129,7 @@ void TcpLiveInput::Run(const std::string& host, std::uint16_t port, LiveStreamSe
                 reader.restart();
                 bool first = true;  // the first pose of a connection maps the stamps again
                 bool brought = false;
-                bool overlong = false;
-                std::string pending;
+                LineSplitter lines(kMaxLineLength);
                 char chunk[4096];
                 bool closed = false;  // the mailbox: the sender has stopped
                 while (!closed) {
@@ -142,30 +142,16 @@ void TcpLiveInput::Run(const std::string& host, std::uint16_t port, LiveStreamSe
                         brought = true;
                         delay.reset();
                     }
-                    std::string_view text(chunk, static_cast<std::size_t>(got));
-                    while (!text.empty()) {
-                        std::size_t end = text.find('\n');
-                        if (!overlong) {
-                            pending.append(text.substr(0, end));
-                            if (pending.size() > kMaxLineLength) {
-                                overlong = true;
-                                pending.clear();
-                            }
-                        }
-                        if (end == std::string_view::npos) {
-                            break;
-                        }
-                        text.remove_prefix(end + 1);
-                        if (overlong) {
-                            mailbox.drop(where + "dropped a line longer than " +
-                                         std::to_string(kMaxLineLength) + " bytes");
-                            overlong = false;
-                        } else if (!handle(pending, first)) {
-                            closed = true;
-                            break;
-                        }
-                        pending.clear();
-                    }
+                    closed =
+                        !lines.feed(std::string_view(chunk, static_cast<std::size_t>(got)),
+                                    [&](std::string_view line, bool overlong) {
+                                        if (!overlong) {
+                                            return handle(line, first);
+                                        }
+                                        mailbox.drop(where + "dropped a line longer than " +
+                                                     std::to_string(kMaxLineLength) + " bytes");
+                                        return true;
+                                    });
                 }
                 if (closed) {
                     break;
