@@ -1,7 +1,6 @@
 // ADS-B tracks: readsb traces (gzip-compressed or not), OpenSky state vectors and SBS-1 logs,
 // one fixture per quirk, the heights chosen once per track, --aircraft and the listing of a
 // file's aircraft, and the bad files each refused by its line.
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 
 #include "FlightFixtures.h"
 #include "FlightReader.h"
+#include "Gzipped.h"
 #include "InputLimits.h"
 #include "PoseSendError.h"
 #include "SbsReader.h"
@@ -18,22 +18,9 @@ namespace posesend {
 namespace {
 
 using testing_flights::fixtureText;
+using testing_flights::Gzipped;
 
 constexpr double kFoot = 0.3048;
-
-std::string Gzipped(const std::string& text) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 LoadedFlight Load(const std::string& name, const std::string& aircraft = {}) {
     return ParseFlight(fixtureText(name), name, name, std::nullopt, aircraft);

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "Gzipped.h"
 #include "PoseDatagram.h"
 #include "SplitFields.h"
 #include "Wgs84.h"
@@ -876,20 +876,6 @@ TEST(PoseSendReplay, HeightsReachTheSimulatorAboveSeaLevel) {
     }
 }
 
-std::string gzipped(const std::string& text) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 // Each track flies east for one second over 47.25° N 11.25° E (where sea level lies 48.5676 m
 // above the ellipsoid), beside another aircraft where the file has several.
 TEST(PoseSendReplay, AdsbTracksPlayAtTheirOwnSpeedAtSeaLevelWithTheirTrackAndRoll) {
@@ -938,7 +924,7 @@ TEST(PoseSendReplay, AdsbTracksPlayAtTheirOwnSpeedAtSeaLevelWithTheirTrackAndRol
     };
     const Case cases[] = {
         {"trace_full_3c6dd4.json",
-         gzipped(trace),
+         posesend::testing_flights::Gzipped(trace),
          {},
          3200 * kFoot - kGeoid,
          -15,
