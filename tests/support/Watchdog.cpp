@@ -41,6 +41,10 @@ void Watchdog::run() {
                      "watchdog: no cycle ended within %lld s; sending an empty datagram to port "
                      "%u to free a cycle waiting for one\n",
                      static_cast<long long>(limit_.count()), static_cast<unsigned>(port_));
+        // Counted before the datagram goes: the cycle it frees may return, and its test look at
+        // the count, before this thread runs again.
+        ++rescues_;
+        rescued = true;
         const RawSocket descriptor = OpenRawSocket(SOCK_DGRAM);
         if (descriptor != kNoRawSocket) {
             const sockaddr_in target = LoopbackAddress(port_);
@@ -48,8 +52,6 @@ void Watchdog::run() {
                      sizeof target);
             CloseRawSocket(descriptor);
         }
-        ++rescues_;
-        rescued = true;
         last = Clock::now();
     }
 }
