@@ -61,7 +61,7 @@ relay="$build/bench/live_relay_bench"
 if [ -x "$relay" ]; then
     echo
     echo "== A 20 Hz sender relayed by pose-send --live (about half a minute)"
-    "$relay" "$build/plugins/Corvial/lin_x64/Corvial.xpl" "$build/tools/pose-send" |
+    "$relay" "$build/plugins/Corvial/lin_x64/Corvial.xpl" "$build/pose_send/pose-send" |
         tee "$build/bench/live.md" || status=1
 fi
 

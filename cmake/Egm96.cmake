@@ -10,7 +10,7 @@ function(pose_embed_egm96 target)
         message(FATAL_ERROR "No EGM96 grid at ${POSE_EGM96_GTX}: install proj-data "
             "(apt-get install proj-data), or set POSE_EGM96_GTX to egm96_15.gtx")
     endif()
-    set(source "${PROJECT_SOURCE_DIR}/tools/heights/Egm96.cpp")
+    set(source "${PROJECT_SOURCE_DIR}/pose_send/heights/Egm96.cpp")
     target_sources(${target} PRIVATE "${source}")
     set_property(SOURCE "${source}" APPEND PROPERTY OBJECT_DEPENDS "${POSE_EGM96_GTX}")
     set_property(SOURCE "${source}" APPEND PROPERTY

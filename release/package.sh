@@ -49,7 +49,7 @@ in_root cmake -S /src/tree -B /src/build-tools -G Ninja -DCMAKE_BUILD_TYPE=Relea
     -DPOSE_STATIC_TOOLS=ON -DPOSE_WERROR=ON >/dev/null
 in_root cmake --build /src/build-tools -j "$jobs"
 tools_build="$root/src/build-tools"
-if ! version_shown=$(in_root /src/build-tools/tools/pose-send --version) ||
+if ! version_shown=$(in_root /src/build-tools/pose_send/pose-send --version) ||
     [ "$version_shown" != "pose-send $version" ]; then
     echo "$0: pose-send --version shows '$version_shown', not 'pose-send $version'" >&2
     exit 1
@@ -90,7 +90,7 @@ for plugin in Halvex Corvial; do
     install -m 0644 LICENSE "$stage/plugins/$plugin/"
 done
 ship objcopy "$tools_build/tools/pose-send" Corvial/tools/pose-send
-ship x86_64-w64-mingw32-objcopy "$windows_tools_build/tools/pose-send.exe" \
+ship x86_64-w64-mingw32-objcopy "$windows_tools_build/pose_send/pose-send.exe" \
     Corvial/tools/pose-send.exe
 install -m 0755 examples/send_poses.py "$stage/plugins/Corvial/tools/"
 

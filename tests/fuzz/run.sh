@@ -28,7 +28,7 @@ datagram)
 readers)
     # Seeded with the tests' flight fixtures and a few files of the quirks they lack.
     fuzzer="$build/tests/fuzz/flight_readers_fuzzer"
-    seed_dirs=("$here/../tools/flights" "$here/readers-corpus")
+    seed_dirs=("$here/../pose_send/flights" "$here/readers-corpus")
     options=(-max_len=16384 -dict="$here/readers.dict")
     ;;
 *)

@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "CommandLine.h"
 #include "PoseSendError.h"
 #include "PoseText.h"
 

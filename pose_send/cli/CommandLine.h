@@ -14,8 +14,6 @@
 
 namespace posesend {
 
-inline constexpr const char* kDefaultHost = "127.0.0.1";
-inline constexpr std::uint16_t kDefaultPort = 49003;  // where the pose plug-in listens
 
 // The plug-in opens a fresh socket each 0.05 s cycle and takes the first datagram after it is
 // bound; datagrams sent while no socket is bound are lost, and the simulator waits until the

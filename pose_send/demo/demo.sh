@@ -2,12 +2,12 @@
 # The demonstration: both plug-ins in the stand-in simulator, the override on (F9), listening on
 # (F5), and pose-send flying the aircraft: first a circle over San Francisco International for
 # ten seconds, then the replay of a recorded flight, one circuit of the traffic pattern from
-# runway 28R, written as a GPS track by tools/demo/traffic_pattern.py and played twenty times
+# runway 28R, written as a GPS track by pose_send/demo/traffic_pattern.py and played twenty times
 # as fast as it was flown.
 #
-#   tools/demo.sh BUILD_DIR [SECONDS]
+#   pose_send/demo/demo.sh BUILD_DIR [SECONDS]
 set -euo pipefail
-build=${1:?usage: tools/demo.sh BUILD_DIR [SECONDS]}
+build=${1:?usage: pose_send/demo/demo.sh BUILD_DIR [SECONDS]}
 seconds=${2:-10}
 out="$build/demo"
 mkdir -p "$out"
@@ -41,11 +41,11 @@ What the simulator saw, once a second:
 TEXT
 
 # The sender starts first: while listening, each cycle waits for the next datagram.
-"$build/tools/pose-send" --orbit "$latitude" "$longitude" --radius 250 --speed 50 --altitude 300 --quiet &
+"$build/pose_send/pose-send" --orbit "$latitude" "$longitude" --radius 250 --speed 50 --altitude 300 --quiet &
 sender=$!
 fly track "$seconds"
 
-python3 "$here/demo/traffic_pattern.py" "$out/pattern.gpx"
+python3 "$here/traffic_pattern.py" "$out/pattern.gpx"
 cat <<TEXT
 
 Then a recorded flight: one circuit of the traffic pattern at San Francisco, a GPS track of
@@ -55,7 +55,7 @@ one fix a second with no attitude in it ($out/pattern.gpx).
 What the simulator saw, once a second:
 
 TEXT
-"$build/tools/pose-send" --file "$out/pattern.gpx" --time-scale 20 --quiet &
+"$build/pose_send/pose-send" --file "$out/pattern.gpx" --time-scale 20 --quiet &
 sender=$!
 fly pattern 21
 

@@ -1,4 +1,4 @@
-// The small flight files in tests/tools/flights, one per real-world quirk, and what they hold.
+// The small flight files in tests/pose_send/flights, one per real-world quirk, and what they hold.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -20,7 +20,7 @@ set(pose_send_exe_cases
     LiveFollowsAnAircraftOfATcpStream
     StatusLineOnAConsole
     StartedFromExplorerShowsUsageAndWaitsForAKey)
-set(pose_send_exe_script "${CMAKE_CURRENT_SOURCE_DIR}/PoseSendExeTest.py")
+set(pose_send_exe_script "${CMAKE_CURRENT_SOURCE_DIR}/process/PoseSendExeTest.py")
 foreach(case IN LISTS pose_send_exe_cases)
     add_test(NAME pose_send_exe.${case}
         COMMAND "${Python3_EXECUTABLE}" "${pose_send_exe_script}" ${case}

@@ -2,7 +2,7 @@
 """Writes the demonstration flight as a GPX track: one circuit of the traffic pattern at San
 Francisco International, from runway 28R back to it, one fix a second as a GPS logger records it.
 
-    tools/demo/traffic_pattern.py OUTPUT.gpx
+    pose_send/demo/traffic_pattern.py OUTPUT.gpx
 
 Take-off, climb out, four left turns of 90 degrees at 3 degrees a second, and a straight-in final
 that touches down 300 m past the threshold. The track carries no attitude: pose-send derives it.
@@ -58,7 +58,7 @@ def to_geographic(along, left):
 
 def main():
     if len(sys.argv) != 2:
-        sys.exit("usage: tools/demo/traffic_pattern.py OUTPUT.gpx")
+        sys.exit("usage: pose_send/demo/traffic_pattern.py OUTPUT.gpx")
     date, clock = START.split("T")
     hours, minutes, seconds = (int(part) for part in clock.split(":"))
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',

@@ -2,12 +2,16 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "PoseSendError.h"
 
 namespace posesend {
+
+inline constexpr const char* kDefaultHost = "127.0.0.1";
+inline constexpr std::uint16_t kDefaultPort = 49003;  // where the pose plug-in listens
 
 // Degrees for the angles and the position; elevation in metres above mean sea level.
 struct Pose {
