@@ -21,7 +21,7 @@ import sys
 import tempfile
 import time
 
-FLIGHTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "flights")
+FLIGHTS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "flights")
 POSE = ["0", "0", "298", "37.6188", "-122.375", "4"]
 HELP_HINT = "Try 'pose-send --help' for more information.\n"
 CHILD_TIMEOUT = 60
