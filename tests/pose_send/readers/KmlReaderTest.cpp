@@ -79,6 +79,39 @@ TEST(KmlReader, ReadsEveryKindOfTrackWhateverTheQuirk) {
     }
 }
 
+// Shapes that once took a time that grew with the square of the file (each element's namespace
+// looked for in every ancestor's attributes) play as the plain file does.
+TEST(KmlReader, DeepAndWideDocumentsPlayTheirTrack) {
+    const std::string plain = fixtureText("kml-track-angles.kml");
+    const std::size_t documentStart = plain.find("<Document>");
+    const std::size_t documentEnd = plain.find("</kml>");
+    const std::string head = plain.substr(0, documentStart);
+    const std::string document = plain.substr(documentStart, documentEnd - documentStart);
+    constexpr int kCount = 100000;
+    std::string deep = head;
+    std::string wide = head.substr(0, head.find("<kml ") + 4);
+    for (int i = 0; i < kCount; ++i) {
+        deep += "<Folder>";
+        wide += " a" + std::to_string(i) + "=\"1\"";
+    }
+    deep += document;
+    for (int i = 0; i < kCount; ++i) {
+        deep += "</Folder>";
+    }
+    deep += "</kml>";
+    wide += head.substr(head.find("<kml ") + 4) + "<Document>";
+    for (int i = 0; i < kCount; ++i) {
+        wide += "<Folder/>";
+    }
+    wide += document.substr(std::string_view("<Document>").size()) + "</kml>";
+    const Angles tracked = {{90, 95.5, 280}, {2.5, 3, 0}, {-10, -12.25, 5}};
+    for (const std::string& text : {deep, wide}) {
+        LoadedFlight flight = ParseFlight(text, "big.kml", "big.kml");
+        expectTrack(flight.recording, kShortHop);
+        expectAngles(flight.recording, tracked);
+    }
+}
+
 TEST(KmlReader, PathsWithoutTimesAreMarkedAndTimedAtAGroundSpeed) {
     for (const char* fixture : {"kml-linestring.kml", "gpx-route.gpx"}) {
         SCOPED_TRACE(fixture);
