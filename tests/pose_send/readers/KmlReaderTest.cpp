@@ -9,6 +9,7 @@
 
 #include "FlightFixtures.h"
 #include "GroundSpeed.h"
+#include "Gzipped.h"
 #include "InputLimits.h"
 #include "Wgs84.h"
 
@@ -221,6 +222,11 @@ TEST(KmlReader, RefusesBadFilesNamingTheLine) {
          "f.kml:7: \"11 47\" is not \"lon lat alt\" (longitude, latitude and height in metres)"},
         {head + good + fix("2024-05-01T12:00:01Z", "11 95 600") + tail,
          "f.kml:7: latitude: 95 is outside -90 to 90"},
+        // Millions of line ends, kept as a count per block of the text, not one by one.
+        {head + good + std::string(3000000, '\n') + fix("2024-05-01T12:00:01Z", "11 95 600") + tail,
+         "f.kml:3000007: latitude: 95 is outside -90 to 90"},
+        {Gzipped(std::string(3000000, '\n')),
+         "f.kml:3000001: malformed XML: No document element found"},
         {head + good + fix("2024-05-01T12:00:01Z", "11 47 1,5") + tail,
          "f.kml:7: height: \"1,5\" has a decimal comma: write 1.5"},
         {head + good + fix("1 May 2024", "11 47 600") + tail,
@@ -250,7 +256,7 @@ TEST(KmlReader, RefusesBadFilesNamingTheLine) {
          "f.kml:3: not a KML file: the root element is <kmlx>, not <kml>"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.message);
         std::string message = readError(c.text, "f.kml");
         EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
     }
