@@ -463,11 +463,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         std::string name = Unmarked(format);
         options.format = FlightFormatNamed(name);
         if (!options.format) {
-            std::string names;
-            for (const NamedFlightFormat& named : kFlightFormatNames) {
-                names += (names.empty() ? "" : ", ") + std::string(named.name);
-            }
-            UsageError("--format: " + posesend::Quoted(name) + " is none of " + names);
+            UsageError("--format: " + posesend::Quoted(name) + " is none of " +
+                       FlightFormatNames());
         }
     }
     if (!radius.empty()) {
