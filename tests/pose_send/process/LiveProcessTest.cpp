@@ -105,7 +105,8 @@ TEST(PoseSendLive, StdinLinesAreSentAsTheyComeAndTheEndExits) {
     ASSERT_TRUE(ReceiveUntil(receiver, first, seen)) << "the first line was not sent";
     // Still running on the first line: nothing waits for more input than a line.
     ASSERT_TRUE(receiver.receive());
-    fifo.write("0 0 abc 1 1 1\n" + second + "\n");
+    // A roll beyond the float the plug-in reads is dropped and counted, as a bad line is.
+    fifo.write("0 0 abc 1 1 1\n1e308 0 0 47 11 600\n" + second + "\n");
     ASSERT_TRUE(ReceiveUntil(receiver, second, seen)) << "the second line was not sent";
     fifo.closeWrite();
     Finished finished = child.finish();
@@ -119,6 +120,7 @@ TEST(PoseSendLive, StdinLinesAreSentAsTheyComeAndTheEndExits) {
               "ones are dropped without a word and counted in the status\n");
     EXPECT_NE(finished.out.find("; live from stdin: 2 poses received"), std::string::npos)
         << finished.out;
+    EXPECT_NE(finished.out.find(", 2 dropped"), std::string::npos) << finished.out;
 }
 
 TEST(PoseSendLive, AStdinTableIsTimedByItsTimeColumnAndInterpolated) {
