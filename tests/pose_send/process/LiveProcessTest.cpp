@@ -246,6 +246,45 @@ TEST(PoseSendLive, FollowsNmeaThenOneAircraftOfSbsThroughDroppedConnections) {
         << finished.out;
 }
 
+// Standard descriptors the parent left closed are opened on the null device at the start, so
+// that no socket takes their place: standard input is never pose-send's own socket, and the
+// warnings that would go to standard error never reach the server of a TCP stream.
+TEST(PoseSendLive, ClosedStandardDescriptorsAreNoSocketsPlace) {
+    {
+        SCOPED_TRACE("standard input closed");
+        Receiver receiver;
+        Launch launch;
+        launch.closed = {STDIN_FILENO};
+        launch.arguments = {"--to",          receiver.destination(), "--live", "stdin",
+                            "--exit-at-end", "--live-timeout",       "20"};
+        Finished finished = run(launch);
+        EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+        EXPECT_EQ(finished.err, "");
+        EXPECT_NE(finished.out.find("; live from stdin: 0 poses received"), std::string::npos)
+            << finished.out;
+    }
+    {
+        SCOPED_TRACE("standard output and error closed");
+        Receiver receiver;
+        StreamServer server;
+        Launch launch;
+        launch.closed = {STDOUT_FILENO, STDERR_FILENO};
+        launch.arguments = {
+            "--to", receiver.destination(), "--live", server.source(), "--delay", "0", "--rate",
+            "200",  "--live-timeout",       "1"};
+        Child child(launch);
+        ASSERT_TRUE(server.accept());
+        // Its wrong checksum, void fix and sentence without one are warned of.
+        std::ifstream nmea(std::string(POSE_FLIGHTS_DIR) + "/nmea-new-year.nmea", std::ios::binary);
+        server.send("not a sentence\r\n" + std::string(std::istreambuf_iterator<char>(nmea), {}));
+        std::vector<double> seen;
+        ASSERT_TRUE(ElevationArrives(receiver, 620, seen));
+        Finished finished = child.finish();
+        EXPECT_EQ(finished.exitStatus, 1);  // the silence after the stream
+        EXPECT_EQ(server.receiveAll(), "");
+    }
+}
+
 TEST(PoseSendLive, AnSbsStreamWithoutAircraftIsRefusedAndNothingSent) {
     Receiver receiver;
     StreamServer server;
