@@ -104,11 +104,7 @@ std::string ParseAircraft(const std::string& text) {
 }
 
 std::string FormatNamesText() {
-    std::string names;
-    for (const NamedFlightFormat& named : kFlightFormatNames) {
-        names += (names.empty() ? "" : ", ") + std::string(named.name);
-    }
-    return names;
+    return FlightFormatNames();
 }
 
 FlightFormat ParseFormat(const std::string& text) {

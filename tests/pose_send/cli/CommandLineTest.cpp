@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "FlightFixtures.h"
 #include "PoseSendError.h"
 
 namespace posesend {
 namespace {
+
+using testing_flights::Format;
 
 Options parse(const std::vector<std::string>& arguments) {
     CommandLine commandLine = ParseCommandLine(arguments);
@@ -99,12 +102,12 @@ TEST(CommandLine, FileAndOrbitModes) {
                           "-12.5", "--format", "kmz"});
     EXPECT_EQ(path.groundSpeedKnots, 120);
     EXPECT_EQ(path.elevationOffset, -12.5);
-    EXPECT_EQ(path.format, FlightFormat::kmz);
+    EXPECT_EQ(path.format, Format("KMZ"));
     EXPECT_FALSE(file.groundSpeedKnots || file.elevationOffset || file.format);
-    for (const NamedFlightFormat& named : kFlightFormatNames) {
-        EXPECT_EQ(parse({"--file", "f", "--format", std::string(named.name)}).format, named.format);
+    for (const FormatDescriptor& named : FlightFormats()) {
+        EXPECT_EQ(parse({"--file", "f", "--format", std::string(named.name)}).format, &named);
     }
-    EXPECT_EQ(parse({"--file", "f", "--format=Tcx"}).format, FlightFormat::tcx);
+    EXPECT_EQ(parse({"--file", "f", "--format=Tcx"}).format, Format("TCX"));
 
     Options defaults = parse({"--orbit", "47.26", "11.35"});
     EXPECT_EQ(defaults.orbit.radius, kDefaultOrbitRadius);
