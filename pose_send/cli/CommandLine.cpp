@@ -234,7 +234,8 @@ std::size_t RowIndex(std::string_view name) {
 Mode ModeAsked(const Given& given, const std::vector<std::string>& positionals) {
     auto present = [&](std::string_view name) { return given.present[RowIndex(name)]; };
     if (present("--live")) {
-        RefuseBesideLive(given, LiveKindOf(given.texts[RowIndex("--live")].front()), positionals);
+        RefuseBesideLive(given, FindLiveSource(given.texts[RowIndex("--live")].front()),
+                         positionals);
     }
     if (given.excluded) {
         RefuseTogether(given);

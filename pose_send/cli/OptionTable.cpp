@@ -182,17 +182,7 @@ const OptionRow* OptionNamed(std::string_view name) {
 
 bool LiveKindTakes(const LiveSource& kind, const OptionRow& row) {
     return (row.modes & kInLive) != 0 || ((row.modes & kInLiveEnding) != 0 && kind.canEnd) ||
-           ((row.modes & kInLiveAdmitting) != 0 &&
-            std::find(kind.admits.begin(), kind.admits.end(), LongName(row)) != kind.admits.end());
-}
-
-const LiveSource* LiveKindOf(std::string_view value) {
-    for (const LiveSource& kind : kLiveSources) {
-        if (value.starts_with(kind.prefix)) {
-            return &kind;
-        }
-    }
-    return nullptr;
+           ((row.modes & kInLiveAdmitting) != 0 && kind.takes(LongName(row)));
 }
 
 std::string ModesText(const OptionRow& row, bool brief) {

@@ -86,9 +86,6 @@ const OptionRow* OptionNamed(std::string_view name);
 // Whether the live kind takes the option.
 bool LiveKindTakes(const LiveSource& kind, const OptionRow& row);
 
-// The live kind `value` of --live names, by its prefix; none for a value of no kind.
-const LiveSource* LiveKindOf(std::string_view value);
-
 // "--file or --live tcp:HOST:PORT": where the option belongs, as the messages say it (`brief`:
 // the kinds by their prefixes, "--file or --live tcp:", as --help says it).
 std::string ModesText(const OptionRow& row, bool brief);
