@@ -113,6 +113,8 @@ TEST(CommandLine, FileAndOrbitModes) {
     EXPECT_EQ(defaults.orbit.radius, kDefaultOrbitRadius);
     EXPECT_EQ(defaults.orbit.altitude, kDefaultOrbitAltitude);
     EXPECT_EQ(defaults.orbit.speed, kDefaultOrbitSpeed);
+    EXPECT_FALSE(defaults.orbit.leftTurn);
+    EXPECT_TRUE(parse({"--left", "--orbit", "47.26", "11.35"}).orbit.leftTurn);
 }
 
 TEST(CommandLine, LimitsThemselvesAreAccepted) {
@@ -288,6 +290,8 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {withPose({"--to", ":49003"}), "--to: \":49003\" has no host name"},
         {withPose({"--loop"}), "--loop needs --file"},
         {withPose({"--radius", "100"}), "--radius needs --orbit"},
+        {withPose({"--left"}), "--left needs --orbit"},
+        {{"--orbit", "47", "11", "--left=yes"}, "option --left takes no value"},
         {withPose({"--file", "flight.csv"}),
          "unexpected argument \"0\": give six pose numbers, --file or --orbit, only one of them"},
         {{"--file", "flight.csv", "--orbit", "47", "11"}, "give only one of --file and --orbit"},
