@@ -632,7 +632,7 @@ Recorded flights:
                     needs --elevation-offset; with none the heights are taken
                     as above sea level, with a warning.
   TCX               every Trackpoint of every Lap of every Activity: Time,
-                    Position and AltitudeMeters.
+                    Position and AltitudeMeters; else every Course's Track.
   IGC               the fixes of the B records, dated by HFDTE, at the GPS
                     altitude (the pressure altitude when the log has no GPS
                     altitude at all, or HFALGALTGPS:NIL says so).
