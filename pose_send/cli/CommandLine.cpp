@@ -584,12 +584,12 @@ What to send (give exactly one):
                     LAT is -90 to 90, LON -180 to 180, ELEV -1000000 to 1000000.
   --file FILE       replay a recorded flight (FILE "-" is standard input): a
                     table, a GPX track or route, an IGC or NMEA log, KML or KMZ,
-                    TCX, a Flightradar24 or ForeFlight CSV, a Garmin avionics
-                    log, X-Plane's Data.txt or an ADS-B track (a readsb trace,
-                    OpenSky state vectors, an SBS-1 log), told by its contents
-                    (--format names it), gzip-compressed or not. The whole file
-                    is checked before anything is sent; for a stream that goes
-                    on, use --live.
+                    TCX or FIT, a Flightradar24 or ForeFlight CSV, a Garmin
+                    avionics log, X-Plane's Data.txt or an ADS-B track (a readsb
+                    trace, OpenSky state vectors, an SBS-1 log), told by its
+                    contents (--format names it), gzip-compressed or not. The
+                    whole file is checked before anything is sent; for a stream
+                    that goes on, use --live.
   --orbit LAT LON   a level circle around this centre, flown clockwise seen from
                     above (a right turn): it starts due north of the centre
                     heading east, heading along the circle and banked right as a
@@ -633,6 +633,12 @@ Recorded flights:
                     as above sea level, with a warning.
   TCX               every Trackpoint of every Lap of every Activity: Time,
                     Position and AltitudeMeters.
+  FIT               the binary activity and course files of Garmin and other
+                    watches, bike computers and flight wearables: every record
+                    with a position, its time, enhanced_altitude or altitude,
+                    and the heading of gps_metadata where the file has it; a
+                    course without times is a path. A file whose CRC is wrong
+                    or that is cut short is refused, saying at which byte.
   IGC               the fixes of the B records, dated by HFDTE, at the GPS
                     altitude (the pressure altitude when the log has no GPS
                     altitude at all, or HFALGALTGPS:NIL says so).
@@ -677,8 +683,8 @@ Recorded flights:
   A row with the same time as the row before is skipped, with a warning.
 
   Heights go out above mean sea level, whatever the file measured them from:
-    sea level       GPX, tables, and IGC with HFALGALTGPS:GEO (or HFALG:GEO):
-                    as written
+    sea level       GPX, FIT, tables, and IGC with HFALGALTGPS:GEO (or
+                    HFALG:GEO): as written
     the ellipsoid   IGC's GPS altitude otherwise (ELL, NKN or no such header),
                     ADS-B's geometric altitude:
                     minus the height of the geoid there (EGM96, built in)
@@ -748,8 +754,8 @@ Options:
                     ground (at most 2000)
   --format NAME     with --file: read it as NAME (table, GPX, IGC, KML, KMZ,
                     TCX, NMEA, Flightradar24, ForeFlight, Garmin, X-Plane-Data,
-                    readsb, OpenSky, SBS-1; any case), whatever its contents or
-                    name suggest
+                    readsb, OpenSky, SBS-1, FIT; any case), whatever its
+                    contents or name suggest
   --heights sea|ellipsoid
                     with --file or --live tcp: the heights are above sea level
                     or above the WGS84 ellipsoid, whatever the format says
