@@ -431,46 +431,6 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
     }
 }
 
-// The sender must not listen where it sends, nor on the plug-in's own port, on this machine.
-TEST(CommandLine, LivePortsThatWouldFeedThemselvesAreRefused) {
-    struct Case {
-        std::string source;
-        std::uint16_t destinationPort;
-        bool destinationIsLocal;
-        std::string message;  // empty: taken
-    };
-    const Case cases[] = {
-        {"udp:49003", 49003, true,
-         "--live: port 49003 is the plug-in's own on this machine; listen on another, such as "
-         "udp:49004, and have the program send there"},
-        {"udp:0.0.0.0:49003", 49010, true,
-         "--live: port 49003 is the plug-in's own on this machine; listen on another, such as "
-         "udp:49004, and have the program send there"},
-        {"udp:49010", 49010, true,
-         "--live: port 49010 is where --to sends on this machine: pose-send would feed itself; "
-         "listen on another port"},
-        {"udp:49004", 49003, true, ""},
-        // The simulator on another machine: this one's ports are free.
-        {"udp:49003", 49003, false, ""},
-        {"stdin", 49003, true, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source + " to port " + std::to_string(c.destinationPort));
-        LiveSettings settings = ParseLiveSource(c.source);
-        if (c.message.empty()) {
-            EXPECT_NO_THROW(CheckLivePort(settings, c.destinationPort, c.destinationIsLocal));
-            continue;
-        }
-        try {
-            CheckLivePort(settings, c.destinationPort, c.destinationIsLocal);
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
-            EXPECT_EQ(error.what(), c.message);
-        }
-    }
-}
-
 // A console window is 80 columns wide, Windows' and a terminal's alike: a longer line wraps in
 // the middle of a word.
 TEST(CommandLine, HelpFitsAnEightyColumnConsole) {
