@@ -18,6 +18,7 @@ namespace posesend {
 namespace {
 
 using testing_flights::fixtureText;
+using testing_flights::Format;
 using testing_flights::Gzipped;
 
 constexpr double kFoot = 0.3048;
@@ -52,7 +53,7 @@ std::string Trace(const std::string& entries) {
 
 TEST(ReadsbTrace, GzipUnderAJsonNameGroundStaleAndRoll) {
     LoadedFlight flight = Load("readsb-trace-full.json");
-    EXPECT_EQ(flight.format, FlightFormat::readsbTrace);
+    EXPECT_EQ(flight.format, Format("readsb"));
     const Recording& recording = flight.recording;
     EXPECT_EQ(recording.times, (std::vector<double>{0, 10, 20, 30, 40}));  // 21.5 is stale
     ASSERT_TRUE(recording.startEpoch);
@@ -148,7 +149,7 @@ TEST(AdsbHeights, OneKindForTheWholeTrack) {
 
 TEST(OpenSky, TimedByLastPositionUpdateAndChosenByAddressOrCallsign) {
     LoadedFlight flight = Load("opensky-state-vectors.csv", "3C6DD4");
-    EXPECT_EQ(flight.format, FlightFormat::openSky);
+    EXPECT_EQ(flight.format, Format("OpenSky"));
     const Recording& recording = flight.recording;
     // The row at 1714564820 repeats the position of 1714564809.75: no new fix.
     EXPECT_EQ(recording.times, (std::vector<double>{0, 10.25, 30}));
@@ -177,7 +178,7 @@ TEST(OpenSky, TimedByLastPositionUpdateAndChosenByAddressOrCallsign) {
 
 TEST(Sbs1, InterleavedAircraftWithTheNearestTrackInTime) {
     LoadedFlight flight = Load("sbs1-two-aircraft.sbs", "4ca2d1");
-    EXPECT_EQ(flight.format, FlightFormat::sbs);
+    EXPECT_EQ(flight.format, Format("SBS-1"));
     const Recording& recording = flight.recording;
     EXPECT_EQ(recording.times, (std::vector<double>{0, 1, 2}));
     EXPECT_FALSE(recording.startEpoch);  // the receiver's clock, in no known zone

@@ -33,7 +33,7 @@ TEST(GpxReader, ReadsEveryTrackPointWhateverTheQuirk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         LoadedFlight flight = loadFixture(c.fixture);
-        EXPECT_EQ(flight.format, FlightFormat::gpx);
+        EXPECT_EQ(flight.format, Format("GPX"));
         expectTrack(flight.recording, c.track);
         ASSERT_TRUE(flight.recording.startEpoch);
         EXPECT_EQ(*flight.recording.startEpoch, kMay1Noon);

@@ -47,17 +47,17 @@ TEST(KmlReader, ReadsEveryKindOfTrackWhateverTheQuirk) {
     // ForeFlight's first course is -1, unknown: the first known one stands for it.
     const Angles foreFlight = {{91.5, 91.5, 93}, {4, 5.5, 6}, {-3, -4.5, 0}};
     const Case cases[] = {
-        {"kml-track-interleaved.kml", FlightFormat::kml, {}, ""},
-        {"kml-track-when-first.kml", FlightFormat::kml, {}, ""},
-        {"kml-track-angles.kml", FlightFormat::kml, tracked, ""},
-        {"kml-foreflight-document.kml", FlightFormat::kml, foreFlight, ""},
-        {"kml-foreflight-in-track.kml", FlightFormat::kml, foreFlight, ""},
-        {"kml-placemark-fixes.kml", FlightFormat::kml, {{45, 46, 47.5}, {}, {}}, ""},
-        {"kml-track-beside-points.kml", FlightFormat::kml, {}, ""},
-        {"kml-multitrack.kml", FlightFormat::kml, {}, ""},
-        {"kmz-angles.kmz", FlightFormat::kmz, tracked, ""},
+        {"kml-track-interleaved.kml", Format("KML"), {}, ""},
+        {"kml-track-when-first.kml", Format("KML"), {}, ""},
+        {"kml-track-angles.kml", Format("KML"), tracked, ""},
+        {"kml-foreflight-document.kml", Format("KML"), foreFlight, ""},
+        {"kml-foreflight-in-track.kml", Format("KML"), foreFlight, ""},
+        {"kml-placemark-fixes.kml", Format("KML"), {{45, 46, 47.5}, {}, {}}, ""},
+        {"kml-track-beside-points.kml", Format("KML"), {}, ""},
+        {"kml-multitrack.kml", Format("KML"), {}, ""},
+        {"kmz-angles.kmz", Format("KMZ"), tracked, ""},
         {"tcx-activity.tcx",
-         FlightFormat::tcx,
+         Format("TCX"),
          {},
          "tcx-activity.tcx:18: skipped 1 Trackpoint without a Position (the first here)"},
     };
@@ -248,10 +248,18 @@ TEST(KmzReader, TheFirstKmlInTheZipNamedInItsErrors) {
         EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
     }
 
-    // The unpacked text counts against the input limit, whatever the archive says of it.
+    // The unpacked text counts against the input limit, whatever the archive says of it (the
+    // archive is 613 bytes, its doc.kml 646)...
+    {
+        ScopedInputLimits limits({620, 1000});
+        EXPECT_EQ(readError(archive, "f.kmz"),
+                  "f.kmz:doc.kml: unpacks to more than 620 bytes of "
+                  "text (the most pose-send reads)");
+    }
+    // ... and so does the archive itself.
     ScopedInputLimits limits({600, 1000});
     EXPECT_EQ(readError(archive, "f.kmz"),
-              "f.kmz:doc.kml: unpacks to more than 600 bytes of text (the most pose-send reads)");
+              "f.kmz: more than 600 bytes of text (the most pose-send reads)");
 }
 
 TEST(TcxReader, RefusesBadFilesNamingTheLine) {
@@ -288,50 +296,6 @@ TEST(TcxReader, RefusesBadFilesNamingTheLine) {
         std::string message = readError(c.text, "f.tcx");
         EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
     }
-}
-
-// The contents tell the format; a name tells it when they do not, and --format over both.
-TEST(FlightFormats, ToldByTheContentsOrForced) {
-    struct Case {
-        std::string text;
-        const char* path;
-        FlightFormat format;
-    };
-    const Case cases[] = {
-        {"<?xml version=\"1.0\"?>\n<!-- exported -->\n<kml xmlns=\"x\"/>", "a.gpx",
-         FlightFormat::kml},
-        {"\xef\xbb\xbf<k:kml xmlns:k=\"http://www.opengis.net/kml/2.2\"/>", "", FlightFormat::kml},
-        {"<?xml version=\"1.0\"?><TrainingCenterDatabase/>", "a.kml", FlightFormat::tcx},
-        {"<gpx/>", "a.kml", FlightFormat::gpx},
-        {"PK\x03\x04...", "flight.csv", FlightFormat::kmz},
-        {"0 0 0 47 11 0\n", "a.KML", FlightFormat::kml},
-        {"0 0 0 47 11 0\n", "a.kmz", FlightFormat::kmz},
-        {"0 0 0 47 11 0\n", "a.tcx", FlightFormat::tcx},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(DetectFormat(c.text, c.path), c.format);
-    }
-    for (const NamedFlightFormat& named : kFlightFormatNames) {
-        EXPECT_EQ(FlightFormatNamed(named.name), named.format);
-        EXPECT_EQ(FlightFormatName(named.format), named.name);
-    }
-    EXPECT_EQ(FlightFormatNamed("kMz"), FlightFormat::kmz);
-    EXPECT_FALSE(FlightFormatNamed("xml"));
-
-    // A GPX named .kml plays as GPX; forced to KML, it is refused as one.
-    std::string gpx = fixtureText("gpx-1.1.gpx");
-    EXPECT_EQ(ParseFlight(gpx, "track.kml", "track.kml").format, FlightFormat::gpx);
-    try {
-        ParseFlight(gpx, "track.kml", "track.kml", FlightFormat::kml);
-        ADD_FAILURE() << "accepted";
-    } catch (const PoseSendError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("track.kml:2: not a KML file", 0), 0u)
-            << error.what();
-    }
-    // And six numbers forced to a table stay a table, whatever the name.
-    EXPECT_EQ(ParseFlight("0 0 0 47 11 0\n", "a.kml", "a.kml", FlightFormat::table).format,
-              FlightFormat::table);
 }
 
 }  // namespace
