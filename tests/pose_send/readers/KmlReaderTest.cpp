@@ -9,6 +9,7 @@
 
 #include "FlightFixtures.h"
 #include "GroundSpeed.h"
+#include "Gzipped.h"
 #include "InputLimits.h"
 #include "Wgs84.h"
 
@@ -76,6 +77,39 @@ TEST(KmlReader, ReadsEveryKindOfTrackWhateverTheQuirk) {
         } else {
             EXPECT_EQ(flight.warnings, std::vector<std::string>{c.warning});
         }
+    }
+}
+
+// Shapes that once took a time that grew with the square of the file (each element's namespace
+// looked for in every ancestor's attributes) play as the plain file does.
+TEST(KmlReader, DeepAndWideDocumentsPlayTheirTrack) {
+    const std::string plain = fixtureText("kml-track-angles.kml");
+    const std::size_t documentStart = plain.find("<Document>");
+    const std::size_t documentEnd = plain.find("</kml>");
+    const std::string head = plain.substr(0, documentStart);
+    const std::string document = plain.substr(documentStart, documentEnd - documentStart);
+    constexpr int kCount = 100000;
+    std::string deep = head;
+    std::string wide = head.substr(0, head.find("<kml ") + 4);
+    for (int i = 0; i < kCount; ++i) {
+        deep += "<Folder>";
+        wide += " a" + std::to_string(i) + "=\"1\"";
+    }
+    deep += document;
+    for (int i = 0; i < kCount; ++i) {
+        deep += "</Folder>";
+    }
+    deep += "</kml>";
+    wide += head.substr(head.find("<kml ") + 4) + "<Document>";
+    for (int i = 0; i < kCount; ++i) {
+        wide += "<Folder/>";
+    }
+    wide += document.substr(std::string_view("<Document>").size()) + "</kml>";
+    const Angles tracked = {{90, 95.5, 280}, {2.5, 3, 0}, {-10, -12.25, 5}};
+    for (const std::string& text : {deep, wide}) {
+        LoadedFlight flight = ParseFlight(text, "big.kml", "big.kml");
+        expectTrack(flight.recording, kShortHop);
+        expectAngles(flight.recording, tracked);
     }
 }
 
@@ -188,6 +222,11 @@ TEST(KmlReader, RefusesBadFilesNamingTheLine) {
          "f.kml:7: \"11 47\" is not \"lon lat alt\" (longitude, latitude and height in metres)"},
         {head + good + fix("2024-05-01T12:00:01Z", "11 95 600") + tail,
          "f.kml:7: latitude: 95 is outside -90 to 90"},
+        // Millions of line ends, kept as a count per block of the text, not one by one.
+        {head + good + std::string(3000000, '\n') + fix("2024-05-01T12:00:01Z", "11 95 600") + tail,
+         "f.kml:3000007: latitude: 95 is outside -90 to 90"},
+        {Gzipped(std::string(3000000, '\n')),
+         "f.kml:3000001: malformed XML: No document element found"},
         {head + good + fix("2024-05-01T12:00:01Z", "11 47 1,5") + tail,
          "f.kml:7: height: \"1,5\" has a decimal comma: write 1.5"},
         {head + good + fix("1 May 2024", "11 47 600") + tail,
@@ -217,7 +256,7 @@ TEST(KmlReader, RefusesBadFilesNamingTheLine) {
          "f.kml:3: not a KML file: the root element is <kmlx>, not <kml>"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.message);
         std::string message = readError(c.text, "f.kml");
         EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
     }
