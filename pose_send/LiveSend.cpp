@@ -120,6 +120,10 @@ void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
         // Before the first pose there is nothing to send: look again a period later.
         nextWake = std::max(schedule.deadline(), now + (live ? 0 : period));
 
+        // --duration counts from the start, whether or not anything has come in.
+        if (options.duration && now - start >= *options.duration) {
+            break;
+        }
         double quiet = timeline.silence(now, start);
         if (settings.timeout && quiet >= *settings.timeout && !mailbox->ended()) {
             timedOut = "no input for " + FormatSeconds(quiet) + " (--live-timeout " +

@@ -90,6 +90,28 @@ TEST(PoseSendLive, PortsThatWouldFeedItselfAreRefusedAndNothingSent) {
     }
 }
 
+// --duration counts from the start: a source that never gives a pose ends the run all the
+// same, with nothing sent; --count counts datagrams sent, and none is before the first pose.
+TEST(PoseSendLive, DurationEndsARunWithoutAnyInput) {
+    Receiver receiver;
+    Fifo silentStdin;
+    StreamServer silentStream;  // connects, then never says a word
+    const std::string sources[] = {"udp:" + std::to_string(FreeUdpPort()), "stdin",
+                                   silentStream.source()};
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        Launch launch;
+        launch.stdinPath = silentStdin.path();
+        launch.arguments = {"--to",   receiver.destination(), "--live", source, "--duration",
+                            "0.5",    "--count",              "5"};
+        Finished finished = run(launch);
+        EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+        EXPECT_NE(finished.out.find("sent 0 poses to "), std::string::npos) << finished.out;
+        EXPECT_NE(finished.out.find(": 0 poses received"), std::string::npos) << finished.out;
+        EXPECT_FALSE(receiver.receive(0));
+    }
+}
+
 TEST(PoseSendLive, StdinLinesAreSentAsTheyComeAndTheEndExits) {
     Fifo fifo;
     Receiver receiver;
