@@ -9,6 +9,7 @@
 #include "PoseSendError.h"
 #include "SendSchedule.h"
 #include "SocketException.h"
+#include "SocketFailures.h"
 #include "StatusText.h"
 #include "StdinLiveInput.h"
 #include "TcpLiveInput.h"
@@ -43,6 +44,8 @@ std::unique_ptr<LiveInput> MakeLiveInput(const Options& options, bool destinatio
         return std::make_unique<StdinLiveInput>();
     }
     if (live.kind == LiveKind::tcp) {
+        // A name that cannot be found is a mistake to say now, not a connection to retry.
+        ResolvedAddress(live.address, "--live " + LiveSourceName(live));
         LiveStreamSettings stream;
         stream.sourceName = LiveSourceName(live);
         stream.aircraft = options.aircraft;
@@ -79,6 +82,7 @@ void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
         double shown = std::max(kShownSilence, status.inputRate ? 3 / *status.inputRate : 0);
         status.silentFor = quiet > shown ? std::optional<double>(quiet) : std::nullopt;
         status.condition = mailbox->condition();
+        status.retryIn = mailbox->retryIn();
         status.following = mailbox->following();
         status.positionAge = timeline.lastArrival()
                                  ? std::optional<double>(now - *timeline.lastArrival())

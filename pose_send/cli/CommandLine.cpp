@@ -738,8 +738,9 @@ Live streams (--live tcp:HOST:PORT):
 Options:
   --to HOST[:PORT]  where to send (default 127.0.0.1:49003); IPv4 only
   --rate HZ         datagrams a second (default 1000; 0.01 to 100000)
-  --count N         stop after N datagrams
-  --duration S      stop after S seconds
+  --count N         stop after N datagrams sent (with --live, none is sent
+                    before the first pose)
+  --duration S      stop S seconds after the start, with --live too
   --time-scale X    with --file: play X times as fast (default 1; 0.001 to 1000)
   --start S         with --file: begin S seconds into the recording
   --loop            with --file: play again and again, from --start
@@ -825,8 +826,8 @@ Examples:
       fly along with an aircraft a local ADS-B receiver hears
 
 Exit status: 0 when done or interrupted; 1 on a runtime failure (a file that
-cannot be read, a host that does not resolve, a failed send, --live-timeout); 2
-on bad usage or bad input, and then nothing is sent.)HELP";
+cannot be read, a port in use, a failed send, --live-timeout); 2 on bad usage
+(a host that does not resolve, too) or bad input, and then nothing is sent.)HELP";
 }
 
 }  // namespace posesend

@@ -7,6 +7,7 @@
 #include "LineSplitter.h"
 #include "ReconnectDelay.h"
 #include "SocketException.h"
+#include "SocketFailures.h"
 #include "StreamSocket.h"
 #include "TimeText.h"
 
@@ -85,6 +86,7 @@ void TcpLiveInput::Run(const std::string& host, std::uint16_t port, LiveStreamSe
     const std::string where = settings.sourceName + ": ";
     LiveStreamReader reader(std::move(settings));
     ReconnectDelay delay;
+    bool warned = false;
     auto stopping = [&] {
         std::lock_guard<std::mutex> lock(shared->mutex);
         return shared->stopping;
@@ -106,7 +108,7 @@ void TcpLiveInput::Run(const std::string& host, std::uint16_t port, LiveStreamSe
     };
     try {
         while (!stopping()) {
-            mailbox.setCondition("connecting to " + host + ":" + std::to_string(port));
+            mailbox.setCondition("connecting");
             std::string lost;
             try {
                 StreamSocket socket(host, port);
@@ -157,13 +159,23 @@ void TcpLiveInput::Run(const std::string& host, std::uint16_t port, LiveStreamSe
                     break;
                 }
             } catch (const SocketException& error) {
-                lost = error.what();
+                ConnectionProblem problem = DescribeConnectionFailure(error);
+                lost = problem.words;
+                if (!warned) {
+                    // Said once, whether or not a terminal shows the status line.
+                    warned = true;
+                    mailbox.warn("cannot connect to " + host + ":" + std::to_string(port) + ": " +
+                                 problem.words +
+                                 (problem.hint.empty() ? "" : " (" + problem.hint + ")") +
+                                 "; trying again every " + FormatSeconds(kLongestReconnectDelay) +
+                                 " at most");
+                }
             }
             if (stopping()) {
                 break;
             }
             double wait = delay.next();
-            mailbox.setCondition(lost + "; again in " + FormatSeconds(wait));
+            mailbox.setCondition(lost, wait);
             if (!pause(wait)) {
                 break;
             }

@@ -98,6 +98,7 @@ TEST(UdpLiveInput, TakesWhatThePluginTakesAndCountsTheRest) {
     EXPECT_FALSE(mailbox->ended());
 }
 
+// In the user's words, with the option that chooses another port, not the socket layer's.
 TEST(UdpLiveInput, APortInUseIsRefusedWithItsName) {
     UdpLiveInput first("127.0.0.1", 0);
     try {
@@ -105,9 +106,9 @@ TEST(UdpLiveInput, APortInUseIsRefusedWithItsName) {
         FAIL() << "bound twice";
     } catch (const PoseSendError& error) {
         EXPECT_EQ(error.kind(), PoseSendError::Kind::failure);
-        std::string prefix =
-            "cannot listen on udp:127.0.0.1:" + std::to_string(first.port()) + ": ";
-        EXPECT_EQ(std::string(error.what()).substr(0, prefix.size()), prefix) << error.what();
+        EXPECT_EQ(std::string(error.what()),
+                  "port " + std::to_string(first.port()) +
+                      " is in use by another program: choose another with --live udp:PORT");
     }
 }
 
