@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <optional>
 
-#include "DatagramSocket.h"
+#include "LiveSources.h"
 #include "LiveText.h"
 #include "LiveTimeline.h"
 #include "PoseSendError.h"
 #include "SendSchedule.h"
-#include "SocketException.h"
-#include "SocketFailures.h"
 #include "StatusText.h"
-#include "StdinLiveInput.h"
-#include "TcpLiveInput.h"
 #include "TimeText.h"
-#include "UdpLiveInput.h"
 
 namespace posesend {
 
@@ -27,39 +22,20 @@ constexpr double kShownSilence = 1;  // seconds
 
 }  // namespace
 
-bool IsThisMachine(const std::string& dotted) {
-    // Only an address of this machine can be bound.
-    try {
-        DatagramSocket probe(dotted, 0);
-        return true;
-    } catch (const SocketException&) {
-        return false;
-    }
-}
-
 std::unique_ptr<LiveInput> MakeLiveInput(const Options& options, bool destinationIsLocal) {
-    const LiveSettings& live = options.live;
-    CheckLivePort(live, options.destination.port, destinationIsLocal);
-    if (live.kind == LiveKind::standardInput) {
-        return std::make_unique<StdinLiveInput>();
-    }
-    if (live.kind == LiveKind::tcp) {
-        // A name that cannot be found is a mistake to say now, not a connection to retry.
-        ResolvedAddress(live.address, "--live " + LiveSourceName(live));
-        LiveStreamSettings stream;
-        stream.sourceName = LiveSourceName(live);
-        stream.aircraft = options.aircraft;
-        stream.heights = {options.heights, options.qnh, options.groundElevation,
-                          options.elevationOffset};
-        return std::make_unique<TcpLiveInput>(live.address, live.port, std::move(stream));
-    }
-    return std::make_unique<UdpLiveInput>(live.address, live.port);
+    LiveInputSettings settings;
+    settings.live = options.live;
+    settings.aircraft = options.aircraft;
+    settings.heights = {options.heights, options.qnh, options.groundElevation,
+                        options.elevationOffset};
+    return MakeLiveInput(settings, options.destination.port, destinationIsLocal);
 }
 
 void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
     const LiveSettings& settings = options.live;
     auto mailbox = std::make_shared<LiveMailbox>(host.now);
-    LiveTimeline timeline(settings.delay, settings.kind == LiveKind::tcp);
+    LiveTimeline timeline(settings.delay,
+                          LiveSourceOf(settings.kind).timing == LiveTiming::sourceClock);
     LiveStatus status;
     status.source = LiveSourceName(settings);
 

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "LiveSources.h"
 #include "NumberText.h"
 #include "PoseSendError.h"
 
@@ -338,8 +339,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     auto refuseBesideLive = [&] {
         // A stream has heights and aircraft of its own, as a file has; relayed poses have not.
-        bool stream = Unmarked(liveSource).starts_with("tcp:");
-        auto track = [&](CLI::Option* option) { return !stream && option->count() > 0; };
+        const LiveSource* source = FindLiveSource(Unmarked(liveSource));
+        auto track = [&](CLI::Option* option) {
+            return !(source && source->takes(option->get_name())) && option->count() > 0;
+        };
         if (live->count() > 0) {
             RefuseBesideLive({{"--file", file->count() > 0},
                               {"--orbit", orbit->count() > 0},
@@ -460,11 +463,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         std::string name = Unmarked(format);
         options.format = FlightFormatNamed(name);
         if (!options.format) {
-            std::string names;
-            for (const NamedFlightFormat& named : kFlightFormatNames) {
-                names += (names.empty() ? "" : ", ") + std::string(named.name);
-            }
-            UsageError("--format: " + posesend::Quoted(name) + " is none of " + names);
+            UsageError("--format: " + posesend::Quoted(name) + " is none of " +
+                       FlightFormatNames());
         }
     }
     if (!radius.empty()) {
@@ -489,8 +489,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         options.mode = Mode::live;
         options.live = ParseLiveSource(Unmarked(liveSource));
-        refuseWithoutTrack(options.live.kind == LiveKind::tcp);
-        if (options.exitAtEnd && options.live.kind != LiveKind::standardInput) {
+        refuseWithoutTrack(!LiveSourceOf(options.live.kind).admits.empty());
+        if (options.exitAtEnd && !LiveSourceOf(options.live.kind).canEnd) {
             UsageError("--exit-at-end needs --file or --live stdin: datagrams have no end");
         }
         if (!delay.empty()) {

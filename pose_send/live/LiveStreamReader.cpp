@@ -94,18 +94,8 @@ void LiveStreamReader::place(const StreamFix& fix, LiveStreamLine& result) {
     const HeightSettings& heights = settings_.heights;
     std::optional<double> seaLevel;
     if (fix.height && !fix.onGround) {
-        switch (heights.datum.value_or(fix.datum)) {
-            case HeightDatum::seaLevel:
-                seaLevel = *fix.height;
-                break;
-            case HeightDatum::ellipsoid:
-                seaLevel = *fix.height - Egm96().height(fix.latitude, fix.longitude);
-                break;
-            case HeightDatum::pressure:
-                seaLevel =
-                    heights.qnh ? PressureToSeaLevel(*fix.height, *heights.qnh) : *fix.height;
-                break;
-        }
+        seaLevel = HeightToSeaLevel(*fix.height, fix.latitude, fix.longitude,
+                                    heights.datum.value_or(fix.datum), heights.qnh, Egm96());
         lastHeight_ = seaLevel;
     } else if (fix.onGround) {
         // On the ground: the elevation given, else the aircraft's last height (never 0).

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "FlightFixtures.h"
 #include "PoseSendError.h"
 
 namespace posesend {
 namespace {
+
+using testing_flights::Format;
 
 Options parse(const std::vector<std::string>& arguments) {
     CommandLine commandLine = ParseCommandLine(arguments);
@@ -99,12 +102,12 @@ TEST(CommandLine, FileAndOrbitModes) {
                           "-12.5", "--format", "kmz"});
     EXPECT_EQ(path.groundSpeedKnots, 120);
     EXPECT_EQ(path.elevationOffset, -12.5);
-    EXPECT_EQ(path.format, FlightFormat::kmz);
+    EXPECT_EQ(path.format, Format("KMZ"));
     EXPECT_FALSE(file.groundSpeedKnots || file.elevationOffset || file.format);
-    for (const NamedFlightFormat& named : kFlightFormatNames) {
-        EXPECT_EQ(parse({"--file", "f", "--format", std::string(named.name)}).format, named.format);
+    for (const FormatDescriptor& named : FlightFormats()) {
+        EXPECT_EQ(parse({"--file", "f", "--format", std::string(named.name)}).format, &named);
     }
-    EXPECT_EQ(parse({"--file", "f", "--format=Tcx"}).format, FlightFormat::tcx);
+    EXPECT_EQ(parse({"--file", "f", "--format=Tcx"}).format, Format("TCX"));
 
     Options defaults = parse({"--orbit", "47.26", "11.35"});
     EXPECT_EQ(defaults.orbit.radius, kDefaultOrbitRadius);
@@ -420,46 +423,6 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
         SCOPED_TRACE("pose-send" + commandLine);
         try {
             ParseCommandLine(c.arguments);
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
-            EXPECT_EQ(error.what(), c.message);
-        }
-    }
-}
-
-// The sender must not listen where it sends, nor on the plug-in's own port, on this machine.
-TEST(CommandLine, LivePortsThatWouldFeedThemselvesAreRefused) {
-    struct Case {
-        std::string source;
-        std::uint16_t destinationPort;
-        bool destinationIsLocal;
-        std::string message;  // empty: taken
-    };
-    const Case cases[] = {
-        {"udp:49003", 49003, true,
-         "--live: port 49003 is the plug-in's own on this machine; listen on another, such as "
-         "udp:49004, and have the program send there"},
-        {"udp:0.0.0.0:49003", 49010, true,
-         "--live: port 49003 is the plug-in's own on this machine; listen on another, such as "
-         "udp:49004, and have the program send there"},
-        {"udp:49010", 49010, true,
-         "--live: port 49010 is where --to sends on this machine: pose-send would feed itself; "
-         "listen on another port"},
-        {"udp:49004", 49003, true, ""},
-        // The simulator on another machine: this one's ports are free.
-        {"udp:49003", 49003, false, ""},
-        {"stdin", 49003, true, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source + " to port " + std::to_string(c.destinationPort));
-        LiveSettings settings = ParseLiveSource(c.source);
-        if (c.message.empty()) {
-            EXPECT_NO_THROW(CheckLivePort(settings, c.destinationPort, c.destinationIsLocal));
-            continue;
-        }
-        try {
-            CheckLivePort(settings, c.destinationPort, c.destinationIsLocal);
             ADD_FAILURE() << "accepted";
         } catch (const PoseSendError& error) {
             EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);

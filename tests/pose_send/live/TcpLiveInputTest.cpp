@@ -16,41 +16,23 @@
 #include <vector>
 
 #include "ListenSocket.h"
-#include "LiveMailbox.h"
+#include "LiveArrivals.h"
 #include "SocketException.h"
 #include "TcpLiveInput.h"
 
 namespace posesend {
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(20);
+using testing_live::kPatience;
+using testing_live::MakeMailbox;
+using testing_live::TakeUntil;
+using testing_live::WaitFor;
 
 std::string Fixture(const std::string& name) {
     std::ifstream file(std::string(POSE_FLIGHTS_DIR) + "/" + name, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-std::shared_ptr<LiveMailbox> MakeMailbox() {
-    auto start = std::chrono::steady_clock::now();
-    return std::make_shared<LiveMailbox>([start] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    });
-}
-
-std::vector<LiveArrival> TakeUntil(LiveMailbox& mailbox, std::size_t count) {
-    std::vector<LiveArrival> taken;
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (taken.size() < count && !mailbox.failure() &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::vector<LiveArrival> more = mailbox.take(1000);
-        taken.insert(taken.end(), more.begin(), more.end());
-        if (more.empty()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    return taken;
 }
 
 // Accepts one connection, sends `text` in pieces that split lines, and drops it. An input that
@@ -181,11 +163,7 @@ TEST(TcpLiveInput, StopsWhileWaitingToConnectAgain) {
     TcpLiveInput input("127.0.0.1", port, Settings(port, ""));
     auto mailbox = MakeMailbox();
     input.start(mailbox);
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!mailbox->retryIn() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(mailbox->retryIn());
+    EXPECT_TRUE(WaitFor([&] { return mailbox->retryIn().has_value(); }));
     input.stop();  // returns without waiting out the back-off
 }
 
