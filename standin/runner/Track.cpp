@@ -380,6 +380,7 @@ void WriteTrackSvg(std::ostream& out, const std::vector<TrackPoint>& points,
             out << "</g>\n";
         }
         std::vector<ScreenPoint> track;
+        track.reserve(points.size());
         for (const TrackPoint& p : points) {
             track.push_back({screenX(p.x), screenY(-p.z)});
         }
