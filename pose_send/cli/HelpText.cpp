@@ -66,6 +66,12 @@ Recorded flights:
                     as above sea level, with a warning.
   TCX               every Trackpoint of every Lap of every Activity: Time,
                     Position and AltitudeMeters.
+  FIT               the binary activity and course files of Garmin and other
+                    watches, bike computers and flight wearables: every record
+                    with a position, its time, enhanced_altitude or altitude,
+                    and the heading of gps_metadata where the file has it; a
+                    course without times is a path. A file whose CRC is wrong
+                    or that is cut short is refused, saying at which byte.
   IGC               the fixes of the B records, dated by HFDTE, at the GPS
                     altitude (the pressure altitude when the log has no GPS
                     altitude at all, or HFALGALTGPS:NIL says so).
@@ -110,8 +116,8 @@ Recorded flights:
   A row with the same time as the row before is skipped, with a warning.
 
   Heights go out above mean sea level, whatever the file measured them from:
-    sea level       GPX, tables, and IGC with HFALGALTGPS:GEO (or HFALG:GEO):
-                    as written
+    sea level       GPX, FIT, tables, and IGC with HFALGALTGPS:GEO (or
+                    HFALG:GEO): as written
     the ellipsoid   IGC's GPS altitude otherwise (ELL, NKN or no such header),
                     ADS-B's geometric altitude:
                     minus the height of the geoid there (EGM96, built in)

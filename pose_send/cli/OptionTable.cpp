@@ -23,7 +23,7 @@ void ApplyOrbitCentre(const OptionValue& value, Options& options) {
 constexpr OptionRow kRows[] = {
     {"--file", "FILE", 1, kInFile, OptionTopic::send,
      "replay a recorded flight (FILE \"-\" is standard input): a table, a GPX track or route, an "
-     "IGC or NMEA log, KML or KMZ, TCX, a Flightradar24 or ForeFlight CSV, a Garmin avionics "
+     "IGC or NMEA log, KML or KMZ, TCX or FIT, a Flightradar24 or ForeFlight CSV, a Garmin avionics "
      "log, X-Plane's Data.txt or an ADS-B track (a readsb trace, OpenSky state vectors, an SBS-1 "
      "log), told by its contents (--format names it), gzip-compressed or not. The whole file is "
      "checked before anything is sent; for a stream that goes on, use --live.",

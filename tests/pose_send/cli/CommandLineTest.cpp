@@ -317,7 +317,7 @@ TEST(CommandLine, MistakesAreNamedInFull) {
          "--elevation-offset: \"nan\" is not a finite number"},
         {{"--file", "f.kml", "--format", "kmlz"},
          "--format: \"kmlz\" is none of table, GPX, IGC, KML, KMZ, TCX, NMEA, Flightradar24, "
-         "ForeFlight, Garmin, X-Plane-Data, readsb, OpenSky, SBS-1"},
+         "ForeFlight, Garmin, X-Plane-Data, readsb, OpenSky, SBS-1, FIT"},
         {{"--file", "f.kml", "--format"}, "option --format needs a value"},
     };
     for (const Case& c : cases) {
