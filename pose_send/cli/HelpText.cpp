@@ -65,7 +65,7 @@ Recorded flights:
                     needs --elevation-offset; with none the heights are taken
                     as above sea level, with a warning.
   TCX               every Trackpoint of every Lap of every Activity: Time,
-                    Position and AltitudeMeters.
+                    Position and AltitudeMeters; else every Course's Track.
   FIT               the binary activity and course files of Garmin and other
                     watches, bike computers and flight wearables: every record
                     with a position, its time, enhanced_altitude or altitude,
