@@ -1,6 +1,7 @@
 // The sender's process on POSIX: signals, CLOCK_MONOTONIC, the terminal and the standard
 // descriptors.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -92,6 +93,14 @@ void PacingClock::sleepUntil(double seconds) const {
 
 std::FILE* StatusStream() {
     return isatty(STDERR_FILENO) ? stderr : isatty(STDOUT_FILENO) ? stdout : nullptr;
+}
+
+int TerminalColumns(std::FILE* stream) {
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) {
+        return 0;
+    }
+    return size.ws_col;
 }
 
 }  // namespace posesend
