@@ -89,7 +89,7 @@ for plugin in Halvex Corvial; do
         "$plugin/win_x64/$plugin.xpl"
     install -m 0644 LICENSE "$stage/plugins/$plugin/"
 done
-ship objcopy "$tools_build/tools/pose-send" Corvial/tools/pose-send
+ship objcopy "$tools_build/pose_send/pose-send" Corvial/tools/pose-send
 ship x86_64-w64-mingw32-objcopy "$windows_tools_build/pose_send/pose-send.exe" \
     Corvial/tools/pose-send.exe
 install -m 0755 examples/send_poses.py "$stage/plugins/Corvial/tools/"

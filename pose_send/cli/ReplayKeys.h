@@ -35,6 +35,8 @@ class TerminalKeyDecoder {
   public:
     std::vector<ReplayKey> feed(std::string_view bytes);
     std::vector<ReplayKey> idle();
+    // True while bytes wait for the rest of a sequence, or Esc for a pause after it.
+    bool waiting() const { return !pending_.empty(); }
 
   private:
     std::string pending_;

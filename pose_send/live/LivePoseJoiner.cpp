@@ -24,22 +24,20 @@ std::optional<JoinedPose> LivePoseJoiner::add(const LivePacket& packet, double a
         return std::nullopt;
     }
     const PacketPosition& position = *packet.position;
-    // The fit runs on every position, so that it has the track at hand when the attitude stops.
+    if (attitude_ && arrival - attitudeArrival_ <= kAttitudeHold) {
+        derived_.clear();  // fixes from before the attitude came would bend the fit
+        lastDerived_.reset();
+        return JoinedPose{PoseOf(position, *attitude_), position.stamp};
+    }
     double time = position.stamp.value_or(arrival);
     if (lastDerived_ && time <= *lastDerived_) {
         derived_.clear();  // the source's clock went back: a restart
     }
     lastDerived_ = time;
     Pose place{0, 0, 0, position.latitude, position.longitude, position.elevation};
-    Pose derived = derived_.add(time, place, position.heading ? position.heading : position.track);
-    if (attitude_ && arrival - attitudeArrival_ <= kAttitudeHold) {
-        PacketAttitude attitude = *attitude_;
-        if (!attitude.heading && !position.heading && !position.track) {
-            attitude.heading = derived.heading;
-        }
-        return JoinedPose{PoseOf(position, attitude), position.stamp};
-    }
-    return JoinedPose{derived, position.stamp};
+    return JoinedPose{
+        derived_.add(time, place, position.heading ? position.heading : position.track),
+        position.stamp};
 }
 
 }  // namespace posesend

@@ -2,7 +2,8 @@
 // ForeFlight's XGPS and XATT, X-Plane's DATA records) joined into poses: each position takes
 // the latest attitude, unless none has come for kAttitudeHold seconds, when the attitude is
 // derived from the track as for a GPS stream (LiveAttitude). The heading is the attitude's,
-// else the position's own, else its track, else the course over the ground.
+// else the position's own, else its track; a derived attitude's, the position's own, else its
+// track, else the course over the ground.
 #pragma once
 
 #include <optional>

@@ -182,7 +182,9 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         std::string message;
     };
     const Case cases[] = {
-        {{}, "nothing to send: give six pose numbers, --file FILE or --orbit LAT LON"},
+        {{},
+         "nothing to send: give six pose numbers, --file FILE, --orbit LAT LON or --live "
+         "SOURCE"},
         {{"1", "2", "3", "4", "5"},
          "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 5"},
         {{"1", "2", "3", "4", "5", "6", "7"},
@@ -237,7 +239,7 @@ TEST(CommandLine, MistakesAreNamedInFull) {
          "--elevation-offset: \"10m\" is not a number"},
         {{"--file", "a.igc", "--qnh"}, "option --qnh needs a value"},
         {{"--file", "flight.csv", "--time-scale", "0"}, "--time-scale: must be above 0, got 0"},
-        {{"--file", "flight.csv", "--start", "-1"}, "--start: must be 0 or more seconds, got -1"},
+        {{"--file", "flight.csv", "--start", "-1"}, "--start: must be 0 s or more, got -1"},
         {{"--file", "flight.csv", "--sample-rate", "-.5"},
          "--sample-rate: must be above 0 Hz, got -.5"},
         {{"inf", "0", "298", "47", "11", "600"}, "field 1 (roll): \"inf\" is not a finite number"},
@@ -310,12 +312,12 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {{"--file", "f.kml", "--ground-speed", "120", "--sample-rate", "1"},
          "give only one of --ground-speed and --sample-rate"},
         {{"--file", "f.kml", "--elevation-offset", "2e6"},
-         "--elevation-offset: 2e6 m is beyond 1000 km either way"},
+         "--elevation-offset: 2e6 m is outside -1000000 to 1000000 m"},
         {{"--file", "f.kml", "--elevation-offset", "nan"},
          "--elevation-offset: \"nan\" is not a finite number"},
         {{"--file", "f.kml", "--format", "kmlz"},
          "--format: \"kmlz\" is none of table, GPX, IGC, KML, KMZ, TCX, NMEA, Flightradar24, "
-         "ForeFlight, Garmin, X-Plane-Data, readsb, OpenSky, SBS-1"},
+         "ForeFlight, Garmin, X-Plane-Data, readsb, OpenSky, SBS-1, FIT"},
         {{"--file", "f.kml", "--format"}, "option --format needs a value"},
     };
     for (const Case& c : cases) {
@@ -375,10 +377,12 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
         {{"--live", "stdin", "--start", "5"}, "--start" + besideLive},
         {{"--live", "stdin", "--time-scale", "2"}, "--time-scale" + besideLive},
         {{"--live", "stdin", "--sample-rate", "50"}, "--sample-rate" + besideLive},
-        {{"--live", "stdin", "--heights", "sea"}, "--heights" + besideLive},
-        {{"--live", "stdin", "--qnh", "1000"}, "--qnh" + besideLive},
-        {{"--live", "stdin", "--ground-elevation", "10"}, "--ground-elevation" + besideLive},
-        {{"--live", "stdin", "--elevation-offset", "10"}, "--elevation-offset" + besideLive},
+        {{"--live", "stdin", "--heights", "sea"}, "--heights needs --file or --live tcp:HOST:PORT"},
+        {{"--live", "stdin", "--qnh", "1000"}, "--qnh needs --file or --live tcp:HOST:PORT"},
+        {{"--live", "stdin", "--ground-elevation", "10"},
+         "--ground-elevation needs --file or --live tcp:HOST:PORT"},
+        {{"--live", "stdin", "--elevation-offset", "10"},
+         "--elevation-offset needs --file or --live tcp:HOST:PORT"},
         {{"--live", "stdin", "--ground-speed", "50"}, "--ground-speed" + besideLive},
         {{"--live", "stdin", "--format", "kml"}, "--format" + besideLive},
         {{"--live", "udp:49004", "0", "0", "298", "37.6188", "-122.375", "4"},
@@ -386,7 +390,7 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
          "they come"},
         {{"--live"}, "option --live needs a value"},
         {{"--live", "udp:49004", "--exit-at-end"},
-         "--exit-at-end needs --file or --live stdin: datagrams have no end"},
+         "--exit-at-end needs --file or --live stdin: --live udp: never ends"},
         {{"--live", "serial:/dev/ttyUSB0"},
          "--live: \"serial:/dev/ttyUSB0\" is not a source: give udp:[ADDR:]PORT, tcp:HOST:PORT "
          "or stdin"},
@@ -397,7 +401,8 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
          "--live: \"tcp::10110\" names no host and port: give tcp:HOST:PORT, such as "
          "tcp:127.0.0.1:30003 (IPv4 or a name)"},
         {{"--live", "tcp:phone.local:0"}, "--live: \"0\" is not a port (1 to 65535)"},
-        {{"--live", "udp:49004", "--aircraft", "4CA2D1"}, "--aircraft" + besideLive},
+        {{"--live", "udp:49004", "--aircraft", "4CA2D1"},
+         "--aircraft needs --file or --live tcp:HOST:PORT"},
         {{"--live", "udp:"}, "--live: \"\" is not a port (1 to 65535)"},
         {{"--live", "udp:0"}, "--live: \"0\" is not a port (1 to 65535)"},
         {{"--live", "udp:70000"}, "--live: \"70000\" is not a port (1 to 65535)"},
@@ -408,8 +413,8 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
         {{"--live", "udp:::1:5000"},
          "--live: \"udp:::1:5000\" has no IPv4 address before the port: give udp:[ADDR:]PORT, "
          "tcp:HOST:PORT or stdin"},
-        {{"--live", "stdin", "--delay", "-0.1"}, "--delay: -0.1 is outside 0 to 10 s"},
-        {{"--live", "stdin", "--delay", "11"}, "--delay: 11 is outside 0 to 10 s"},
+        {{"--live", "stdin", "--delay", "-0.1"}, "--delay: -0.1 s is outside 0 to 10 s"},
+        {{"--live", "stdin", "--delay", "11"}, "--delay: 11 s is outside 0 to 10 s"},
         {{"--live", "stdin", "--delay", "soon"}, "--delay: \"soon\" is not a number"},
         {{"--live", "stdin", "--live-timeout", "0"}, "--live-timeout: must be above 0 s, got 0"},
         {{"--delay", "1", "0", "0", "298", "37.6188", "-122.375", "4"}, "--delay needs --live"},

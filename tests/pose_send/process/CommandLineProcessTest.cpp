@@ -43,7 +43,7 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "--ground-elevation M",
                                  "--elevation-offset M",
                                  "EGM96",
-                                 "--live udp:[ADDR:]PORT|stdin",
+                                 "--live udp:[ADDR:]PORT",
                                  "--delay S",
                                  "--live-timeout S",
                                  "1.5 times the median interval of the last 20 arrivals",
@@ -51,7 +51,7 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "OpenSky",
                                  "SBS-1",
                                  "--aircraft ID",
-                                 "--live tcp:HOST:PORT [--aircraft ID]",
+                                 "--live tcp:HOST:PORT",
                                  "lag the position by 2 s",
                                  "0.5 s, then 1, 2, 4, 8 and every 10 s"}) {
             EXPECT_NE(finished.out.find(part), std::string::npos) << part;
@@ -98,7 +98,8 @@ TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
         {{},
          "/dev/null",
          2,
-         "pose-send: nothing to send: give six pose numbers, --file FILE or --orbit LAT LON\n" +
+         "pose-send: nothing to send: give six pose numbers, --file FILE, --orbit LAT LON or "
+         "--live SOURCE\n" +
              help},
         // Found once the file is read, and still the command line's mistake.
         {{"--file", goodFile, "--start", "10"},

@@ -296,6 +296,18 @@ TEST(AdsbReaders, BadFilesAreRefusedByTheirLine) {
     const std::string trace = fixtureText("readsb-trace-full.json");
     std::string damaged = trace;
     damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+    // Arrays in arrays, as deep as a few hundred bytes of gzip make them.
+    auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    const std::string deep = nested(100000);
+    std::string wide = "[1";
+    for (int i = 0; i < 100000; ++i) {
+        wide += ",1";
+    }
+    wide += ']';
+    const std::string tooDeep =
+        "arrays and objects nested deeper than 32 levels: not a readsb or tar1090 trace";
     struct Case {
         std::string name;
         std::string bytes;
@@ -323,6 +335,24 @@ TEST(AdsbReaders, BadFilesAreRefusedByTheirLine) {
         {"t.json", Trace("[\"0\",48,11,1000]"), "t.json:2: the entry's seconds is not a number"},
         {"t.json", Trace("[0,48,11,1000,1,90,1]"), "t.json: no positions in the file"},
         {"t.json", damaged, "t.json: the gzip data is damaged (incorrect data check)"},
+        {"t.json", Gzipped(Trace("[0,48,11," + deep + "]")), "t.json:2: " + tooDeep},
+        {"t.json", Gzipped(Trace("[0,48,11,1000,1,90," + deep + "]")), "t.json:2: " + tooDeep},
+        {"t.json", Gzipped("{\"icao\":" + deep + ",\"timestamp\":1,\"trace\":[]}"),
+         "t.json:1: " + tooDeep},
+        {"t.json", Gzipped("{\"icao\":\"3c6dd4\",\"trace\":[],\n\"timestamp\":" + deep + "}"),
+         "t.json:2: " + tooDeep},
+        {"t.json", Trace("[0,48,11," + wide + "]"),
+         "t.json:2: the altitude \"[1,1,1,1,1,1,1,1,1,1,1,1...\" is neither feet nor \"ground\""},
+        {"t.json", Trace("[0,48,11,1000,1,90," + nested(25) + "]"),
+         "t.json:2: the entry's flags \"[[[[[[[[[[[[[[[[[[[[[[[[...\" are not a whole number"},
+        {"t.json", Trace("[0,48,11,1000,1,90,{\"\\u00e9\\n\":[true,null]}]"),
+         "t.json:2: the entry's flags \"{\"\\u00e9\\n\":[true,null]}\" are not a whole "
+         "number"},
+        {"t.json",
+         Gzipped("{\"icao\":\"" + std::string(1000000, 'x') + "\",\"timestamp\":1,\"trace\":[]}"),
+         "t.json: the trace's \"icao\" \"xxxxxxxxxxxxxxxxxxxxxxxx...\" (1000000 characters) is not "
+         "six hex "
+         "digits"},
         {"t.json", trace.substr(0, trace.size() - 20),
          "t.json: the gzip data ends early: the file is cut short"},
         {"s.csv", "time,icao24,lat,lastposupdate\n1,3c6dd4,48,1\n",
