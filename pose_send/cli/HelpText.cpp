@@ -219,8 +219,8 @@ Examples:
       fly along with an aircraft a local ADS-B receiver hears
 
 Exit status: 0 when done or interrupted; 1 on a runtime failure (a file that
-cannot be read, a host that does not resolve, a failed send, --live-timeout); 2
-on bad usage or bad input, and then nothing is sent.
+cannot be read, a port in use, a failed send, --live-timeout); 2 on bad usage
+(a host that does not resolve, too) or bad input, and then nothing is sent.
 )HELP";
 
 // `text`'s words after what `line` holds, a line each time the next word would pass the width;

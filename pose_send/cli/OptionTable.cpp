@@ -49,11 +49,11 @@ constexpr OptionRow kRows[] = {
      {NumberRule::positive, kMinRate, kMaxRate, " Hz", kDefaultRate},
      [](const OptionValue& value, Options& options) { options.rate = value.number; }},
     {"--count", "N", 1, kInEveryMode, OptionTopic::sending,
-     "stop after N datagrams",
+     "stop after N datagrams sent (with --live, none is before the first pose)",
      {}, [](const OptionValue& value, Options& options) {
          options.count = ParseCount("--count", value.text()); }},
     {"--duration", "S", 1, kInEveryMode, OptionTopic::sending,
-     "stop after S seconds",
+     "stop S seconds after the start, with --live too",
      {NumberRule::positive, 0, kMaxDuration, " s"},
      [](const OptionValue& value, Options& options) { options.duration = value.number; }},
 

@@ -72,6 +72,7 @@ void LiveTicks::report(const SendProgress& progress) {
     double shown = std::max(kShownSilence, status_.inputRate ? 3 / *status_.inputRate : 0);
     status_.silentFor = quiet > shown ? std::optional<double>(quiet) : std::nullopt;
     status_.condition = mailbox_->condition();
+    status_.retryIn = mailbox_->retryIn();
     status_.following = mailbox_->following();
     status_.positionAge = timeline_.lastArrival()
                               ? std::optional<double>(now - *timeline_.lastArrival())

@@ -34,7 +34,8 @@ class Run {
             bool sent = sendTick(now);
             // Before the first pose there is nothing to send: look again a period later.
             nextWake = std::max(schedule_.deadline(), elapsed + (sent ? 0 : period));
-            if (ticks_.over(now)) {
+            // --duration counts from the start, whether or not there was anything to send.
+            if ((settings_.duration && elapsed >= *settings_.duration) || ticks_.over(now)) {
                 break;
             }
             if (elapsed >= nextStatus) {

@@ -128,11 +128,20 @@ TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
          "/dev/null",
          1,
          "pose-send: cannot open \"" + directory + "/missing.csv\": No such file or directory\n"},
-        // An empty label fails in the resolver before any query leaves the machine.
+        // An empty label fails in the resolver before any query leaves the machine. A name
+        // that does not resolve is the command line's mistake, to --to as to --live tcp:.
         {{"--to", "no..such..host", "0", "0", "298", "37.6188", "-122.375", "4"},
          "/dev/null",
-         1,
-         "pose-send: cannot resolve \"no..such..host\"\n"},
+         2,
+         "pose-send: --to: cannot resolve \"no..such..host\": check the name, or give an IPv4 "
+         "address\n" +
+             help},
+        {{"--live", "tcp:no..such..host:30003"},
+         "/dev/null",
+         2,
+         "pose-send: --live tcp:no..such..host:30003: cannot resolve \"no..such..host\": check "
+         "the name, or give an IPv4 address\n" +
+             help},
     };
     for (const Case& c : cases) {
         std::string commandLine;

@@ -133,12 +133,18 @@ TEST(SendLoop, EndsAtTheDurationTheTicksEndOrAStop) {
         std::optional<double> overAt;
         std::optional<std::size_t> stopAfter;  // sends
         std::size_t sent;
+        double firstPose = 0;
     };
     const Case cases[] = {
         {"the duration", std::nullopt, 0.095, std::nullopt, std::nullopt, 10},
         {"the count first", 3, 0.095, std::nullopt, std::nullopt, 3},
         {"the ticks' end, after its pose", std::nullopt, std::nullopt, 0.05, std::nullopt, 6},
         {"a stop", std::nullopt, std::nullopt, std::nullopt, 4, 4},
+        // A live source that never gives a pose: the duration still counts from the start.
+        {"the duration with nothing to send", std::nullopt, 0.5, std::nullopt, std::nullopt, 0,
+         1e9},
+        {"the duration from the start, not the first pose", std::nullopt, 0.095, std::nullopt,
+         std::nullopt, 5, 0.05},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,8 +154,12 @@ TEST(SendLoop, EndsAtTheDurationTheTicksEndOrAStop) {
         }
         ScriptedTicks ticks;
         ticks.overAt = c.overAt;
+        ticks.firstPose = c.firstPose;
         RunSendLoop(ticks, Settings(100, c.count, c.duration), test.host());
         EXPECT_EQ(test.sendTimes.size(), c.sent);
+        if (c.duration && !c.count) {
+            EXPECT_LT(test.clock - 10, *c.duration + 0.01) << "ended at its duration";
+        }
         ASSERT_FALSE(test.log.empty());
         EXPECT_TRUE(
             test.log.back().starts_with("summary sent " + std::to_string(c.sent) + " poses"))
