@@ -33,7 +33,7 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "--start S",
                                  "--exit-at-end",
                                  "--sample-rate HZ",
-                                 "over 4 s centred",
+                                 "over 4 s or more",
                                  "atan(w / v)",
                                  "atan(v * turn rate / 9.80665)",
                                  "Below 1 m/s",
@@ -52,6 +52,7 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "SBS-1",
                                  "--aircraft ID",
                                  "--live tcp:HOST:PORT [--aircraft ID]",
+                                 "turn rate to the file's track or heading",
                                  "lag the position by 2 s",
                                  "0.5 s, then 1, 2, 4, 8 and every 10 s"}) {
             EXPECT_NE(finished.out.find(part), std::string::npos) << part;
