@@ -1,11 +1,13 @@
 // How long pose-send takes to load a big recorded flight, and how much memory: a million rows
 // in each layout, each loaded in a child process of its own so that its peak resident size is
-// its own. Prints a table; figures are printed, never asserted.
+// its own; then the shapes of hostile files that once took a time or a memory out of proportion
+// to their text. Prints tables; figures are printed, never asserted.
 //
 //   flight_file_bench [ROWS] [DIRECTORY]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include "FlightReader.h"
 #include "Geoid.h"
 #include "Heights.h"
+#include "PoseSendError.h"
 #include "Timeline.h"
 
 namespace {
@@ -198,7 +201,96 @@ struct Measured {
     double seconds = 0;
     double megabytes = 0;
     std::size_t rows = 0;
+    bool refused = false;
 };
+
+// The text of a hostile file, before any compression.
+struct Hostile {
+    const char* name;
+    const char* file;
+    bool gzipped;
+    std::string (*text)();
+};
+
+std::string Repeated(const char* piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+constexpr const char* kKmlRoot =
+    "<kml xmlns=\"http://www.opengis.net/kml/2.2\" "
+    "xmlns:gx=\"http://www.google.com/kml/ext/2.2\"";
+constexpr const char* kKmlTrack =
+    "<Placemark><gx:Track><altitudeMode>absolute</altitudeMode>"
+    "<when>2024-05-01T12:00:00Z</when><gx:coord>11.35 47.26 600</gx:coord>"
+    "<when>2024-05-01T12:00:01Z</when><gx:coord>11.3505 47.2605 610</gx:coord>"
+    "</gx:Track></Placemark>";
+
+std::string ManyAttributes(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += " a" + std::to_string(i) + "=\"1\"";
+    }
+    return text;
+}
+
+// A KML document of nothing but line ends: the XML parser's copy of the text, and each line
+// end in the table of lines that the reader's messages use.
+std::string LineEnds(std::size_t count) {
+    std::string text = std::string(kKmlRoot) + ">";
+    text.append(count, '\n');
+    return text + "</kml>\n";
+}
+
+const Hostile kHostile[] = {
+    {"KML, a track under 100,000 nested Folders", "deep.kml", false,
+     [] {
+         return std::string(kKmlRoot) + ">" + Repeated("<Folder>", 100000) + kKmlTrack +
+                Repeated("</Folder>", 100000) + "</kml>\n";
+     }},
+    {"KML, a root of 100,000 attributes over 100,000 elements", "wide.kml", false,
+     [] {
+         return "<kml" + ManyAttributes(100000) + std::string(kKmlRoot).substr(4) + "><Document>" +
+                Repeated("<Folder/>", 100000) + kKmlTrack + "</Document></kml>\n";
+     }},
+    {"GPX, a root of 30,000 attributes over 30,000 points", "wide.gpx", false,
+     [] {
+         std::string text = "<gpx" + ManyAttributes(30000) +
+                            " xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+         char point[160];
+         for (long t = 0; t < 30000; ++t) {
+             char date[64];
+             WriteDate(date, sizeof date, t);
+             std::snprintf(point, sizeof point,
+                           "<trkpt lat=\"47\" lon=\"11\"><ele>600</ele><time>%s</time></trkpt>\n",
+                           date);
+             text += point;
+         }
+         return text + "</trkseg></trk></gpx>\n";
+     }},
+    {"KML gzip'd, 256 MiB of line ends in the document (refused: no fixes)", "line-ends.kml.gz",
+     true, [] { return LineEnds(std::size_t{256} << 20); }},
+    {"KML gzip'd, 1000 MiB of line ends in the document (refused: no fixes)",
+     "line-ends-1000.kml.gz", true, [] { return LineEnds(std::size_t{1000} << 20); }},
+};
+
+void WriteHostile(const Hostile& hostile, const std::string& path, double& textMegabytes) {
+    std::string text = hostile.text();
+    textMegabytes = static_cast<double>(text.size()) / (1024 * 1024);
+    if (!hostile.gzipped) {
+        std::ofstream(path, std::ios::binary).write(text.data(), static_cast<long>(text.size()));
+        return;
+    }
+    gzFile out = gzopen(path.c_str(), "wb9");
+    constexpr std::size_t kPiece = 1 << 24;
+    for (std::size_t at = 0; at < text.size(); at += kPiece) {
+        gzwrite(out, text.data() + at, static_cast<unsigned>(std::min(kPiece, text.size() - at)));
+    }
+    gzclose(out);
+}
 
 // Loads the file in a child process: the time to read, check, take the heights to sea level and
 // build the timeline, and the child's peak resident size.
@@ -212,13 +304,17 @@ Measured Measure(const std::string& path) {
     if (child == 0) {
         close(channel[0]);
         auto start = std::chrono::steady_clock::now();
-        LoadedFlight flight = ReadFlight(path);
-        PlaceHeights(flight.recording, {}, Egm96(), path);
-        Timeline timeline(std::move(flight.recording), 0.001);
         Measured result;
+        try {
+            LoadedFlight flight = ReadFlight(path);
+            PlaceHeights(flight.recording, {}, Egm96(), path);
+            Timeline timeline(std::move(flight.recording), 0.001);
+            result.rows = timeline.rows();
+        } catch (const PoseSendError&) {
+            result.refused = true;
+        }
         result.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        result.rows = timeline.rows();
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         result.megabytes = static_cast<double>(usage.ru_maxrss) / 1024;
@@ -236,6 +332,27 @@ Measured Measure(const std::string& path) {
         std::exit(1);
     }
     return result;
+}
+
+void MeasureHostile(const std::string& directory) {
+    std::printf("\n## Hostile shapes\n\n");
+    std::printf(
+        "Files whose shape once cost time in proportion to the square of their size (each "
+        "element's namespace looked for in every ancestor's attributes) or memory many times "
+        "their text (a place kept for each line end); each loaded once in a fresh process.\n\n");
+    std::printf("| File | Text | Outcome | Time | Peak memory | Memory / text |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const Hostile& hostile : kHostile) {
+        std::string path = directory + "/flight-file-bench-" + hostile.file;
+        double textMegabytes = 0;
+        WriteHostile(hostile, path, textMegabytes);
+        Measured measured = Measure(path);
+        std::remove(path.c_str());
+        std::printf("| %s | %.1f MB | %s | %.2f s | %.0f MB | %.1f |\n", hostile.name,
+                    textMegabytes, measured.refused ? "refused" : "played", measured.seconds,
+                    measured.megabytes, measured.megabytes / textMegabytes);
+        std::fflush(stdout);
+    }
 }
 
 }  // namespace
@@ -264,7 +381,7 @@ int main(int argc, char** argv) {
         double peak = 0;
         for (int i = 0; i < kRepetitions; ++i) {
             Measured measured = Measure(path);
-            if (measured.rows != static_cast<std::size_t>(rows)) {
+            if (measured.refused || measured.rows != static_cast<std::size_t>(rows)) {
                 std::fprintf(stderr, "%s: %zu rows read, not %ld\n", path.c_str(), measured.rows,
                              rows);
                 return 1;
@@ -285,5 +402,6 @@ int main(int argc, char** argv) {
                     median, peak, goal.c_str());
         std::fflush(stdout);
     }
+    MeasureHostile(directory);
     return 0;
 }

@@ -50,6 +50,9 @@ echo "== pose-send's datagram text"
 echo
 echo "== A live stream's lines (pose-send --live tcp:)"
 "$build/bench/live_stream_bench" --benchmark_min_time=0.5
+echo
+echo "== A datagram of each live format (pose-send --live udp:)"
+"$build/bench/live_packet_bench" --benchmark_min_time=0.5
 if [ -n "${POSE_SEND_EXE:-}" ]; then
     echo
     echo "== pose-send.exe's pacing under Wine"

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <optional>
 
-#include "DatagramSocket.h"
+#include "LiveSources.h"
 #include "LiveText.h"
 #include "LiveTimeline.h"
 #include "PoseSendError.h"
 #include "SendSchedule.h"
-#include "SocketException.h"
 #include "StatusText.h"
-#include "StdinLiveInput.h"
-#include "TcpLiveInput.h"
 #include "TimeText.h"
-#include "UdpLiveInput.h"
 
 namespace posesend {
 
@@ -26,37 +22,20 @@ constexpr double kShownSilence = 1;  // seconds
 
 }  // namespace
 
-bool IsThisMachine(const std::string& dotted) {
-    // Only an address of this machine can be bound.
-    try {
-        DatagramSocket probe(dotted, 0);
-        return true;
-    } catch (const SocketException&) {
-        return false;
-    }
-}
-
 std::unique_ptr<LiveInput> MakeLiveInput(const Options& options, bool destinationIsLocal) {
-    const LiveSettings& live = options.live;
-    CheckLivePort(live, options.destination.port, destinationIsLocal);
-    if (live.kind == LiveKind::standardInput) {
-        return std::make_unique<StdinLiveInput>();
-    }
-    if (live.kind == LiveKind::tcp) {
-        LiveStreamSettings stream;
-        stream.sourceName = LiveSourceName(live);
-        stream.aircraft = options.aircraft;
-        stream.heights = {options.heights, options.qnh, options.groundElevation,
-                          options.elevationOffset};
-        return std::make_unique<TcpLiveInput>(live.address, live.port, std::move(stream));
-    }
-    return std::make_unique<UdpLiveInput>(live.address, live.port);
+    LiveInputSettings settings;
+    settings.live = options.live;
+    settings.aircraft = options.aircraft;
+    settings.heights = {options.heights, options.qnh, options.groundElevation,
+                        options.elevationOffset};
+    return MakeLiveInput(settings, options.destination.port, destinationIsLocal);
 }
 
 void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
     const LiveSettings& settings = options.live;
     auto mailbox = std::make_shared<LiveMailbox>(host.now);
-    LiveTimeline timeline(settings.delay, settings.kind == LiveKind::tcp);
+    LiveTimeline timeline(settings.delay,
+                          LiveSourceOf(settings.kind).timing == LiveTiming::sourceClock);
     LiveStatus status;
     status.source = LiveSourceName(settings);
 
@@ -79,6 +58,7 @@ void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
         double shown = std::max(kShownSilence, status.inputRate ? 3 / *status.inputRate : 0);
         status.silentFor = quiet > shown ? std::optional<double>(quiet) : std::nullopt;
         status.condition = mailbox->condition();
+        status.retryIn = mailbox->retryIn();
         status.following = mailbox->following();
         status.positionAge = timeline.lastArrival()
                                  ? std::optional<double>(now - *timeline.lastArrival())
@@ -120,6 +100,10 @@ void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
         // Before the first pose there is nothing to send: look again a period later.
         nextWake = std::max(schedule.deadline(), now + (live ? 0 : period));
 
+        // --duration counts from the start, whether or not anything has come in.
+        if (options.duration && now - start >= *options.duration) {
+            break;
+        }
         double quiet = timeline.silence(now, start);
         if (settings.timeout && quiet >= *settings.timeout && !mailbox->ended()) {
             timedOut = "no input for " + FormatSeconds(quiet) + " (--live-timeout " +

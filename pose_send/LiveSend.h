@@ -9,6 +9,7 @@
 
 #include "CommandLine.h"
 #include "LiveInput.h"
+#include "LiveSources.h"
 
 namespace posesend {
 
@@ -26,9 +27,6 @@ struct LiveHost {
 // The input --live asks for, bound and ready. Throws PoseSendError: usage for a port it must
 // not take, failure when it cannot listen.
 std::unique_ptr<LiveInput> MakeLiveInput(const Options& options, bool destinationIsLocal);
-
-// True when `dotted` (an IPv4 address) is one of this machine's own.
-bool IsThisMachine(const std::string& dotted);
 
 // Runs until --count, --duration, a stop or the end of the input with --exit-at-end. Throws
 // PoseSendError when the input fails, and (failure) after --live-timeout of silence.

@@ -14,7 +14,6 @@
 
 namespace posesend {
 
-
 // The plug-in opens a fresh socket each 0.05 s cycle and takes the first datagram after it is
 // bound; datagrams sent while no socket is bound are lost, and the simulator waits until the
 // next one arrives. The faster the sender, the shorter that wait (bench/RESULTS.md has the
@@ -27,7 +26,8 @@ inline constexpr double kMinRate = 0.01;
 
 inline constexpr double kMinTimeScale = 0.001;
 inline constexpr double kMaxTimeScale = 1000;
-inline constexpr double kMaxStart = 1e10;  // seconds, past any recording's end
+inline constexpr double kMaxStart = 1e10;    // seconds, past any recording's end
+inline constexpr double kMaxDuration = 1e9;  // seconds, three decades: --duration, --live-timeout
 
 inline constexpr double kMaxGroundSpeed = 2000;  // knots
 
@@ -94,6 +94,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 // "HOST[:PORT]", with the default port when none is given. The plug-in listens on IPv4 only.
 Destination ParseDestination(const std::string& text);
 
+// The whole help: the forms, what each mode does, and every option from the option table.
 std::string HelpText();
 std::string VersionText();
 

@@ -23,28 +23,27 @@ std::string Plural(std::size_t count, const char* one, const char* many) {
 std::string ToSeaLevel(Recording& recording, const std::vector<bool>& onGround,
                        const HeightSettings& settings, const Geoid& geoid) {
     HeightDatum datum = settings.datum.value_or(recording.heightDatum);
-    std::string told = settings.datum ? " (--heights)" : "";
     std::vector<Pose>& poses = recording.poses;
+    if (datum != HeightDatum::seaLevel) {
+        for (std::size_t i = 0; i < poses.size(); ++i) {
+            if (!onGround[i]) {
+                poses[i].elevation =
+                    HeightToSeaLevel(poses[i].elevation, poses[i].latitude, poses[i].longitude,
+                                     datum, settings.qnh, geoid);
+            }
+        }
+    }
+    std::string told = settings.datum ? " (--heights)" : "";
     switch (datum) {
         case HeightDatum::seaLevel:
             return "heights: above sea level" + told + ", as written";
         case HeightDatum::ellipsoid:
-            for (std::size_t i = 0; i < poses.size(); ++i) {
-                if (!onGround[i]) {
-                    poses[i].elevation -= geoid.height(poses[i].latitude, poses[i].longitude);
-                }
-            }
             return "heights: ellipsoidal" + told + ", to sea level with EGM96";
         case HeightDatum::pressure:
             break;
     }
     if (!settings.qnh) {
         return "heights: pressure altitude" + told + ", as written (no --qnh)";
-    }
-    for (std::size_t i = 0; i < poses.size(); ++i) {
-        if (!onGround[i]) {
-            poses[i].elevation = PressureToSeaLevel(poses[i].elevation, *settings.qnh);
-        }
     }
     return "heights: pressure altitude" + told + ", to sea level with QNH " +
            FormatNumber(*settings.qnh) + " hPa";
@@ -88,6 +87,19 @@ bool FromNearestFix(Recording& recording, const std::vector<bool>& onGround) {
 double PressureToSeaLevel(double pressureAltitude, double qnh) {
     double k = std::pow(kStandardPressure / qnh, kIsaExponent);
     return k * pressureAltitude + kIsaHeight * (1 - k);
+}
+
+double HeightToSeaLevel(double height, double latitude, double longitude, HeightDatum datum,
+                        std::optional<double> qnh, const Geoid& geoid) {
+    switch (datum) {
+        case HeightDatum::seaLevel:
+            break;
+        case HeightDatum::ellipsoid:
+            return height - geoid.height(latitude, longitude);
+        case HeightDatum::pressure:
+            return qnh ? PressureToSeaLevel(height, *qnh) : height;
+    }
+    return height;
 }
 
 HeightsPlaced PlaceHeights(Recording& recording, const HeightSettings& settings, const Geoid& geoid,

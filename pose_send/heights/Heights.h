@@ -24,6 +24,12 @@ struct HeightSettings {
 // atmosphere: k·h + 44330.8 m·(1 − k), k = (1013.25 / QNH)^0.190263.
 double PressureToSeaLevel(double pressureAltitude, double qnh);
 
+// One fix's height on `datum` to sea level, as every height of a recording or a stream is
+// taken: ellipsoidal by the geoid, a pressure altitude by the QNH when one is given (else as
+// written).
+double HeightToSeaLevel(double height, double latitude, double longitude, HeightDatum datum,
+                        std::optional<double> qnh, const Geoid& geoid);
+
 struct HeightsPlaced {
     std::string summary;                // "heights: ellipsoidal, to sea level with EGM96"
     std::vector<std::string> warnings;  // each starting with the source's name

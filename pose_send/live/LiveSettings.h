@@ -1,9 +1,11 @@
-// What --live and the options beside it ask for.
+// What --live and the options beside it ask for, and the parts of a source's syntax that the
+// kinds share (LiveSources.h has a row per kind).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace posesend {
 
@@ -21,16 +23,27 @@ struct LiveSettings {
     std::optional<double> timeout;  // seconds of silence after which the sender exits
 };
 
-// "udp:[ADDR:]PORT", "tcp:HOST:PORT" or "stdin". Throws PoseSendError (usage) naming what is
-// wrong.
+// "udp:[ADDR:]PORT", "tcp:HOST:PORT" or "stdin": the row of kLiveSources whose prefix starts
+// the text reads the rest. Throws PoseSendError (usage) naming what is wrong.
 LiveSettings ParseLiveSource(const std::string& text);
 
 // "udp:127.0.0.1:49004", "tcp:192.168.1.30:11123", "stdin".
 std::string LiveSourceName(const LiveSettings& settings);
 
 // Refuses, as a usage error, a port the sender would feed itself on (`destinationPort` when
-// the destination is on this machine) and the plug-in's own port on this machine.
+// the destination is on this machine) and the plug-in's own port on this machine, for a source
+// that listens on a port here.
 void CheckLivePort(const LiveSettings& settings, std::uint16_t destinationPort,
                    bool destinationIsLocal);
+
+// --- For the sources' own syntax ---
+// Throws PoseSendError (usage): "--live: " and the message.
+[[noreturn]] void LiveUsageError(const std::string& message);
+// "udp:[ADDR:]PORT, tcp:HOST:PORT or stdin": every source's syntax, for a message.
+std::string LiveSourceForms();
+// 1 to 65535, or a usage error naming the text.
+std::uint16_t ParseLivePort(std::string_view text);
+// The source's prefix, then its address and port: "tcp:192.168.1.30:11123".
+std::string LiveAddressName(const LiveSettings& settings);
 
 }  // namespace posesend

@@ -1,14 +1,43 @@
-// The kinds of live source --live takes, a row each: how the command line names them and which
-// options of a recorded flight each also takes. To add a kind: its LiveKind, its row here, and
-// the input that reads it.
+// The kinds of live source --live takes, a row each: how the command line names them, which
+// options of a recorded flight each also takes, how its poses are timed, whether it can end,
+// and how its input is made. The parsing of --live, the names in the status line, the checks
+// and the making of the input all go through this table.
+//
+// To add a live source:
+//   1. its input, in a file of its own: a LiveInput whose receiver reads on the input's thread
+//      (LiveInput.h), with the three functions of its row below (its syntax read, its name,
+//      its input made), declared in a namespace of its own here;
+//   2. its LiveKind (LiveSettings.h) and its row in kLiveSources;
+//   3. its file in the live library's sources (CMakeLists.txt).
+// The command line, --help, the status line and the sender's loop take it from the row.
 #pragma once
 
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "Heights.h"
 #include "LiveSettings.h"
 
 namespace posesend {
+
+class LiveInput;
+
+// What an input is made from: --live's settings and the options of a file its row admits.
+struct LiveInputSettings {
+    LiveSettings live;
+    std::string aircraft;  // --aircraft
+    HeightSettings heights;
+};
+
+enum class LiveTiming {
+    // Each pose at its arrival, or by its own stamps from the first one (a table's time column).
+    arrival,
+    // By the stamps of a clock that keeps pace with this machine's (a receiver's): a stamp that
+    // jumps ahead restarts their mapping instead of being waited for.
+    sourceClock,
+};
 
 struct LiveSource {
     LiveKind kind;
@@ -18,19 +47,84 @@ struct LiveSource {
     // The options of a recorded flight this source takes too, by their long names.
     std::span<const std::string_view> admits;
     bool canEnd;  // an input that ends (standard input): --exit-at-end applies
+    LiveTiming timing;
+    bool listens;  // takes a port on this machine: the plug-in's and --to's are refused
+    // Reads `text` (--live's value; `rest` is what follows the prefix) into `settings`, whose
+    // kind is set. Throws PoseSendError (usage) naming what is wrong.
+    void (*parse)(std::string_view text, std::string_view rest, LiveSettings& settings);
+    std::string (*name)(const LiveSettings& settings);  // as the status line shows it
+    // The input, bound or ready to connect. Throws PoseSendError (failure) when it cannot be.
+    std::unique_ptr<LiveInput> (*make)(const LiveInputSettings& settings);
+
+    // True when `option` ("--qnh") is one of those it admits.
+    bool takes(std::string_view option) const {
+        for (std::string_view admitted : admits) {
+            if (admitted == option) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
-inline constexpr std::string_view kFixStreamOptions[] = {
-    "--heights", "--qnh", "--ground-elevation", "--elevation-offset", "--aircraft"};
+// Each source's row functions, defined in its input's file.
+namespace udp_source {
+void Parse(std::string_view text, std::string_view rest, LiveSettings& settings);
+std::unique_ptr<LiveInput> Make(const LiveInputSettings& settings);
+}  // namespace udp_source
+namespace tcp_source {
+void Parse(std::string_view text, std::string_view rest, LiveSettings& settings);
+std::unique_ptr<LiveInput> Make(const LiveInputSettings& settings);
+}  // namespace tcp_source
+namespace stdin_source {
+void Parse(std::string_view text, std::string_view rest, LiveSettings& settings);
+std::string Name(const LiveSettings& settings);
+std::unique_ptr<LiveInput> Make(const LiveInputSettings& settings);
+}  // namespace stdin_source
+
+inline constexpr std::string_view kFixStreamOptions[] = {"--heights", "--qnh", "--ground-elevation",
+                                                         "--elevation-offset", "--aircraft"};
 
 inline constexpr LiveSource kLiveSources[] = {
-    {LiveKind::udp, "udp:", "udp:[ADDR:]PORT",
-     "datagrams in the plug-in's format, on this machine unless ADDR says otherwise", {}, false},
-    {LiveKind::standardInput, "stdin", "stdin",
-     "lines of six numbers, or a headed table's rows timed by its time column", {}, true},
+    {LiveKind::udp,
+     "udp:",
+     "udp:[ADDR:]PORT",
+     "datagrams in the plug-in's format, on this machine unless ADDR says otherwise",
+     {},
+     false,
+     LiveTiming::arrival,
+     true,
+     udp_source::Parse,
+     LiveAddressName,
+     udp_source::Make},
     {LiveKind::tcp, "tcp:", "tcp:HOST:PORT",
      "a text stream to connect to: NMEA 0183 or SBS-1 (an ADS-B receiver's port 30003)",
-     kFixStreamOptions, false},
+     kFixStreamOptions, false, LiveTiming::sourceClock, false, tcp_source::Parse, LiveAddressName,
+     tcp_source::Make},
+    {LiveKind::standardInput,
+     "stdin",
+     "stdin",
+     "lines of six numbers, or a headed table's rows timed by its time column",
+     {},
+     true,
+     LiveTiming::arrival,
+     false,
+     stdin_source::Parse,
+     stdin_source::Name,
+     stdin_source::Make},
 };
+
+// The row of `kind`.
+const LiveSource& LiveSourceOf(LiveKind kind);
+// The row whose prefix starts --live's value `text`; none when no row's does.
+const LiveSource* FindLiveSource(std::string_view text);
+
+// The input `settings` ask for, made by its row. Throws PoseSendError: usage for a port it must
+// not take (CheckLivePort), failure when it cannot listen.
+std::unique_ptr<LiveInput> MakeLiveInput(const LiveInputSettings& settings,
+                                         std::uint16_t destinationPort, bool destinationIsLocal);
+
+// True when `dotted` (an IPv4 address) is one of this machine's own.
+bool IsThisMachine(const std::string& dotted);
 
 }  // namespace posesend

@@ -4,6 +4,7 @@
 
 #include "AsciiText.h"
 #include "Geoid.h"
+#include "GpsdReport.h"
 #include "PoseText.h"
 
 namespace posesend {
@@ -35,6 +36,8 @@ std::string LiveStreamReader::following() const {
             return nmea_.talker().empty() ? "NMEA fixes" : "NMEA fixes (" + nmea_.talker() + ")";
         case StreamContent::sbs:
             return sbs_ ? sbs_->following() : std::string();
+        case StreamContent::gpsd:
+            return "gpsd fixes";
         case StreamContent::unknown:
             break;
     }
@@ -52,6 +55,8 @@ LiveStreamLine LiveStreamReader::read(std::string_view line) {
     if (content_ == StreamContent::unknown) {
         if (line.starts_with('$') || line.starts_with('!')) {
             content_ = StreamContent::nmea;
+        } else if (line.starts_with('{')) {
+            content_ = StreamContent::gpsd;
         } else if (LooksLikeSbsLine(line)) {
             if (settings_.aircraft.empty()) {
                 throw PoseSendError(PoseSendError::Kind::usage,
@@ -65,8 +70,8 @@ LiveStreamLine LiveStreamReader::read(std::string_view line) {
                 sbs_.emplace(settings_.aircraft);
             }
         } else {
-            result.dropped = where + "dropped a line that is neither an NMEA sentence nor an " +
-                             "SBS-1 message: " + Quoted(line.substr(0, 40));
+            result.dropped = where + "dropped a line that is not an NMEA sentence, an SBS-1 " +
+                             "message or a gpsd report: " + Quoted(line.substr(0, 40));
             return result;
         }
     }
@@ -80,6 +85,10 @@ LiveStreamLine LiveStreamReader::read(std::string_view line) {
         }
         return result;
     }
+    if (content_ == StreamContent::gpsd) {
+        readGpsd(line, result);
+        return result;
+    }
     SbsStreamLine read = sbs_->read(line);
     if (!read.error.empty()) {
         result.dropped = where + "dropped a line: " + read.error;
@@ -89,23 +98,36 @@ LiveStreamLine LiveStreamReader::read(std::string_view line) {
     return result;
 }
 
+void LiveStreamReader::readGpsd(std::string_view line, LiveStreamLine& result) {
+    std::string where = settings_.sourceName + ": ";
+    GpsdReport report = ReadGpsdReport(line);
+    switch (report.kind) {
+        case GpsdReport::Kind::fix:
+            if (!report.timed) {
+                result.dropped = where + "dropped a TPV report without a time";
+                return;
+            }
+            place(report.fix, result);
+            return;
+        case GpsdReport::Kind::noFix:
+            result.dropped = where + "skipped " + report.problem;
+            return;
+        case GpsdReport::Kind::other:
+            return;  // VERSION, DEVICES, WATCH, SKY...
+        case GpsdReport::Kind::bad:
+            result.dropped =
+                where + "dropped " + report.problem + ": " + Quoted(line.substr(0, 40));
+            return;
+    }
+}
+
 void LiveStreamReader::place(const StreamFix& fix, LiveStreamLine& result) {
     std::string where = settings_.sourceName + ": ";
     const HeightSettings& heights = settings_.heights;
     std::optional<double> seaLevel;
     if (fix.height && !fix.onGround) {
-        switch (heights.datum.value_or(fix.datum)) {
-            case HeightDatum::seaLevel:
-                seaLevel = *fix.height;
-                break;
-            case HeightDatum::ellipsoid:
-                seaLevel = *fix.height - Egm96().height(fix.latitude, fix.longitude);
-                break;
-            case HeightDatum::pressure:
-                seaLevel =
-                    heights.qnh ? PressureToSeaLevel(*fix.height, *heights.qnh) : *fix.height;
-                break;
-        }
+        seaLevel = HeightToSeaLevel(*fix.height, fix.latitude, fix.longitude,
+                                    heights.datum.value_or(fix.datum), heights.qnh, Egm96());
         lastHeight_ = seaLevel;
     } else if (fix.onGround) {
         // On the ground: the elevation given, else the aircraft's last height (never 0).
@@ -115,14 +137,20 @@ void LiveStreamReader::place(const StreamFix& fix, LiveStreamLine& result) {
                              "--ground-elevation M places the aircraft on the ground there";
             return;
         }
-    } else if (content_ == StreamContent::nmea && !nmea_.givesHeights() &&
+    } else if (content_ == StreamContent::gpsd && lastHeight_) {
+        seaLevel = lastHeight_;  // a 2D fix among 3D ones: the last height held
+    } else if (((content_ == StreamContent::nmea && !nmea_.givesHeights()) ||
+                content_ == StreamContent::gpsd) &&
                heights.elevationOffset) {
-        seaLevel = 0;  // RMC alone: at the offset, as a log of RMC alone plays
+        seaLevel = 0;  // RMC alone, or a 2D fix: at the offset, as a log of RMC alone plays
     } else {
         result.dropped =
             where + (content_ == StreamContent::nmea && !nmea_.givesHeights()
                          ? "dropped a fix without a height: RMC sentences give none, and no GGA "
                            "came; --elevation-offset M places the fixes at M metres"
+                     : content_ == StreamContent::gpsd
+                         ? "dropped a fix without a height: a two-dimensional fix (mode 2) gives "
+                           "none; --elevation-offset M places such fixes at M metres"
                          : "dropped a fix without a height");
         return;
     }

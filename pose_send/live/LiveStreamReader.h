@@ -1,5 +1,6 @@
-// The lines of a live text stream (--live tcp:HOST:PORT) made poses: NMEA 0183 or SBS-1, told
-// by the first line that is either; heights taken to sea level as a file's are (--heights,
+// The lines of a live text stream (--live tcp:HOST:PORT) made poses: NMEA 0183, SBS-1 or
+// gpsd's JSON reports, told by the first line that is one of them; heights taken to sea level as a
+// file's are (--heights,
 // --qnh, --ground-elevation, --elevation-offset); the attitude the stream does not give derived
 // from its past fixes (LiveAttitude).
 #pragma once
@@ -30,7 +31,7 @@ struct LiveStreamLine {
     std::string dropped;  // why the line (or a fix of it) was dropped, when it was
 };
 
-enum class StreamContent { unknown, nmea, sbs };
+enum class StreamContent { unknown, nmea, sbs, gpsd };
 
 class LiveStreamReader {
   public:
@@ -49,6 +50,7 @@ class LiveStreamReader {
 
   private:
     void place(const StreamFix& fix, LiveStreamLine& result);
+    void readGpsd(std::string_view line, LiveStreamLine& result);
 
     LiveStreamSettings settings_;
     StreamContent content_ = StreamContent::unknown;

@@ -1,71 +1,51 @@
 #include "StdinLiveInput.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <string_view>
 #include <utility>
 
-#include "LineSplitter.h"
+#include "LiveLineReader.h"
+#include "LivePlatform.h"
+#include "LiveSources.h"
 #include "PoseSendError.h"
 
 namespace posesend {
 
-namespace {
+class StdinLiveInput::Receiver : public LiveTextReceiver {
+  public:
+    Receiver(int descriptor, std::string sourceName)
+        : LiveTextReceiver(kMaxLineLength),
+          descriptor_(descriptor),
+          sourceName_(std::move(sourceName)),
+          reader_(sourceName_) {}
 
-// The descriptor's own read, not the C library's stream: nothing is locked while it waits.
-long ReadSome(int descriptor, char* buffer, unsigned size) {
-#if defined(_WIN32)
-    return _read(descriptor, buffer, size);
-#else
-    return static_cast<long>(::read(descriptor, buffer, size));
-#endif
-}
-
-}  // namespace
-
-StdinLiveInput::StdinLiveInput(int descriptor, std::string sourceName)
-    : descriptor_(descriptor), sourceName_(std::move(sourceName)) {}
-
-StdinLiveInput::~StdinLiveInput() {
-    stop();
-}
-
-void StdinLiveInput::start(std::shared_ptr<LiveMailbox> mailbox) {
-    mailbox_ = std::move(mailbox);
-    thread_ = std::thread(readInput, descriptor_, sourceName_, mailbox_, shared_);
-}
-
-void StdinLiveInput::stop() {
-    if (!thread_.joinable()) {
-        return;
+    void receive(LiveMailbox& mailbox, const LiveThread& thread) override {
+        char chunk[4096];
+        while (!thread.stopping()) {
+            long got = live_platform::ReadDescriptor(descriptor_, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                throw PoseSendError(PoseSendError::Kind::failure,
+                                    "cannot read " + sourceName_ + ": " + std::strerror(errno));
+            }
+            if (got == 0) {
+                finishText(mailbox);  // a last line without its line end
+                mailbox.end();
+                return;
+            }
+            if (!feed(std::string_view(chunk, static_cast<std::size_t>(got)), mailbox)) {
+                return;
+            }
+        }
     }
-    shared_->stopping = true;
-    mailbox_->close();
-    if (shared_->finished) {
-        thread_.join();
-    } else {
-        thread_.detach();
-    }
-}
 
-void StdinLiveInput::readInput(int descriptor, const std::string& sourceName,
-                               const std::shared_ptr<LiveMailbox>& mailboxPointer,
-                               const std::shared_ptr<Shared>& shared) {
-    LeaveSignalsToTheSender();
-    LiveMailbox& mailbox = *mailboxPointer;
-    LiveLineReader reader(sourceName);
-    LineSplitter lines(kMaxLineLength);
-    int lineNumber = 0;
-    auto handle = [&](std::string_view line) {
-        ++lineNumber;
-        LiveLine live = reader.read(line);
+  protected:
+    bool takeLine(std::string_view line, LiveMailbox& mailbox) override {
+        ++lineNumber_;
+        LiveLine live = reader_.read(line);
         for (const std::string& warning : live.warnings) {
             mailbox.warn(warning);
         }
@@ -74,45 +54,41 @@ void StdinLiveInput::readInput(int descriptor, const std::string& sourceName,
             return true;
         }
         return !live.pose || mailbox.post(*live.pose, live.stamp);
-    };
-    try {
-        char chunk[4096];
-        bool going = true;
-        while (going && !shared->stopping) {
-            long got = ReadSome(descriptor, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                mailbox.fail(
-                    PoseSendError(PoseSendError::Kind::failure,
-                                  "cannot read " + sourceName + ": " + std::strerror(errno)));
-                break;
-            }
-            if (got == 0) {
-                if (std::optional<std::string_view> last = lines.unfinished()) {
-                    handle(*last);  // a last line without its line end
-                }
-                mailbox.end();
-                break;
-            }
-            going = lines.feed(std::string_view(chunk, static_cast<std::size_t>(got)),
-                               [&](std::string_view line, bool overlong) {
-                                   if (!overlong) {
-                                       return handle(line);
-                                   }
-                                   ++lineNumber;
-                                   reader.read("");  // counted: the lines after keep their numbers
-                                   mailbox.drop(sourceName + ":" + std::to_string(lineNumber) +
-                                                ": dropped a line longer than " +
-                                                std::to_string(kMaxLineLength) + " bytes");
-                                   return true;
-                               });
-        }
-    } catch (const PoseSendError& error) {
-        mailbox.fail(error);
     }
-    shared->finished = true;
+
+    void dropLongLine(LiveMailbox& mailbox) override {
+        ++lineNumber_;
+        reader_.read("");  // counted: the lines after keep their numbers
+        mailbox.drop(sourceName_ + ":" + std::to_string(lineNumber_) +
+                     ": dropped a line longer than " + std::to_string(maxLineLength()) + " bytes");
+    }
+
+  private:
+    int descriptor_;
+    std::string sourceName_;
+    LiveLineReader reader_;
+    int lineNumber_ = 0;
+};
+
+StdinLiveInput::StdinLiveInput(int descriptor, std::string sourceName)
+    : LiveInput(std::make_shared<Receiver>(descriptor, std::move(sourceName))) {}
+
+namespace stdin_source {
+
+void Parse(std::string_view text, std::string_view rest, LiveSettings& /*settings*/) {
+    if (!rest.empty()) {
+        LiveUsageError(Quoted(text) + " is not a source: give " + LiveSourceForms());
+    }
 }
+
+std::string Name(const LiveSettings& /*settings*/) {
+    return "stdin";
+}
+
+std::unique_ptr<LiveInput> Make(const LiveInputSettings& /*settings*/) {
+    return std::make_unique<StdinLiveInput>();
+}
+
+}  // namespace stdin_source
 
 }  // namespace posesend

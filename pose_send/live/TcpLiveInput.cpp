@@ -1,179 +1,181 @@
 #include "TcpLiveInput.h"
 
-#include <chrono>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
-#include "LineSplitter.h"
+#include "LivePlatform.h"
+#include "LiveSources.h"
 #include "ReconnectDelay.h"
 #include "SocketException.h"
+#include "SocketFailures.h"
 #include "StreamSocket.h"
 #include "TimeText.h"
 
 namespace posesend {
 
-namespace {
+class TcpLiveInput::Receiver : public LiveTextReceiver {
+  public:
+    Receiver(std::string host, std::uint16_t port, LiveStreamSettings settings, Pause pause)
+        : LiveTextReceiver(kMaxLineLength),
+          host_(std::move(host)),
+          port_(port),
+          where_(settings.sourceName + ": "),
+          reader_(std::move(settings)),
+          pause_(std::move(pause)) {}
 
-// How long a stop waits for the thread before leaving it to end with the process.
-constexpr auto kStopWait = std::chrono::seconds(2);
-
-void ShutDown(SocketHandle handle) {
-#if defined(_WIN32)
-    ::shutdown(handle, SD_BOTH);
-#else
-    ::shutdown(handle, SHUT_RDWR);
-#endif
-}
-
-}  // namespace
-
-TcpLiveInput::TcpLiveInput(std::string host, std::uint16_t port, LiveStreamSettings settings,
-                           Pause pause)
-    : host_(std::move(host)),
-      port_(port),
-      settings_(std::move(settings)),
-      pause_(std::move(pause)) {}
-
-TcpLiveInput::~TcpLiveInput() {
-    stop();
-}
-
-void TcpLiveInput::start(std::shared_ptr<LiveMailbox> mailbox) {
-    mailbox_ = std::move(mailbox);
-    Pause pause = pause_;
-    if (!pause) {
-        std::weak_ptr<Shared> weak = shared_;
-        pause = [weak](double seconds) {
-            std::shared_ptr<Shared> shared = weak.lock();
-            if (!shared) {
-                return false;
+    void receive(LiveMailbox& mailbox, const LiveThread& thread) override {
+        ReconnectDelay delay;
+        while (!thread.stopping()) {
+            mailbox.setCondition("connecting");
+            std::string lost;
+            try {
+                if (!follow(mailbox, thread, delay, lost)) {
+                    return;
+                }
+            } catch (const SocketException& error) {
+                lost = Describe(error, mailbox);
             }
-            std::unique_lock<std::mutex> lock(shared->mutex);
-            return !shared->changed.wait_for(lock, std::chrono::duration<double>(seconds),
-                                             [&] { return shared->stopping; });
-        };
+            if (thread.stopping()) {
+                return;
+            }
+            double wait = delay.next();
+            mailbox.setCondition(lost, wait);
+            if (!(pause_ ? pause_(wait) : thread.pause(wait))) {
+                return;
+            }
+        }
     }
-    thread_ = std::thread(Run, host_, port_, settings_, std::move(pause), mailbox_, shared_);
-}
 
-void TcpLiveInput::stop() {
-    if (!thread_.joinable()) {
-        return;
+    bool interrupt() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (connection_ != socket_platform::kInvalidHandle) {
+            live_platform::ShutDownConnection(connection_);  // ends a receive that waits
+        }
+        return true;  // a connection being made ends in its own time
     }
-    mailbox_->close();
-    std::unique_lock<std::mutex> lock(shared_->mutex);
-    shared_->stopping = true;
-    if (shared_->connection != socket_platform::kInvalidHandle) {
-        ShutDown(shared_->connection);  // ends a receive that waits
-    }
-    shared_->changed.notify_all();
-    bool finished =
-        shared_->changed.wait_for(lock, kStopWait, [this] { return shared_->finished; });
-    lock.unlock();
-    if (finished) {
-        thread_.join();
-    } else {
-        thread_.detach();
-    }
-}
 
-void TcpLiveInput::Run(const std::string& host, std::uint16_t port, LiveStreamSettings settings,
-                       const Pause& pause, const std::shared_ptr<LiveMailbox>& mailboxPointer,
-                       const std::shared_ptr<Shared>& shared) {
-    LeaveSignalsToTheSender();
-    LiveMailbox& mailbox = *mailboxPointer;
-    const std::string where = settings.sourceName + ": ";
-    LiveStreamReader reader(std::move(settings));
-    ReconnectDelay delay;
-    auto stopping = [&] {
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        return shared->stopping;
-    };
+  protected:
     // False once the mailbox is closed.
-    auto handle = [&](std::string_view line, bool& first) {
-        LiveStreamLine read = reader.read(line);
+    bool takeLine(std::string_view line, LiveMailbox& mailbox) override {
+        LiveStreamLine read = reader_.read(line);
         if (!read.dropped.empty()) {
             mailbox.drop(read.dropped);
         }
         for (std::size_t i = 0; i < read.poses.size(); ++i) {
-            if (!mailbox.post(read.poses[i], read.stamps[i], first)) {
+            if (!mailbox.post(read.poses[i], read.stamps[i], first_)) {
                 return false;
             }
-            first = false;
+            first_ = false;
         }
-        mailbox.setFollowing(reader.following());
+        mailbox.setFollowing(reader_.following());
         return true;
-    };
-    try {
-        while (!stopping()) {
-            mailbox.setCondition("connecting to " + host + ":" + std::to_string(port));
-            std::string lost;
-            try {
-                StreamSocket socket(host, port);
-                {
-                    std::lock_guard<std::mutex> lock(shared->mutex);
-                    if (shared->stopping) {
-                        break;
-                    }
-                    shared->connection = socket.nativeHandle();
-                }
-                // Cleared before the socket closes, so that a stop never shuts a reused handle.
-                struct Forget {
-                    Shared& shared;
-                    ~Forget() {
-                        std::lock_guard<std::mutex> lock(shared.mutex);
-                        shared.connection = socket_platform::kInvalidHandle;
-                    }
-                } forget{*shared};
-                mailbox.setCondition("");
-                reader.restart();
-                bool first = true;  // the first pose of a connection maps the stamps again
-                bool brought = false;
-                LineSplitter lines(kMaxLineLength);
-                char chunk[4096];
-                bool closed = false;  // the mailbox: the sender has stopped
-                while (!closed) {
-                    int got = socket.receiveBytes(chunk, sizeof chunk);
-                    if (got == 0) {
-                        lost = "connection closed";
-                        break;
-                    }
-                    if (!brought) {
-                        brought = true;
-                        delay.reset();
-                    }
-                    closed =
-                        !lines.feed(std::string_view(chunk, static_cast<std::size_t>(got)),
-                                    [&](std::string_view line, bool overlong) {
-                                        if (!overlong) {
-                                            return handle(line, first);
-                                        }
-                                        mailbox.drop(where + "dropped a line longer than " +
-                                                     std::to_string(kMaxLineLength) + " bytes");
-                                        return true;
-                                    });
-                }
-                if (closed) {
-                    break;
-                }
-            } catch (const SocketException& error) {
-                lost = error.what();
+    }
+
+    void dropLongLine(LiveMailbox& mailbox) override {
+        mailbox.drop(where_ + "dropped a line longer than " + std::to_string(kMaxLineLength) +
+                     " bytes");
+    }
+
+  private:
+    // A failed connection in pose-send's words; the first one is said once as a warning, with
+    // what to check, whether or not a terminal shows the status line.
+    std::string Describe(const SocketException& error, LiveMailbox& mailbox) {
+        ConnectionProblem problem = DescribeConnectionFailure(error);
+        if (!warned_) {
+            warned_ = true;
+            mailbox.warn("cannot connect to " + host_ + ":" + std::to_string(port_) + ": " +
+                         problem.words + (problem.hint.empty() ? "" : " (" + problem.hint + ")") +
+                         "; trying again every " + FormatSeconds(kLongestReconnectDelay) +
+                         " at most");
+        }
+        return problem.words;
+    }
+
+    // Connects and reads until the connection is lost (saying why in `lost`); false when the
+    // input is to end (a stop, or the mailbox closed). Throws SocketException when connecting
+    // or receiving fails.
+    bool follow(LiveMailbox& mailbox, const LiveThread& thread, ReconnectDelay& delay,
+                std::string& lost) {
+        StreamSocket socket(host_, port_);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (thread.stopping()) {
+                return false;
             }
-            if (stopping()) {
-                break;
+            connection_ = socket.nativeHandle();
+        }
+        // Cleared before the socket closes, so that a stop never shuts a reused handle.
+        struct Forget {
+            Receiver& receiver;
+            ~Forget() {
+                std::lock_guard<std::mutex> lock(receiver.mutex_);
+                receiver.connection_ = socket_platform::kInvalidHandle;
             }
-            double wait = delay.next();
-            mailbox.setCondition(lost + "; again in " + FormatSeconds(wait));
-            if (!pause(wait)) {
-                break;
+        } forget{*this};
+        mailbox.setCondition("");
+        reader_.restart();
+        restartText();
+        first_ = true;  // the first pose of a connection maps the stamps again
+        bool brought = false;
+        char chunk[4096];
+        while (true) {
+            int got = socket.receiveBytes(chunk, sizeof chunk);
+            if (got == 0) {
+                lost = "connection closed";
+                return true;
+            }
+            if (!brought) {
+                brought = true;
+                delay.reset();
+            }
+            if (!feed(std::string_view(chunk, static_cast<std::size_t>(got)), mailbox)) {
+                return false;  // the mailbox: the sender has stopped
             }
         }
-    } catch (const PoseSendError& error) {
-        mailbox.fail(error);
     }
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    shared->finished = true;
-    shared->changed.notify_all();
+
+    std::string host_;
+    std::uint16_t port_;
+    std::string where_;
+    LiveStreamReader reader_;
+    Pause pause_;
+    bool first_ = true;
+    bool warned_ = false;
+    std::mutex mutex_;  // over the connection, which a stop shuts from the sender's thread
+    SocketHandle connection_ = socket_platform::kInvalidHandle;
+};
+
+TcpLiveInput::TcpLiveInput(std::string host, std::uint16_t port, LiveStreamSettings settings,
+                           Pause pause)
+    : LiveInput(std::make_shared<Receiver>(std::move(host), port, std::move(settings),
+                                           std::move(pause))) {}
+
+namespace tcp_source {
+
+void Parse(std::string_view text, std::string_view rest, LiveSettings& settings) {
+    std::size_t colon = rest.rfind(':');
+    if (colon == std::string_view::npos || colon == 0 || rest.find(':') != colon ||
+        rest.starts_with("[")) {
+        LiveUsageError(Quoted(text) +
+                       " names no host and port: give tcp:HOST:PORT, such as "
+                       "tcp:127.0.0.1:30003 (IPv4 or a name)");
+    }
+    settings.address = std::string(rest.substr(0, colon));
+    settings.port = ParseLivePort(rest.substr(colon + 1));
 }
+
+std::unique_ptr<LiveInput> Make(const LiveInputSettings& settings) {
+    // A name that cannot be found is a mistake to say now, not a connection to retry.
+    ResolvedAddress(settings.live.address, "--live " + LiveSourceName(settings.live));
+    LiveStreamSettings stream;
+    stream.sourceName = LiveSourceName(settings.live);
+    stream.aircraft = settings.aircraft;
+    stream.heights = settings.heights;
+    return std::make_unique<TcpLiveInput>(settings.live.address, settings.live.port,
+                                          std::move(stream));
+}
+
+}  // namespace tcp_source
 
 }  // namespace posesend

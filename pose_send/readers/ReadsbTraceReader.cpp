@@ -91,9 +91,54 @@ std::optional<double> NumberAt(const Json& entry, std::size_t index) {
     return std::nullopt;
 }
 
-// A value as the file writes it, for messages: a string's text, anything else as JSON.
+// A trace nests four deep (the root, "trace", an entry, its details); deeper than this is no
+// trace, and the parser stops there, before any value is too deep to copy or print.
+constexpr int kMaxDepth = 32;
+
+struct TooDeep {};
+
+// Appends `value` as JSON, in ASCII, until `out` holds `budget` characters: a value of any size
+// costs no more than that.
+void AppendJson(const Json& value, std::string& out, std::size_t budget) {
+    if (value.is_array() || value.is_object()) {
+        out += value.is_array() ? '[' : '{';
+        bool first = true;
+        for (auto member = value.begin(); member != value.end() && out.size() < budget; ++member) {
+            out += first ? "" : ",";
+            first = false;
+            if (value.is_object()) {
+                AppendJson(Json(member.key()), out, budget);
+                out += ':';
+            }
+            AppendJson(*member, out, budget);
+        }
+        out += value.is_array() ? ']' : '}';
+    } else if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        out += Json(text.substr(0, budget)).dump(-1, ' ', true, Json::error_handler_t::replace);
+    } else {
+        out += value.dump();
+    }
+}
+
+// A value as the file writes it, for messages: a string's text, anything else as JSON; a long
+// one cut after its first characters.
 std::string Shown(const Json& value) {
-    return Quoted(value.is_string() ? value.get<std::string>() : value.dump());
+    constexpr std::size_t kLongest = 40;
+    constexpr std::size_t kShown = 24;
+    if (value.is_string()) {
+        return Quoted(value.get_ref<const std::string&>());
+    }
+    std::string text;
+    AppendJson(value, text, kLongest + 1);
+    return text.size() <= kLongest ? Quoted(text) : '"' + text.substr(0, kShown) + "...\"";
+}
+
+// The member `key` of an object, or null: no copy, as Json::value would make.
+const Json& Member(const Json& object, const char* key) {
+    static const Json kAbsent;
+    auto found = object.find(key);
+    return found == object.end() ? kAbsent : *found;
 }
 
 bool NullOrAbsent(const Json& entry, std::size_t index) {
@@ -123,6 +168,11 @@ bool TraceParser::run(std::string_view text) {
     std::vector<int> entryLines;
     std::string rootKey;
     Json::parser_callback_t noteEntries = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if ((event == Json::parse_event_t::array_start ||
+             event == Json::parse_event_t::object_start) &&
+            depth >= kMaxDepth) {
+            throw TooDeep();
+        }
         if (event == Json::parse_event_t::key && depth == 1) {
             rootKey = parsed.is_string() ? parsed.get<std::string>() : std::string();
         } else if (event == Json::parse_event_t::array_start && depth == 2 && rootKey == "trace") {
@@ -138,6 +188,10 @@ bool TraceParser::run(std::string_view text) {
         error(LineAt(text, problem.byte > 0 ? problem.byte - 1 : 0),
               "not valid JSON: " + ParseMessage(problem.what()));
         return false;
+    } catch (const TooDeep&) {
+        error(line, "arrays and objects nested deeper than " + std::to_string(kMaxDepth) +
+                        " levels: not a readsb or tar1090 trace");
+        return false;
     } catch (const Json::exception& problem) {
         // Such as a number beyond a double ("1e999"): the line the parser had reached.
         error(line, "not valid JSON: " + ParseMessage(problem.what()));
@@ -147,15 +201,15 @@ bool TraceParser::run(std::string_view text) {
         error(0, "a JSON file without a \"trace\": not a readsb or tar1090 trace");
         return false;
     }
-    const Json& icao = root.value("icao", Json());
+    const Json& icao = Member(root, "icao");
     std::string address = icao.is_string() ? icao.get<std::string>() : std::string();
     std::string_view digits = std::string_view(address).substr(address.starts_with('~') ? 1 : 0);
     if (!IcaoAddress(digits)) {
         error(0, "the trace's \"icao\" " + Shown(icao) + " is not six hex digits");
         return false;
     }
-    const Json& timestamp = root.value("timestamp", Json());
-    const Json& trace = root["trace"];
+    const Json& timestamp = Member(root, "timestamp");
+    const Json& trace = Member(root, "trace");
     if (!timestamp.is_number() || !trace.is_array()) {
         error(0, std::string("the trace has no ") +
                      (timestamp.is_number() ? "\"trace\" array" : "\"timestamp\" number"));

@@ -6,9 +6,14 @@
 namespace posesend {
 
 std::string_view NextLine(std::string_view& text) {
-    std::size_t end = text.find_first_of("\r\n");
+    // A loop of its own: find_first_of("\r\n") looks each byte up in the set by a call of its
+    // own, which a file of millions of short lines pays for many times.
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') {
+        ++end;
+    }
     std::string_view line = text.substr(0, end);
-    std::size_t next = end == std::string_view::npos          ? text.size()
+    std::size_t next = end == text.size()                     ? text.size()
                        : text.substr(end).starts_with("\r\n") ? end + 2
                                                               : end + 1;
     text.remove_prefix(next);

@@ -54,9 +54,6 @@ constexpr DialectColumn kXPlaneDataColumns[] = {
     {"hding,_true", F::heading, 1, false},
 };
 
-constexpr const TableDialect* kDialects[] = {&kFlightradar24Csv, &kForeFlightCsv, &kGarminLog,
-                                             &kXPlaneDataTxt};
-
 bool HasSignature(const TableDialect& dialect, const std::vector<std::string_view>& names) {
     for (const DialectColumn& column : dialect.columns) {
         if (!column.signature) {
@@ -96,7 +93,7 @@ const TableDialect kGarminLog{.name = "Garmin avionics log",
 const TableDialect kXPlaneDataTxt{
     .name = "X-Plane Data.txt", .separator = '|', .columns = kXPlaneDataColumns};
 
-const TableDialect* FindTableDialect(std::string_view text) {
+bool ShowsTableDialect(std::string_view text, const TableDialect& dialect) {
     constexpr int kLinesLooked = 3;
     std::array<std::string_view, kLinesLooked> lines;
     int count = 0;
@@ -107,18 +104,12 @@ const TableDialect* FindTableDialect(std::string_view text) {
             lines[static_cast<std::size_t>(count++)] = line;
         }
     }
-    std::vector<std::string_view> names;
-    for (const TableDialect* dialect : kDialects) {
-        if (dialect->headerLine > count || !lines[0].starts_with(dialect->firstLine)) {
-            continue;
-        }
-        SplitCells(lines[static_cast<std::size_t>(dialect->headerLine - 1)], dialect->separator,
-                   names);
-        if (HasSignature(*dialect, names)) {
-            return dialect;
-        }
+    if (dialect.headerLine > count || !lines[0].starts_with(dialect.firstLine)) {
+        return false;
     }
-    return nullptr;
+    std::vector<std::string_view> names;
+    SplitCells(lines[static_cast<std::size_t>(dialect.headerLine - 1)], dialect.separator, names);
+    return HasSignature(dialect, names);
 }
 
 }  // namespace posesend

@@ -48,7 +48,8 @@ extern const TableDialect kForeFlightCsv;
 extern const TableDialect kGarminLog;
 extern const TableDialect kXPlaneDataTxt;
 
-// The dialect whose full signature the text's first lines show, or none for a plain table.
-const TableDialect* FindTableDialect(std::string_view text);
+// True when the text's first lines show the dialect's full signature (its header, with every
+// column that tells it). The registry of formats (FlightFormats.cpp) holds a row per dialect.
+bool ShowsTableDialect(std::string_view text, const TableDialect& dialect);
 
 }  // namespace posesend

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Fuzzes one target for a bounded time and fails on any finding.
 #
-#   tests/fuzz/run.sh BUILD_DIR datagram|readers [SECONDS]
+#   tests/fuzz/run.sh BUILD_DIR datagram|readers|live [SECONDS]
 #
 #   datagram  the plug-in's pose parser, against the C library's own conversion
 #   readers   pose-send's flight readers, the timeline and the status texts they feed
+#   live      pose-send's live packet decoders (FGNetFDM, MAVLink, X-Plane, ForeFlight, gpsd)
 #
 # BUILD_DIR is a build of the fuzz preset. The fuzzer works on a copy of the seed corpus inside
 # BUILD_DIR, so the repository is never written to. A crash, a sanitizer report or a broken
@@ -12,7 +13,7 @@
 set -euo pipefail
 
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-    echo "usage: $0 BUILD_DIR datagram|readers [SECONDS]" >&2
+    echo "usage: $0 BUILD_DIR datagram|readers|live [SECONDS]" >&2
     exit 2
 fi
 build=$1
@@ -31,8 +32,13 @@ readers)
     seed_dirs=("$here/../pose_send/flights" "$here/readers-corpus")
     options=(-max_len=16384 -dict="$here/readers.dict")
     ;;
+live)
+    fuzzer="$build/tests/fuzz/live_packets_fuzzer"
+    seed_dirs=("$here/live-corpus")
+    options=(-max_len=4096 -dict="$here/live.dict")
+    ;;
 *)
-    echo "$0: unknown target \"$target\" (datagram or readers)" >&2
+    echo "$0: unknown target \"$target\" (datagram, readers or live)" >&2
     exit 2
     ;;
 esac

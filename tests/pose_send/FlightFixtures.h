@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,7 +13,21 @@
 #include "FlightReader.h"
 #include "PoseSendError.h"
 
-namespace posesend::testing_flights {
+namespace posesend {
+
+// Formats print by their names in the tests' messages.
+inline void PrintTo(FlightFormat format, std::ostream* out) {
+    *out << FlightFormatName(format);
+}
+
+namespace testing_flights {
+
+// The format of this name, which must be one.
+inline FlightFormat Format(std::string_view name) {
+    std::optional<FlightFormat> format = FlightFormatNamed(name);
+    EXPECT_TRUE(format) << "no format " << name;
+    return format.value_or(nullptr);
+}
 
 inline std::string fixtureText(const std::string& name) {
     std::ifstream file(std::string(POSE_FLIGHTS_DIR) + "/" + name, std::ios::binary);
@@ -55,4 +71,5 @@ inline void expectTrack(const Recording& recording, const std::vector<Expected>&
     }
 }
 
-}  // namespace posesend::testing_flights
+}  // namespace testing_flights
+}  // namespace posesend

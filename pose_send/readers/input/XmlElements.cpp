@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "AsciiText.h"
 #include "XmlText.h"
@@ -46,6 +47,94 @@ bool DeclaresAny(pugi::xml_node element) {
         }
     }
     return false;
+}
+
+// The prefix an xmlns attribute binds ("" for the default namespace), or none for another.
+std::optional<std::string_view> DeclaredPrefix(const char* name) {
+    if (name[0] != 'x' || !std::string_view(name).starts_with(kDeclaration)) {
+        return std::nullopt;
+    }
+    std::string_view rest = name + kDeclaration.size();
+    if (rest.empty()) {
+        return rest;
+    }
+    return rest.front() == ':' ? std::optional(rest.substr(1)) : std::nullopt;
+}
+
+// The indexes alive on this thread: a reader builds, reads and drops its document on one.
+thread_local std::vector<const XmlNamespaceIndex*> liveIndexes;
+
+// The namespaces bound where the walk of a document is, element by element: each element's
+// declarations are undone when the walk leaves it.
+class NamespaceScope {
+  public:
+    // Binds the element's declarations (the first, where one prefix is declared twice).
+    void enter(pugi::xml_node element) {
+        marks_.push_back(undo_.size());
+        ++serial_;
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+            std::optional<std::string_view> prefix = DeclaredPrefix(a.name());
+            if (!prefix) {
+                continue;
+            }
+            auto [at, added] = bound_.try_emplace(*prefix);
+            if (!added && at->second.owner == serial_) {
+                continue;
+            }
+            undo_.push_back({*prefix, added ? std::nullopt : std::optional(at->second)});
+            at->second = {a.value(), serial_};
+        }
+    }
+    void leave() {
+        for (std::size_t mark = marks_.back(); undo_.size() > mark; undo_.pop_back()) {
+            if (undo_.back().before) {
+                bound_[undo_.back().prefix] = *undo_.back().before;
+            } else {
+                bound_.erase(undo_.back().prefix);
+            }
+        }
+        marks_.pop_back();
+    }
+    std::string_view resolve(std::string_view prefix) const {
+        if (prefix == kXmlPrefix) {
+            return kXmlNamespace;
+        }
+        auto found = bound_.find(prefix);
+        if (found != bound_.end()) {
+            return found->second.space;
+        }
+        return prefix.empty() ? std::string_view() : kUnboundPrefixNamespace;
+    }
+
+  private:
+    struct Binding {
+        std::string_view space;
+        std::uint64_t owner = 0;  // the serial of the element that declared it
+    };
+    struct Undo {
+        std::string_view prefix;
+        std::optional<Binding> before;
+    };
+    std::unordered_map<std::string_view, Binding> bound_;
+    std::vector<Undo> undo_;
+    std::vector<std::size_t> marks_;  // undo_'s size as each open element was entered
+    std::uint64_t serial_ = 0;
+};
+
+pugi::xml_node FirstChildElement(pugi::xml_node node) {
+    pugi::xml_node child = node.first_child();
+    while (child && child.type() != pugi::node_element) {
+        child = child.next_sibling();
+    }
+    return child;
+}
+
+pugi::xml_node NextSiblingElement(pugi::xml_node node) {
+    pugi::xml_node next = node.next_sibling();
+    while (next && next.type() != pugi::node_element) {
+        next = next.next_sibling();
+    }
+    return next;
 }
 
 bool InNamespaces(std::string_view space, XmlNamespaces namespaces) {
@@ -102,7 +191,79 @@ std::string_view LocalName(pugi::xml_node element) {
     return colon == nullptr ? name : colon + 1;
 }
 
+XmlNamespaceIndex::~XmlNamespaceIndex() {
+    forget();
+}
+
+void XmlNamespaceIndex::forget() {
+    std::erase(liveIndexes, this);
+    document_ = nullptr;
+    runs_.clear();
+}
+
+void XmlNamespaceIndex::add(std::ptrdiff_t offset, std::string_view space) {
+    if (runs_.empty() || runs_.back().space != space) {
+        runs_.push_back({offset, space});
+    }
+}
+
+// Every element in document order, without recursion: a hostile file may nest deeper than any
+// stack.
+void XmlNamespaceIndex::build(const pugi::xml_document& document) {
+    forget();
+    NamespaceScope scope;
+    const pugi::xml_node root = document.document_element();
+    pugi::xml_node node = root;
+    while (node) {
+        scope.enter(node);
+        std::ptrdiff_t offset = node.offset_debug();
+        if (offset < 0 || (!runs_.empty() && offset <= runs_.back().start)) {
+            runs_.clear();  // offsets that do not follow the document: no index
+            return;
+        }
+        add(offset, scope.resolve(PrefixOf(node.name())));
+        if (pugi::xml_node child = FirstChildElement(node)) {
+            node = child;
+            continue;
+        }
+        for (;;) {
+            scope.leave();
+            if (node == root) {
+                node = pugi::xml_node();
+                break;
+            }
+            if (pugi::xml_node next = NextSiblingElement(node)) {
+                node = next;
+                break;
+            }
+            node = node.parent();
+        }
+    }
+    document_ = document.internal_object();
+    liveIndexes.push_back(this);
+}
+
+std::optional<std::string_view> XmlNamespaceIndex::find(pugi::xml_node element) const {
+    if (document_ == nullptr || element.root().internal_object() != document_) {
+        return std::nullopt;
+    }
+    std::ptrdiff_t offset = element.offset_debug();
+    auto after = std::upper_bound(runs_.begin(), runs_.end(), offset,
+                                  [](std::ptrdiff_t at, const Run& run) { return at < run.start; });
+    if (offset < 0 || after == runs_.begin()) {
+        return std::nullopt;
+    }
+    return std::prev(after)->space;
+}
+
 std::string_view NamespaceOf(pugi::xml_node element) {
+    if (element.type() == pugi::node_element) {
+        for (const XmlNamespaceIndex* index : liveIndexes) {
+            if (std::optional<std::string_view> space = index->find(element)) {
+                return *space;
+            }
+        }
+    }
     std::string_view prefix = PrefixOf(element.name());
     if (prefix == kXmlPrefix) {
         return kXmlNamespace;
@@ -184,6 +345,7 @@ bool LoadXml(std::string_view file, XmlFile& xml, ReadResult& result) {
                      std::string("malformed XML: ") + parsed.description());
         return false;
     }
+    xml.namespaces.build(xml.document);
     return true;
 }
 

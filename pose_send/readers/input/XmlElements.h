@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Recording.h"
 
@@ -28,12 +29,40 @@ inline constexpr std::string_view kUnboundPrefixNamespace = "(unbound prefix)";
 // taken as UTF-8 as it is.
 std::string_view XmlAsUtf8(std::string_view text, std::string& converted);
 
+// The namespace of every element of a document, found in one walk that carries the bindings in
+// scope down from each element to its children, and kept as runs of elements in document order:
+// NamespaceOf then costs the same at any depth and under any number of declarations. While an
+// index lives, NamespaceOf uses it for the elements of its document on the thread that built it.
+class XmlNamespaceIndex {
+  public:
+    XmlNamespaceIndex() = default;
+    ~XmlNamespaceIndex();
+    XmlNamespaceIndex(const XmlNamespaceIndex&) = delete;
+    XmlNamespaceIndex& operator=(const XmlNamespaceIndex&) = delete;
+
+    void build(const pugi::xml_document& document);
+    // The namespace of an element of the indexed document; none for another document's.
+    std::optional<std::string_view> find(pugi::xml_node element) const;
+
+  private:
+    struct Run {
+        std::ptrdiff_t start;  // the offset of the run's first element
+        std::string_view space;
+    };
+    void add(std::ptrdiff_t offset, std::string_view space);
+    void forget();
+
+    const void* document_ = nullptr;
+    std::vector<Run> runs_;
+};
+
 // A file parsed as every XML reader parses it: made UTF-8 by XmlAsUtf8, so that the document's
-// offsets are the text's and its lines the file's.
+// offsets are the text's and its lines the file's. Not moved: the index refers to the document.
 struct XmlFile {
     std::string converted;
     std::string_view text;
     pugi::xml_document document;
+    XmlNamespaceIndex namespaces;  // after the document, so that it goes first
 };
 
 // Parses `file` into `xml`. False, with the error and its line in `result`, for malformed XML.
@@ -43,7 +72,8 @@ bool LoadXml(std::string_view file, XmlFile& xml, ReadResult& result);
 std::string_view LocalName(pugi::xml_node element);
 
 // The namespace URI the element is in, from the xmlns declarations on it and its ancestors;
-// empty when it is in none (an unbound prefix counts as a foreign namespace, not as none).
+// empty when it is in none (an unbound prefix counts as a foreign namespace, not as none). From
+// the document's XmlNamespaceIndex when it has one; else found by walking up the ancestors.
 std::string_view NamespaceOf(pugi::xml_node element);
 
 // An element named `localName` in one of `namespaces` (under whatever prefix is bound to it),

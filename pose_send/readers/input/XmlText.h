@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -11,23 +12,45 @@
 
 namespace posesend {
 
-// The physical line, from 1, of a byte offset into the text.
+// The physical line, from 1, of a byte offset into the text. It keeps the count of line ends
+// before each block of the text, not the place of each (a file of nothing but line ends would
+// need eight times its size): a line is counted from its block's start, or from the offset
+// asked before when that is nearer, as readers ask in document order.
 class LineTable {
   public:
-    explicit LineTable(std::string_view text) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                newlines_.push_back(static_cast<std::ptrdiff_t>(i));
-            }
+    explicit LineTable(std::string_view text) : text_(text) {
+        blockLines_.reserve(text.size() / kBlock + 1);
+        std::uint32_t lines = 0;
+        for (std::size_t start = 0; start <= text.size(); start += kBlock) {
+            blockLines_.push_back(lines);
+            std::string_view block = text.substr(start, kBlock);
+            lines += static_cast<std::uint32_t>(std::count(block.begin(), block.end(), '\n'));
         }
     }
     int lineOf(std::ptrdiff_t offset) const {
-        auto before = std::lower_bound(newlines_.begin(), newlines_.end(), offset);
-        return static_cast<int>(before - newlines_.begin()) + 1;
+        std::size_t at = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
+            offset, 0, static_cast<std::ptrdiff_t>(text_.size())));
+        std::size_t from = at / kBlock * kBlock;
+        std::size_t before = blockLines_[at / kBlock];
+        if (lastOffset_ <= at && lastOffset_ > from) {
+            from = lastOffset_;
+            before = lastLinesBefore_;
+        }
+        before += static_cast<std::size_t>(
+            std::count(text_.begin() + static_cast<std::ptrdiff_t>(from),
+                       text_.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        lastOffset_ = at;
+        lastLinesBefore_ = before;
+        return static_cast<int>(before) + 1;
     }
 
   private:
-    std::vector<std::ptrdiff_t> newlines_;
+    static constexpr std::size_t kBlock = 4096;
+
+    std::string_view text_;
+    std::vector<std::uint32_t> blockLines_;  // line ends before each block
+    mutable std::size_t lastOffset_ = 0;
+    mutable std::size_t lastLinesBefore_ = 0;
 };
 
 }  // namespace posesend

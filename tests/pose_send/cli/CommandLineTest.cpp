@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "FlightFixtures.h"
 #include "PoseSendError.h"
 
 namespace posesend {
 namespace {
+
+using testing_flights::Format;
 
 Options parse(const std::vector<std::string>& arguments) {
     CommandLine commandLine = ParseCommandLine(arguments);
@@ -99,12 +102,12 @@ TEST(CommandLine, FileAndOrbitModes) {
                           "-12.5", "--format", "kmz"});
     EXPECT_EQ(path.groundSpeedKnots, 120);
     EXPECT_EQ(path.elevationOffset, -12.5);
-    EXPECT_EQ(path.format, FlightFormat::kmz);
+    EXPECT_EQ(path.format, Format("KMZ"));
     EXPECT_FALSE(file.groundSpeedKnots || file.elevationOffset || file.format);
-    for (const NamedFlightFormat& named : kFlightFormatNames) {
-        EXPECT_EQ(parse({"--file", "f", "--format", std::string(named.name)}).format, named.format);
+    for (const FormatDescriptor& named : FlightFormats()) {
+        EXPECT_EQ(parse({"--file", "f", "--format", std::string(named.name)}).format, &named);
     }
-    EXPECT_EQ(parse({"--file", "f", "--format=Tcx"}).format, FlightFormat::tcx);
+    EXPECT_EQ(parse({"--file", "f", "--format=Tcx"}).format, Format("TCX"));
 
     Options defaults = parse({"--orbit", "47.26", "11.35"});
     EXPECT_EQ(defaults.orbit.radius, kDefaultOrbitRadius);
@@ -179,7 +182,9 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         std::string message;
     };
     const Case cases[] = {
-        {{}, "nothing to send: give six pose numbers, --file FILE or --orbit LAT LON"},
+        {{},
+         "nothing to send: give six pose numbers, --file FILE, --orbit LAT LON or --live "
+         "SOURCE"},
         {{"1", "2", "3", "4", "5"},
          "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 5"},
         {{"1", "2", "3", "4", "5", "6", "7"},
@@ -234,7 +239,7 @@ TEST(CommandLine, MistakesAreNamedInFull) {
          "--elevation-offset: \"10m\" is not a number"},
         {{"--file", "a.igc", "--qnh"}, "option --qnh needs a value"},
         {{"--file", "flight.csv", "--time-scale", "0"}, "--time-scale: must be above 0, got 0"},
-        {{"--file", "flight.csv", "--start", "-1"}, "--start: must be 0 or more seconds, got -1"},
+        {{"--file", "flight.csv", "--start", "-1"}, "--start: must be 0 s or more, got -1"},
         {{"--file", "flight.csv", "--sample-rate", "-.5"},
          "--sample-rate: must be above 0 Hz, got -.5"},
         {{"inf", "0", "298", "47", "11", "600"}, "field 1 (roll): \"inf\" is not a finite number"},
@@ -307,12 +312,12 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {{"--file", "f.kml", "--ground-speed", "120", "--sample-rate", "1"},
          "give only one of --ground-speed and --sample-rate"},
         {{"--file", "f.kml", "--elevation-offset", "2e6"},
-         "--elevation-offset: 2e6 m is beyond 1000 km either way"},
+         "--elevation-offset: 2e6 m is outside -1000000 to 1000000 m"},
         {{"--file", "f.kml", "--elevation-offset", "nan"},
          "--elevation-offset: \"nan\" is not a finite number"},
         {{"--file", "f.kml", "--format", "kmlz"},
          "--format: \"kmlz\" is none of table, GPX, IGC, KML, KMZ, TCX, NMEA, Flightradar24, "
-         "ForeFlight, Garmin, X-Plane-Data, readsb, OpenSky, SBS-1"},
+         "ForeFlight, Garmin, X-Plane-Data, readsb, OpenSky, SBS-1, FIT"},
         {{"--file", "f.kml", "--format"}, "option --format needs a value"},
     };
     for (const Case& c : cases) {
@@ -372,10 +377,12 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
         {{"--live", "stdin", "--start", "5"}, "--start" + besideLive},
         {{"--live", "stdin", "--time-scale", "2"}, "--time-scale" + besideLive},
         {{"--live", "stdin", "--sample-rate", "50"}, "--sample-rate" + besideLive},
-        {{"--live", "stdin", "--heights", "sea"}, "--heights" + besideLive},
-        {{"--live", "stdin", "--qnh", "1000"}, "--qnh" + besideLive},
-        {{"--live", "stdin", "--ground-elevation", "10"}, "--ground-elevation" + besideLive},
-        {{"--live", "stdin", "--elevation-offset", "10"}, "--elevation-offset" + besideLive},
+        {{"--live", "stdin", "--heights", "sea"}, "--heights needs --file or --live tcp:HOST:PORT"},
+        {{"--live", "stdin", "--qnh", "1000"}, "--qnh needs --file or --live tcp:HOST:PORT"},
+        {{"--live", "stdin", "--ground-elevation", "10"},
+         "--ground-elevation needs --file or --live tcp:HOST:PORT"},
+        {{"--live", "stdin", "--elevation-offset", "10"},
+         "--elevation-offset needs --file or --live tcp:HOST:PORT"},
         {{"--live", "stdin", "--ground-speed", "50"}, "--ground-speed" + besideLive},
         {{"--live", "stdin", "--format", "kml"}, "--format" + besideLive},
         {{"--live", "udp:49004", "0", "0", "298", "37.6188", "-122.375", "4"},
@@ -383,7 +390,7 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
          "they come"},
         {{"--live"}, "option --live needs a value"},
         {{"--live", "udp:49004", "--exit-at-end"},
-         "--exit-at-end needs --file or --live stdin: datagrams have no end"},
+         "--exit-at-end needs --file or --live stdin: --live udp: never ends"},
         {{"--live", "serial:/dev/ttyUSB0"},
          "--live: \"serial:/dev/ttyUSB0\" is not a source: give udp:[ADDR:]PORT, tcp:HOST:PORT "
          "or stdin"},
@@ -394,7 +401,8 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
          "--live: \"tcp::10110\" names no host and port: give tcp:HOST:PORT, such as "
          "tcp:127.0.0.1:30003 (IPv4 or a name)"},
         {{"--live", "tcp:phone.local:0"}, "--live: \"0\" is not a port (1 to 65535)"},
-        {{"--live", "udp:49004", "--aircraft", "4CA2D1"}, "--aircraft" + besideLive},
+        {{"--live", "udp:49004", "--aircraft", "4CA2D1"},
+         "--aircraft needs --file or --live tcp:HOST:PORT"},
         {{"--live", "udp:"}, "--live: \"\" is not a port (1 to 65535)"},
         {{"--live", "udp:0"}, "--live: \"0\" is not a port (1 to 65535)"},
         {{"--live", "udp:70000"}, "--live: \"70000\" is not a port (1 to 65535)"},
@@ -405,8 +413,8 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
         {{"--live", "udp:::1:5000"},
          "--live: \"udp:::1:5000\" has no IPv4 address before the port: give udp:[ADDR:]PORT, "
          "tcp:HOST:PORT or stdin"},
-        {{"--live", "stdin", "--delay", "-0.1"}, "--delay: -0.1 is outside 0 to 10 s"},
-        {{"--live", "stdin", "--delay", "11"}, "--delay: 11 is outside 0 to 10 s"},
+        {{"--live", "stdin", "--delay", "-0.1"}, "--delay: -0.1 s is outside 0 to 10 s"},
+        {{"--live", "stdin", "--delay", "11"}, "--delay: 11 s is outside 0 to 10 s"},
         {{"--live", "stdin", "--delay", "soon"}, "--delay: \"soon\" is not a number"},
         {{"--live", "stdin", "--live-timeout", "0"}, "--live-timeout: must be above 0 s, got 0"},
         {{"--delay", "1", "0", "0", "298", "37.6188", "-122.375", "4"}, "--delay needs --live"},
@@ -420,46 +428,6 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
         SCOPED_TRACE("pose-send" + commandLine);
         try {
             ParseCommandLine(c.arguments);
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
-            EXPECT_EQ(error.what(), c.message);
-        }
-    }
-}
-
-// The sender must not listen where it sends, nor on the plug-in's own port, on this machine.
-TEST(CommandLine, LivePortsThatWouldFeedThemselvesAreRefused) {
-    struct Case {
-        std::string source;
-        std::uint16_t destinationPort;
-        bool destinationIsLocal;
-        std::string message;  // empty: taken
-    };
-    const Case cases[] = {
-        {"udp:49003", 49003, true,
-         "--live: port 49003 is the plug-in's own on this machine; listen on another, such as "
-         "udp:49004, and have the program send there"},
-        {"udp:0.0.0.0:49003", 49010, true,
-         "--live: port 49003 is the plug-in's own on this machine; listen on another, such as "
-         "udp:49004, and have the program send there"},
-        {"udp:49010", 49010, true,
-         "--live: port 49010 is where --to sends on this machine: pose-send would feed itself; "
-         "listen on another port"},
-        {"udp:49004", 49003, true, ""},
-        // The simulator on another machine: this one's ports are free.
-        {"udp:49003", 49003, false, ""},
-        {"stdin", 49003, true, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source + " to port " + std::to_string(c.destinationPort));
-        LiveSettings settings = ParseLiveSource(c.source);
-        if (c.message.empty()) {
-            EXPECT_NO_THROW(CheckLivePort(settings, c.destinationPort, c.destinationIsLocal));
-            continue;
-        }
-        try {
-            CheckLivePort(settings, c.destinationPort, c.destinationIsLocal);
             ADD_FAILURE() << "accepted";
         } catch (const PoseSendError& error) {
             EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);

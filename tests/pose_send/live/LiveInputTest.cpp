@@ -1,210 +1,218 @@
-// The live inputs on real descriptors: datagrams on loopback, lines through a pipe. Every wait
-// is bounded so that a broken input fails the test instead of hanging it.
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+// The base of every live input, around receivers the test makes: what a receiver throws reaches
+// the sender's loop, a stop wakes a receiver that can be woken and leaves one that cannot, and
+// text is cut into lines for the receivers of text.
+#include "LiveInput.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdint>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "LiveMailbox.h"
-#include "RawSocket.h"
-#include "StdinLiveInput.h"
-#include "UdpLiveInput.h"
+#include "LiveArrivals.h"
+#include "PoseSendError.h"
 
 namespace posesend {
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(10);
+using testing_live::MakeMailbox;
+using testing_live::WaitFor;
 
-std::shared_ptr<LiveMailbox> MakeMailbox() {
-    auto start = std::chrono::steady_clock::now();
-    return std::make_shared<LiveMailbox>([start] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    });
-}
-
-// Takes poses until `count` have come, or until the input has ended and nothing is left.
-std::vector<LiveArrival> TakeUntil(LiveMailbox& mailbox, std::size_t count,
-                                   std::uint64_t dropped = 0) {
-    std::vector<LiveArrival> taken;
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while ((taken.size() < count || mailbox.dropped() < dropped) &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::vector<LiveArrival> more = mailbox.take(1000);
-        taken.insert(taken.end(), more.begin(), more.end());
-        if (more.empty()) {
-            if (mailbox.ended() && taken.size() >= count) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    return taken;
-}
-
-void SendTo(std::uint16_t port, const std::string& datagram) {
-    RawSocket socket = OpenRawSocket(SOCK_DGRAM);
-    ASSERT_NE(socket, kNoRawSocket);
-    sockaddr_in address = LoopbackAddress(port);
-    auto sent = sendto(socket, datagram.data(), static_cast<int>(datagram.size()), 0,
-                       reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ASSERT_EQ(static_cast<long>(sent), static_cast<long>(datagram.size()));
-    CloseRawSocket(socket);
-}
-
-TEST(UdpLiveInput, TakesWhatThePluginTakesAndCountsTheRest) {
-    UdpLiveInput input("127.0.0.1", 0);
-    auto mailbox = MakeMailbox();
-    input.start(mailbox);
-    const std::string bad[] = {
-        "", "a b c d e f", "1 2 3", "0 0 0 91 11 600", "0 0 0 nan 1 1", "1,5 0 0 47 11 600",
-        "\x1b[2J",
-        // The plug-in takes it; pose-send keeps elevations within its bound, so that no two
-        // poses interpolate to a number too large for a double.
-        "0 0 0 47 11 1.5e308"};
-    SendTo(input.port(), "0 0 298 37.6188 -122.375 4");
-    for (const std::string& datagram : bad) {
-        SendTo(input.port(), datagram);
-    }
-    // Line ends, a second line and text after the sixth field are harmless, as to the plug-in.
-    SendTo(input.port(), "-12.5 2 90 47.26 11.35 1200\r\nsecond line");
-    std::vector<LiveArrival> taken = TakeUntil(*mailbox, 2, std::size(bad));
-    ASSERT_EQ(taken.size(), 2u);
-    EXPECT_EQ(taken[0].pose, (Pose{0, 0, 298, 37.6188, -122.375, 4}));
-    EXPECT_EQ(taken[1].pose.elevation, 1200);
-    EXPECT_FLOAT_EQ(static_cast<float>(taken[1].pose.roll), -12.5F);
-    EXPECT_FALSE(taken[0].stamp);
-    EXPECT_LE(taken[0].arrival, taken[1].arrival);
-    EXPECT_EQ(mailbox->dropped(), std::size(bad));
-    // One warning, at the first, with the datagram shown escaped.
-    std::vector<std::string> warnings = mailbox->takeWarnings();
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "udp:127.0.0.1:" + std::to_string(input.port()) +
-                               ": dropped a datagram that is not a pose the plug-in takes: "
-                               "\"\"; further ones are dropped without a word and counted in "
-                               "the status");
-    input.stop();  // returns although no datagram comes
-    EXPECT_FALSE(mailbox->ended());
-}
-
-TEST(UdpLiveInput, APortInUseIsRefusedWithItsName) {
-    UdpLiveInput first("127.0.0.1", 0);
-    try {
-        UdpLiveInput second("127.0.0.1", first.port());
-        FAIL() << "bound twice";
-    } catch (const PoseSendError& error) {
-        EXPECT_EQ(error.kind(), PoseSendError::Kind::failure);
-        std::string prefix =
-            "cannot listen on udp:127.0.0.1:" + std::to_string(first.port()) + ": ";
-        EXPECT_EQ(std::string(error.what()).substr(0, prefix.size()), prefix) << error.what();
-    }
-}
-
-// A pipe the test writes into as a program writes into pose-send's standard input.
-class Pipe {
+// Runs `body` as its receive.
+class BodyReceiver : public LiveReceiver {
   public:
-    Pipe() {
-#if defined(_WIN32)
-        int made = _pipe(ends_, 1 << 20, _O_BINARY);
-#else
-        int made = pipe(ends_);
-#endif
-        if (made != 0) {
-            throw std::runtime_error("no pipe");
-        }
+    using Body = std::function<void(LiveMailbox&, const LiveThread&)>;
+    explicit BodyReceiver(Body body) : body_(std::move(body)) {}
+    void receive(LiveMailbox& mailbox, const LiveThread& thread) override {
+        body_(mailbox, thread);
     }
-    ~Pipe() {
-        closeWrite();
-        Close(ends_[0]);
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-    int readEnd() const {
-        return ends_[0];
-    }
-    void write(const std::string& text) {
-#if defined(_WIN32)
-        long written = _write(ends_[1], text.data(), static_cast<unsigned>(text.size()));
-#else
-        long written = static_cast<long>(::write(ends_[1], text.data(), text.size()));
-#endif
-        ASSERT_EQ(written, static_cast<long>(text.size()));
-    }
-    void closeWrite() {
-        if (ends_[1] >= 0) {
-            Close(ends_[1]);
-            ends_[1] = -1;
-        }
-    }
+    bool interrupt() override { return true; }
 
   private:
-    static void Close(int descriptor) {
-#if defined(_WIN32)
-        _close(descriptor);
-#else
-        close(descriptor);
-#endif
-    }
-
-    int ends_[2] = {-1, -1};
+    Body body_;
 };
 
-TEST(StdinLiveInput, UsesEachLineAsItComesAndEndsWithTheInput) {
-    Pipe pipe;
-    StdinLiveInput input(pipe.readEnd());
-    auto mailbox = MakeMailbox();
-    input.start(mailbox);
-    pipe.write("0 0 298 37.6188 -122.375 4\n");
-    // The first line is there before the next is written: nothing waits for more input.
-    std::vector<LiveArrival> taken = TakeUntil(*mailbox, 1);
-    ASSERT_EQ(taken.size(), 1u);
-    EXPECT_EQ(taken[0].pose.elevation, 4);
-    // A line in two writes, a bad line, a line too long, and a last line without its end.
-    pipe.write("0 0 298 37.6188 -12");
-    pipe.write("2.375 5\r\n0 0 abc 1 1 1\n" +
-               std::string(StdinLiveInput::kMaxLineLength + 10, '7') +
-               "\n0 0 298 37.6188 -122.375 6");
-    pipe.closeWrite();
-    taken = TakeUntil(*mailbox, 2, 2);
-    ASSERT_EQ(taken.size(), 2u);
-    EXPECT_EQ(taken[0].pose.elevation, 5);
-    EXPECT_EQ(taken[1].pose.elevation, 6);
-    EXPECT_EQ(mailbox->dropped(), 2u);
-    EXPECT_TRUE(mailbox->ended());
-    EXPECT_FALSE(mailbox->failure());
-    std::vector<std::string> warnings = mailbox->takeWarnings();
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0],
-              "stdin:3: field 3 (heading): \"abc\" is not a number; further ones "
-              "are dropped without a word and counted in the status");
-    input.stop();
+TEST(LiveInput, WhatTheReceiverThrowsFailsTheInputAsTheSenderShowsIt) {
+    struct Case {
+        const char* name;
+        BodyReceiver::Body body;
+        std::optional<PoseSendError::Kind> kind;  // none: no failure
+        std::string message;
+    };
+    const Case cases[] = {
+        {"its own error",
+         [](LiveMailbox&, const LiveThread&) {
+             throw PoseSendError(PoseSendError::Kind::input, "stdin:1: no latitude column");
+         },
+         PoseSendError::Kind::input, "stdin:1: no latitude column"},
+        {"anything else", [](LiveMailbox&, const LiveThread&) { throw std::bad_alloc(); },
+         PoseSendError::Kind::failure, "the live input failed: std::bad_alloc"},
+        {"an end", [](LiveMailbox& mailbox, const LiveThread&) { mailbox.end(); }, std::nullopt,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveInput input(std::make_shared<BodyReceiver>(c.body));
+        auto mailbox = MakeMailbox();
+        input.start(mailbox);
+        ASSERT_TRUE(WaitFor([&] { return mailbox->failure() || mailbox->ended(); }));
+        input.stop();
+        if (!c.kind) {
+            EXPECT_FALSE(mailbox->failure());
+            continue;
+        }
+        ASSERT_TRUE(mailbox->failure());
+        EXPECT_EQ(mailbox->failure()->kind(), *c.kind);
+        EXPECT_EQ(mailbox->failure()->what(), c.message);
+    }
 }
 
-TEST(StdinLiveInput, AHeaderItCannotReadFailsTheInput) {
-    Pipe pipe;
-    StdinLiveInput input(pipe.readEnd());
-    auto mailbox = MakeMailbox();
-    input.start(mailbox);
-    pipe.write("time,lat,lon\n0,47,11\n1,47,11\n");
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!mailbox->failure() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// A receiver that waits for a wake-up, as a receive waits for a datagram; the first `lost`
+// interrupts are lost, as datagrams to a full buffer are.
+class SleepyReceiver : public LiveReceiver {
+  public:
+    SleepyReceiver(int lost, bool wakeable) : lost_(lost), wakeable_(wakeable) {}
+
+    void receive(LiveMailbox& mailbox, const LiveThread& thread) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        waiting_ = true;
+        changed_.wait(lock, [this] { return woken_; });
+        posted = mailbox.post(Pose{});
+        // What fails on the way out of a stop is not the sender's business.
+        if (thread.stopping()) {
+            returned = true;
+            throw PoseSendError(PoseSendError::Kind::failure, "socket shut");
+        }
     }
-    ASSERT_TRUE(mailbox->failure());
-    EXPECT_EQ(mailbox->failure()->kind(), PoseSendError::Kind::input);
-    EXPECT_STREQ(mailbox->failure()->what(), "stdin:1: the header names no elevation column");
+    bool interrupt() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++interrupts;
+        if (wakeable_ && interrupts > lost_) {
+            woken_ = true;
+            changed_.notify_all();
+        }
+        return wakeable_;
+    }
+    bool waiting() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return waiting_;
+    }
+    // From the test: lets a receiver that no stop could wake go on.
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        woken_ = true;
+        changed_.notify_all();
+    }
+
+    int interrupts = 0;
+    std::atomic<bool> posted{true};
+    std::atomic<bool> returned{false};
+
+  private:
+    int lost_;
+    bool wakeable_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool waiting_ = false;
+    bool woken_ = false;
+};
+
+TEST(LiveInput, AStopWakesTheReceiverAgainUntilItHasReturned) {
+    auto receiver = std::make_shared<SleepyReceiver>(3, true);
+    auto mailbox = MakeMailbox();
+    {
+        LiveInput input(receiver);
+        input.start(mailbox);
+        ASSERT_TRUE(WaitFor([&] { return receiver->waiting(); }));
+    }  // stopped on the way out
+    EXPECT_TRUE(receiver->returned);
+    EXPECT_GE(receiver->interrupts, 4);
+    EXPECT_FALSE(receiver->posted) << "the mailbox is closed before the receiver is woken";
+    EXPECT_FALSE(mailbox->failure());
+    EXPECT_TRUE(mailbox->take(10).empty());
+}
+
+TEST(LiveInput, AStopLeavesAReceiverThatCannotBeWokenToEndOnItsOwn) {
+    auto receiver = std::make_shared<SleepyReceiver>(0, false);
+    auto mailbox = MakeMailbox();
+    {
+        LiveInput input(receiver);
+        input.start(mailbox);
+        ASSERT_TRUE(WaitFor([&] { return receiver->waiting(); }));
+        input.stop();  // returns while the receiver still waits
+        EXPECT_FALSE(receiver->returned);
+        EXPECT_EQ(receiver->interrupts, 1);
+    }
+    // The thread outlives the input, with what it uses.
+    receiver->release();
+    EXPECT_TRUE(WaitFor([&] { return receiver->returned.load(); }));
+    EXPECT_FALSE(receiver->posted);
+    EXPECT_FALSE(mailbox->failure());
+}
+
+TEST(LiveInput, APauseEndsAtTheStop) {
+    std::atomic<int> pauses{0};
+    std::atomic<bool> paused{true};
+    LiveInput input(std::make_shared<BodyReceiver>([&](LiveMailbox&, const LiveThread& thread) {
+        EXPECT_TRUE(thread.pause(0.001));  // a short one runs out
+        ++pauses;
+        paused = thread.pause(3600);
+    }));
+    input.start(MakeMailbox());
+    ASSERT_TRUE(WaitFor([&] { return pauses.load() == 1; }));
     input.stop();
+    EXPECT_FALSE(paused) << "the hour-long pause was cut short";
+}
+
+// The lines a text receiver is given, "<long>" for one dropped as too long.
+class LineCollector : public LiveTextReceiver {
+  public:
+    explicit LineCollector(std::size_t limit) : LiveTextReceiver(limit) {}
+    void receive(LiveMailbox&, const LiveThread&) override {}
+    using LiveTextReceiver::feed;
+    using LiveTextReceiver::finishText;
+    using LiveTextReceiver::restartText;
+
+    std::vector<std::string> lines;
+    std::size_t stopAfter = 100;  // lines taken before the mailbox "closes"
+
+  protected:
+    bool takeLine(std::string_view line, LiveMailbox&) override {
+        lines.emplace_back(line);
+        return lines.size() < stopAfter;
+    }
+    void dropLongLine(LiveMailbox&) override { lines.emplace_back("<long>"); }
+};
+
+TEST(LiveInput, TextIsCutIntoLinesALongOneDroppedAndTheLastOneKept) {
+    auto mailbox = MakeMailbox();
+    LineCollector text(8);
+    EXPECT_TRUE(text.feed("$GPGGA,1\n$GP", *mailbox));
+    EXPECT_TRUE(text.feed("RMC\n0123456789abc\nok\nlast", *mailbox));
+    text.finishText(*mailbox);
+    text.finishText(*mailbox);  // once
+    EXPECT_EQ(text.lines, (std::vector<std::string>{"$GPGGA,1", "$GPRMC", "<long>", "ok", "last"}));
+
+    // A new connection forgets the last one's unfinished line.
+    LineCollector restarted(8);
+    restarted.feed("half", *mailbox);
+    restarted.restartText();
+    restarted.feed("whole\n", *mailbox);
+    EXPECT_EQ(restarted.lines, (std::vector<std::string>{"whole"}));
+
+    // A closed mailbox ends the feeding at that line.
+    LineCollector closing(8);
+    closing.stopAfter = 2;
+    EXPECT_FALSE(closing.feed("a\nb\nc\n", *mailbox));
+    EXPECT_EQ(closing.lines, (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

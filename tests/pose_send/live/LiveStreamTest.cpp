@@ -243,8 +243,8 @@ TEST(LiveStreamReader, SbsWithoutAircraftIsRefusedAndOtherTextIsDropped) {
     LiveStreamReader reader(Settings());
     LiveStreamLine junk = reader.read("HTTP/1.0 200 OK\r");
     EXPECT_EQ(junk.dropped,
-              "tcp:127.0.0.1:30003: dropped a line that is neither an NMEA "
-              "sentence nor an SBS-1 message: \"HTTP/1.0 200 OK\"");
+              "tcp:127.0.0.1:30003: dropped a line that is not an NMEA sentence, an SBS-1 "
+              "message or a gpsd report: \"HTTP/1.0 200 OK\"");
     EXPECT_EQ(reader.content(), StreamContent::unknown);
     try {
         reader.read(
@@ -264,6 +264,69 @@ TEST(LiveStreamReader, SbsWithoutAircraftIsRefusedAndOtherTextIsDropped) {
     Streamed nmea = Stream(again, fixtureText("nmea-new-year.nmea"));
     EXPECT_EQ(again.content(), StreamContent::nmea);
     EXPECT_EQ(nmea.poses.size(), 3u);
+}
+
+TEST(LiveStreamReader, GpsdReportsTheirTpvFixesWithTheirTimes) {
+    const std::string greeting =
+        R"({"class":"VERSION","release":"3.22","rev":"3.22","proto_major":3,"proto_minor":14})"
+        "\n"
+        R"({"class":"DEVICES","devices":[{"class":"DEVICE","path":"/dev/ttyACM0"}]})"
+        "\n"
+        R"({"class":"WATCH","enable":true,"json":true})"
+        "\n";
+    auto tpv = [](int second, int mode, const std::string& height) {
+        return R"({"class":"TPV","mode":)" + std::to_string(mode) +
+               R"(,"time":"2025-06-01T10:20:)" + std::to_string(10 + second) + R"(.000Z","lat":)" +
+               std::to_string(47.26 + second * 0.001) + R"(,"lon":11.35)" + height +
+               R"(,"track":10.5})" + "\n";
+    };
+    LiveStreamReader reader(Settings());
+    Streamed streamed = Stream(reader, greeting + R"({"class":"TPV","mode":1})" + "\n" +
+                                           tpv(0, 3, R"(,"altMSL":605.5,"altHAE":652.5)") +
+                                           R"({"class":"SKY","satellites":[]})" + "\n" +
+                                           tpv(1, 3, R"(,"alt":610)") + tpv(2, 2, ""));
+    EXPECT_EQ(reader.content(), StreamContent::gpsd);
+    EXPECT_EQ(reader.following(), "gpsd fixes");
+    // No fix yet, then three: a 2D fix among 3D ones keeps the last height.
+    ASSERT_EQ(streamed.dropped.size(), 1u);
+    EXPECT_EQ(streamed.dropped[0], "tcp:127.0.0.1:30003: skipped a TPV report without a fix");
+    ASSERT_EQ(streamed.poses.size(), 3u);
+    EXPECT_EQ(streamed.stamps[0], ParseIsoDateTime("2025-06-01T10:20:10Z").value());
+    EXPECT_EQ(streamed.stamps[2] - streamed.stamps[0], 2);
+    EXPECT_EQ(streamed.poses[0].elevation, 605.5);
+    EXPECT_EQ(streamed.poses[1].elevation, 610);
+    EXPECT_EQ(streamed.poses[2].elevation, 610);
+    EXPECT_EQ(streamed.poses[0].heading, 10.5);
+    EXPECT_NEAR(streamed.poses[1].latitude, 47.261, 1e-9);
+
+    // 2D fixes alone need an offset; the ellipsoid's height is taken to sea level.
+    LiveStreamReader flat(Settings());
+    Streamed dropped = Stream(flat, tpv(0, 2, ""));
+    ASSERT_EQ(dropped.dropped.size(), 1u);
+    EXPECT_EQ(dropped.dropped[0],
+              "tcp:127.0.0.1:30003: dropped a fix without a height: a two-dimensional fix (mode "
+              "2) gives none; --elevation-offset M places such fixes at M metres");
+    HeightSettings offset;
+    offset.elevationOffset = 300;
+    LiveStreamReader placed(Settings("", offset));
+    EXPECT_EQ(Stream(placed, tpv(0, 2, "")).poses.at(0).elevation, 300);
+    LiveStreamReader ellipsoid(Settings());
+    double elevation = Stream(ellipsoid, tpv(0, 3, R"(,"altHAE":652.5)")).poses.at(0).elevation;
+    EXPECT_NEAR(elevation, 652.5 - 47.3, 1.5);  // the geoid is some 47 m above the ellipsoid
+
+    // Bad reports are dropped with their reason, never a pose.
+    LiveStreamReader bad(Settings());
+    Streamed refused =
+        Stream(bad, std::string(R"({"class":"TPV","mode":3,"lat":91,"lon":2,"alt":3})") + "\n" +
+                        R"({"class":"TPV","mode":3,"lat":4)" + "\n");
+    EXPECT_TRUE(refused.poses.empty());
+    ASSERT_EQ(refused.dropped.size(), 2u);
+    EXPECT_TRUE(refused.dropped[0].starts_with(
+        "tcp:127.0.0.1:30003: dropped a TPV report with a latitude of 91.000, outside -90 to 90: "))
+        << refused.dropped[0];
+    EXPECT_TRUE(refused.dropped[1].starts_with(
+        "tcp:127.0.0.1:30003: dropped a line that is not a JSON object: "))
+        << refused.dropped[1];
 }
 
 // A steady right turn at 60 m/s, 3 degrees a second, climbing 5 m/s, one fix a second: the

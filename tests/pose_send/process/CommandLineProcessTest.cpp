@@ -43,7 +43,7 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "--ground-elevation M",
                                  "--elevation-offset M",
                                  "EGM96",
-                                 "--live udp:[ADDR:]PORT|stdin",
+                                 "--live udp:[ADDR:]PORT",
                                  "--delay S",
                                  "--live-timeout S",
                                  "1.5 times the median interval of the last 20 arrivals",
@@ -51,7 +51,7 @@ TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
                                  "OpenSky",
                                  "SBS-1",
                                  "--aircraft ID",
-                                 "--live tcp:HOST:PORT [--aircraft ID]",
+                                 "--live tcp:HOST:PORT",
                                  "turn rate to the file's track or heading",
                                  "lag the position by 2 s",
                                  "0.5 s, then 1, 2, 4, 8 and every 10 s"}) {
@@ -99,7 +99,8 @@ TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
         {{},
          "/dev/null",
          2,
-         "pose-send: nothing to send: give six pose numbers, --file FILE or --orbit LAT LON\n" +
+         "pose-send: nothing to send: give six pose numbers, --file FILE, --orbit LAT LON or "
+         "--live SOURCE\n" +
              help},
         // Found once the file is read, and still the command line's mistake.
         {{"--file", goodFile, "--start", "10"},
@@ -128,11 +129,20 @@ TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
          "/dev/null",
          1,
          "pose-send: cannot open \"" + directory + "/missing.csv\": No such file or directory\n"},
-        // An empty label fails in the resolver before any query leaves the machine.
+        // An empty label fails in the resolver before any query leaves the machine. A name
+        // that does not resolve is the command line's mistake, to --to as to --live tcp:.
         {{"--to", "no..such..host", "0", "0", "298", "37.6188", "-122.375", "4"},
          "/dev/null",
-         1,
-         "pose-send: cannot resolve \"no..such..host\"\n"},
+         2,
+         "pose-send: --to: cannot resolve \"no..such..host\": check the name, or give an IPv4 "
+         "address\n" +
+             help},
+        {{"--live", "tcp:no..such..host:30003"},
+         "/dev/null",
+         2,
+         "pose-send: --live tcp:no..such..host:30003: cannot resolve \"no..such..host\": check "
+         "the name, or give an IPv4 address\n" +
+             help},
     };
     for (const Case& c : cases) {
         std::string commandLine;

@@ -139,8 +139,8 @@ def BadCommandLineOrFileExitsTwoAndSendsNothing(programs):
     # Each case is sent to the receiver where it names a destination ("{to}").
     cases = [
         # Not started from Explorer (its input is no console), so no usage and no key to wait for.
-        ([], "pose-send: nothing to send: give six pose numbers, --file FILE or --orbit LAT LON\n"
-         + HELP_HINT),
+        ([], "pose-send: nothing to send: give six pose numbers, --file FILE, --orbit LAT LON or "
+         "--live SOURCE\n" + HELP_HINT),
         (["--to", "{to}", "--rate", "0"] + POSE,
          "pose-send: --rate: must be above 0 Hz, got 0\n" + HELP_HINT),
         (["--to", "{to}"] + POSE[:5],

@@ -18,6 +18,7 @@ namespace posesend {
 namespace {
 
 using testing_flights::fixtureText;
+using testing_flights::Format;
 using testing_flights::Gzipped;
 
 constexpr double kFoot = 0.3048;
@@ -52,7 +53,7 @@ std::string Trace(const std::string& entries) {
 
 TEST(ReadsbTrace, GzipUnderAJsonNameGroundStaleAndRoll) {
     LoadedFlight flight = Load("readsb-trace-full.json");
-    EXPECT_EQ(flight.format, FlightFormat::readsbTrace);
+    EXPECT_EQ(flight.format, Format("readsb"));
     const Recording& recording = flight.recording;
     EXPECT_EQ(recording.times, (std::vector<double>{0, 10, 20, 30, 40}));  // 21.5 is stale
     ASSERT_TRUE(recording.startEpoch);
@@ -148,7 +149,7 @@ TEST(AdsbHeights, OneKindForTheWholeTrack) {
 
 TEST(OpenSky, TimedByLastPositionUpdateAndChosenByAddressOrCallsign) {
     LoadedFlight flight = Load("opensky-state-vectors.csv", "3C6DD4");
-    EXPECT_EQ(flight.format, FlightFormat::openSky);
+    EXPECT_EQ(flight.format, Format("OpenSky"));
     const Recording& recording = flight.recording;
     // The row at 1714564820 repeats the position of 1714564809.75: no new fix.
     EXPECT_EQ(recording.times, (std::vector<double>{0, 10.25, 30}));
@@ -177,7 +178,7 @@ TEST(OpenSky, TimedByLastPositionUpdateAndChosenByAddressOrCallsign) {
 
 TEST(Sbs1, InterleavedAircraftWithTheNearestTrackInTime) {
     LoadedFlight flight = Load("sbs1-two-aircraft.sbs", "4ca2d1");
-    EXPECT_EQ(flight.format, FlightFormat::sbs);
+    EXPECT_EQ(flight.format, Format("SBS-1"));
     const Recording& recording = flight.recording;
     EXPECT_EQ(recording.times, (std::vector<double>{0, 1, 2}));
     EXPECT_FALSE(recording.startEpoch);  // the receiver's clock, in no known zone
@@ -295,6 +296,18 @@ TEST(AdsbReaders, BadFilesAreRefusedByTheirLine) {
     const std::string trace = fixtureText("readsb-trace-full.json");
     std::string damaged = trace;
     damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+    // Arrays in arrays, as deep as a few hundred bytes of gzip make them.
+    auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    const std::string deep = nested(100000);
+    std::string wide = "[1";
+    for (int i = 0; i < 100000; ++i) {
+        wide += ",1";
+    }
+    wide += ']';
+    const std::string tooDeep =
+        "arrays and objects nested deeper than 32 levels: not a readsb or tar1090 trace";
     struct Case {
         std::string name;
         std::string bytes;
@@ -322,6 +335,24 @@ TEST(AdsbReaders, BadFilesAreRefusedByTheirLine) {
         {"t.json", Trace("[\"0\",48,11,1000]"), "t.json:2: the entry's seconds is not a number"},
         {"t.json", Trace("[0,48,11,1000,1,90,1]"), "t.json: no positions in the file"},
         {"t.json", damaged, "t.json: the gzip data is damaged (incorrect data check)"},
+        {"t.json", Gzipped(Trace("[0,48,11," + deep + "]")), "t.json:2: " + tooDeep},
+        {"t.json", Gzipped(Trace("[0,48,11,1000,1,90," + deep + "]")), "t.json:2: " + tooDeep},
+        {"t.json", Gzipped("{\"icao\":" + deep + ",\"timestamp\":1,\"trace\":[]}"),
+         "t.json:1: " + tooDeep},
+        {"t.json", Gzipped("{\"icao\":\"3c6dd4\",\"trace\":[],\n\"timestamp\":" + deep + "}"),
+         "t.json:2: " + tooDeep},
+        {"t.json", Trace("[0,48,11," + wide + "]"),
+         "t.json:2: the altitude \"[1,1,1,1,1,1,1,1,1,1,1,1...\" is neither feet nor \"ground\""},
+        {"t.json", Trace("[0,48,11,1000,1,90," + nested(25) + "]"),
+         "t.json:2: the entry's flags \"[[[[[[[[[[[[[[[[[[[[[[[[...\" are not a whole number"},
+        {"t.json", Trace("[0,48,11,1000,1,90,{\"\\u00e9\\n\":[true,null]}]"),
+         "t.json:2: the entry's flags \"{\"\\u00e9\\n\":[true,null]}\" are not a whole "
+         "number"},
+        {"t.json",
+         Gzipped("{\"icao\":\"" + std::string(1000000, 'x') + "\",\"timestamp\":1,\"trace\":[]}"),
+         "t.json: the trace's \"icao\" \"xxxxxxxxxxxxxxxxxxxxxxxx...\" (1000000 characters) is not "
+         "six hex "
+         "digits"},
         {"t.json", trace.substr(0, trace.size() - 20),
          "t.json: the gzip data ends early: the file is cut short"},
         {"s.csv", "time,icao24,lat,lastposupdate\n1,3c6dd4,48,1\n",

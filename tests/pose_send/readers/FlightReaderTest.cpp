@@ -6,11 +6,15 @@
 
 #include <string>
 
+#include "FlightFixtures.h"
 #include "InputLimits.h"
 #include "PoseSendError.h"
 
 namespace posesend {
 namespace {
+
+using testing_flights::fixtureText;
+using testing_flights::Format;
 
 TEST(FlightReader, BadFilesAreNamedInFullByLineAndField) {
     const std::string good = "0 0 298 37.6188 -122.375 4\n";
@@ -172,6 +176,24 @@ TEST(FlightReader, ReadsUtf16WithItsMarkInEveryFormat) {
             EXPECT_STREQ(error.what(), "f:5: track point without <ele>");
         }
     }
+    // And every format of text reads its sample the same in UTF-16.
+    for (const FormatDescriptor& format : FlightFormats()) {
+        if (format.input != FormatInput::text) {
+            continue;
+        }
+        std::string sample = fixtureText(std::string(format.sample));
+        LoadedFlight plain = ParseFlight(sample, "f", "");
+        for (bool littleEndian : {true, false}) {
+            SCOPED_TRACE(std::string(format.name) + (littleEndian ? " in UTF-16 LE" : " in BE"));
+            LoadedFlight utf16 = ParseFlight(Utf16(sample, littleEndian), "f", "");
+            EXPECT_EQ(utf16.format, &format);
+            EXPECT_EQ(utf16.recording.times, plain.recording.times);
+            ASSERT_EQ(utf16.recording.poses.size(), plain.recording.poses.size());
+            EXPECT_EQ(utf16.recording.poses.back().elevation,
+                      plain.recording.poses.back().elevation);
+            EXPECT_EQ(utf16.warnings, plain.warnings);
+        }
+    }
 }
 
 // Beyond the most fixes a reader stops at once with one error, whatever the format.
@@ -218,13 +240,27 @@ TEST(FlightReader, StopsAtTheMostFixesInEveryFormat) {
             EXPECT_STREQ(error.what(), c.message.c_str());
         }
     }
+    // Every format's sample has three fixes or more: one too many.
+    for (const FormatDescriptor& format : FlightFormats()) {
+        SCOPED_TRACE(format.name);
+        try {
+            ParseFlight(fixtureText(std::string(format.sample)), "f", "");
+            ADD_FAILURE() << "accepted";
+        } catch (const PoseSendError& error) {
+            std::string message = error.what();
+            EXPECT_NE(message.find(": more than 2 fixes (the most pose-send plays)"),
+                      std::string::npos)
+                << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+    }
 }
 
 // A table whose first word starts with A and whose rows start with B is a table, not IGC.
 TEST(FlightReader, PlaysATableThatStartsWithTheLettersOfIgcRecords) {
     LoadedFlight flight = ParseFlight(
         "Aircraft,time,lat,lon,alt\nB738,0,47,11,600\nB738,1,47.001,11,610\n", "f.csv", "");
-    EXPECT_EQ(flight.format, FlightFormat::table);
+    EXPECT_EQ(flight.format, Format("table"));
     ASSERT_EQ(flight.recording.poses.size(), 2u);
     EXPECT_EQ(flight.recording.poses[1].elevation, 610);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "FlightFixtures.h"
@@ -33,7 +34,7 @@ TEST(GpxReader, ReadsEveryTrackPointWhateverTheQuirk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         LoadedFlight flight = loadFixture(c.fixture);
-        EXPECT_EQ(flight.format, FlightFormat::gpx);
+        EXPECT_EQ(flight.format, Format("GPX"));
         expectTrack(flight.recording, c.track);
         ASSERT_TRUE(flight.recording.startEpoch);
         EXPECT_EQ(*flight.recording.startEpoch, kMay1Noon);
@@ -94,6 +95,28 @@ TEST(GpxReader, ReadsOnlyGpxsOwnElementsAndAllOfTheirText) {
         LoadedFlight flight = ParseFlight(c.document, "f.gpx", "f.gpx");
         expectTrack(flight.recording, {c.point});
     }
+}
+
+// A root of many attributes over many points, which once took a time that grew with the
+// square of the file (each point's namespace looked for in all of them), plays every point.
+TEST(GpxReader, ARootOfManyAttributesOverManyPointsPlaysThemAll) {
+    constexpr int kCount = 30000;
+    std::string text = "<gpx";
+    for (int i = 0; i < kCount; ++i) {
+        text += " a" + std::to_string(i) + "=\"1\"";
+    }
+    text += " xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+    for (int i = 0; i < kCount; ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "2024-05-01T%02d:%02d:%02dZ", 12 + i / 3600, i / 60 % 60,
+                      i % 60);
+        text += "<trkpt lat=\"47\" lon=\"11\"><ele>600</ele><time>" + std::string(time) +
+                "</time></trkpt>\n";
+    }
+    text += "</trkseg></trk></gpx>\n";
+    LoadedFlight flight = ParseFlight(text, "f.gpx", "f.gpx");
+    ASSERT_EQ(flight.recording.times.size(), std::size_t{kCount});
+    EXPECT_EQ(flight.recording.times.back(), kCount - 1);
 }
 
 // Latin-1 is read as the declaration says, and the lines of problems are the file's even after

@@ -48,7 +48,7 @@ TEST(IgcReader, ReadsFixesWhateverTheQuirk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         LoadedFlight flight = loadFixture(c.fixture);
-        EXPECT_EQ(flight.format, FlightFormat::igc);
+        EXPECT_EQ(flight.format, Format("IGC"));
         expectTrack(flight.recording, c.track, c.tolerance);
         ASSERT_TRUE(flight.recording.startEpoch);
         EXPECT_EQ(*flight.recording.startEpoch, c.epoch);

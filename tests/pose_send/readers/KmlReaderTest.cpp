@@ -1,5 +1,5 @@
-// KML and KMZ as Flightradar24, FlightAware, ForeFlight and earth viewers write them, TCX as
-// watches do, and GPX routes: each quirk in a fixture of its own.
+// KML as Flightradar24, FlightAware, ForeFlight and earth viewers write it, and GPX routes: each
+// quirk in a fixture of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 
 #include "FlightFixtures.h"
 #include "GroundSpeed.h"
+#include "Gzipped.h"
 #include "InputLimits.h"
 #include "Wgs84.h"
 
@@ -47,19 +48,14 @@ TEST(KmlReader, ReadsEveryKindOfTrackWhateverTheQuirk) {
     // ForeFlight's first course is -1, unknown: the first known one stands for it.
     const Angles foreFlight = {{91.5, 91.5, 93}, {4, 5.5, 6}, {-3, -4.5, 0}};
     const Case cases[] = {
-        {"kml-track-interleaved.kml", FlightFormat::kml, {}, ""},
-        {"kml-track-when-first.kml", FlightFormat::kml, {}, ""},
-        {"kml-track-angles.kml", FlightFormat::kml, tracked, ""},
-        {"kml-foreflight-document.kml", FlightFormat::kml, foreFlight, ""},
-        {"kml-foreflight-in-track.kml", FlightFormat::kml, foreFlight, ""},
-        {"kml-placemark-fixes.kml", FlightFormat::kml, {{45, 46, 47.5}, {}, {}}, ""},
-        {"kml-track-beside-points.kml", FlightFormat::kml, {}, ""},
-        {"kml-multitrack.kml", FlightFormat::kml, {}, ""},
-        {"kmz-angles.kmz", FlightFormat::kmz, tracked, ""},
-        {"tcx-activity.tcx",
-         FlightFormat::tcx,
-         {},
-         "tcx-activity.tcx:18: skipped 1 Trackpoint without a Position (the first here)"},
+        {"kml-track-interleaved.kml", Format("KML"), {}, ""},
+        {"kml-track-when-first.kml", Format("KML"), {}, ""},
+        {"kml-track-angles.kml", Format("KML"), tracked, ""},
+        {"kml-foreflight-document.kml", Format("KML"), foreFlight, ""},
+        {"kml-foreflight-in-track.kml", Format("KML"), foreFlight, ""},
+        {"kml-placemark-fixes.kml", Format("KML"), {{45, 46, 47.5}, {}, {}}, ""},
+        {"kml-track-beside-points.kml", Format("KML"), {}, ""},
+        {"kml-multitrack.kml", Format("KML"), {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -76,6 +72,39 @@ TEST(KmlReader, ReadsEveryKindOfTrackWhateverTheQuirk) {
         } else {
             EXPECT_EQ(flight.warnings, std::vector<std::string>{c.warning});
         }
+    }
+}
+
+// Shapes that once took a time that grew with the square of the file (each element's namespace
+// looked for in every ancestor's attributes) play as the plain file does.
+TEST(KmlReader, DeepAndWideDocumentsPlayTheirTrack) {
+    const std::string plain = fixtureText("kml-track-angles.kml");
+    const std::size_t documentStart = plain.find("<Document>");
+    const std::size_t documentEnd = plain.find("</kml>");
+    const std::string head = plain.substr(0, documentStart);
+    const std::string document = plain.substr(documentStart, documentEnd - documentStart);
+    constexpr int kCount = 100000;
+    std::string deep = head;
+    std::string wide = head.substr(0, head.find("<kml ") + 4);
+    for (int i = 0; i < kCount; ++i) {
+        deep += "<Folder>";
+        wide += " a" + std::to_string(i) + "=\"1\"";
+    }
+    deep += document;
+    for (int i = 0; i < kCount; ++i) {
+        deep += "</Folder>";
+    }
+    deep += "</kml>";
+    wide += head.substr(head.find("<kml ") + 4) + "<Document>";
+    for (int i = 0; i < kCount; ++i) {
+        wide += "<Folder/>";
+    }
+    wide += document.substr(std::string_view("<Document>").size()) + "</kml>";
+    const Angles tracked = {{90, 95.5, 280}, {2.5, 3, 0}, {-10, -12.25, 5}};
+    for (const std::string& text : {deep, wide}) {
+        LoadedFlight flight = ParseFlight(text, "big.kml", "big.kml");
+        expectTrack(flight.recording, kShortHop);
+        expectAngles(flight.recording, tracked);
     }
 }
 
@@ -188,6 +217,11 @@ TEST(KmlReader, RefusesBadFilesNamingTheLine) {
          "f.kml:7: \"11 47\" is not \"lon lat alt\" (longitude, latitude and height in metres)"},
         {head + good + fix("2024-05-01T12:00:01Z", "11 95 600") + tail,
          "f.kml:7: latitude: 95 is outside -90 to 90"},
+        // Millions of line ends, kept as a count per block of the text, not one by one.
+        {head + good + std::string(3000000, '\n') + fix("2024-05-01T12:00:01Z", "11 95 600") + tail,
+         "f.kml:3000007: latitude: 95 is outside -90 to 90"},
+        {Gzipped(std::string(3000000, '\n')),
+         "f.kml:3000001: malformed XML: No document element found"},
         {head + good + fix("2024-05-01T12:00:01Z", "11 47 1,5") + tail,
          "f.kml:7: height: \"1,5\" has a decimal comma: write 1.5"},
         {head + good + fix("1 May 2024", "11 47 600") + tail,
@@ -217,121 +251,10 @@ TEST(KmlReader, RefusesBadFilesNamingTheLine) {
          "f.kml:3: not a KML file: the root element is <kmlx>, not <kml>"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.message);
         std::string message = readError(c.text, "f.kml");
         EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
     }
-}
-
-TEST(KmzReader, TheFirstKmlInTheZipNamedInItsErrors) {
-    std::string archive = fixtureText("kmz-angles.kmz");
-    struct Case {
-        const char* what;
-        std::string bytes;
-        std::string message;
-    };
-    std::string truncated = archive.substr(0, archive.size() / 2);
-    // A byte of doc.kml's compressed data changed: the check sum finds it.
-    std::string damaged = archive;
-    std::size_t data = damaged.find("doc.kml") + 7 + 20;
-    damaged[data] = static_cast<char>(damaged[data] ^ 0x55);
-    const Case cases[] = {
-        {"an error inside", fixtureText("kmz-error-inside.kmz"),
-         "f.kmz:doc.kml:11: \"11.3505 47.2605\" is not \"lon lat alt\""},
-        {"cut short", truncated, "f.kmz: not a readable zip archive (a KMZ file is one)"},
-        {"damaged", damaged, "f.kmz:doc.kml: "},
-        {"no zip at all", "PK\x03\x04 not a zip", "f.kmz: not a readable zip archive"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string message = readError(c.bytes, "f.kmz");
-        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
-    }
-
-    // The unpacked text counts against the input limit, whatever the archive says of it.
-    ScopedInputLimits limits({600, 1000});
-    EXPECT_EQ(readError(archive, "f.kmz"),
-              "f.kmz:doc.kml: unpacks to more than 600 bytes of text (the most pose-send reads)");
-}
-
-TEST(TcxReader, RefusesBadFilesNamingTheLine) {
-    const std::string head =
-        "<TrainingCenterDatabase "
-        "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">\n"
-        "<Activities><Activity><Lap><Track>\n";
-    const std::string tail = "</Track></Lap></Activity></Activities></TrainingCenterDatabase>\n";
-    auto point = [](const char* time, const char* latitude, const char* altitude) {
-        std::string text = "<Trackpoint><Time>" + std::string(time) + "</Time><Position>";
-        text += "<LatitudeDegrees>" + std::string(latitude) +
-                "</LatitudeDegrees><LongitudeDegrees>11</LongitudeDegrees></Position>";
-        if (*altitude != '\0') {
-            text += "<AltitudeMeters>" + std::string(altitude) + "</AltitudeMeters>";
-        }
-        return text + "</Trackpoint>\n";
-    };
-    const std::string good = point("2024-05-01T12:00:00Z", "47", "600");
-    struct Case {
-        std::string text;
-        std::string message;
-    };
-    const Case cases[] = {
-        {head + good + point("2024-05-01T12:00:01Z", "47", "") + tail,
-         "f.tcx:4: Trackpoint without <AltitudeMeters>"},
-        {head + good + point("2024-05-01T12:00:01Z", "-91", "600") + tail,
-         "f.tcx:4: LatitudeDegrees: -91 is outside -90 to 90"},
-        {head + good + point("noon", "47", "600") + tail, "f.tcx:4: the time \"noon\""},
-        {head + tail, "f.tcx: no Trackpoint with a Position in the file"},
-        {"<?xml version=\"1.0\"?>\n<TrainingCenterDatabase><Activities>", "f.tcx:2: malformed XML"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::string message = readError(c.text, "f.tcx");
-        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
-    }
-}
-
-// The contents tell the format; a name tells it when they do not, and --format over both.
-TEST(FlightFormats, ToldByTheContentsOrForced) {
-    struct Case {
-        std::string text;
-        const char* path;
-        FlightFormat format;
-    };
-    const Case cases[] = {
-        {"<?xml version=\"1.0\"?>\n<!-- exported -->\n<kml xmlns=\"x\"/>", "a.gpx",
-         FlightFormat::kml},
-        {"\xef\xbb\xbf<k:kml xmlns:k=\"http://www.opengis.net/kml/2.2\"/>", "", FlightFormat::kml},
-        {"<?xml version=\"1.0\"?><TrainingCenterDatabase/>", "a.kml", FlightFormat::tcx},
-        {"<gpx/>", "a.kml", FlightFormat::gpx},
-        {"PK\x03\x04...", "flight.csv", FlightFormat::kmz},
-        {"0 0 0 47 11 0\n", "a.KML", FlightFormat::kml},
-        {"0 0 0 47 11 0\n", "a.kmz", FlightFormat::kmz},
-        {"0 0 0 47 11 0\n", "a.tcx", FlightFormat::tcx},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(DetectFormat(c.text, c.path), c.format);
-    }
-    for (const NamedFlightFormat& named : kFlightFormatNames) {
-        EXPECT_EQ(FlightFormatNamed(named.name), named.format);
-        EXPECT_EQ(FlightFormatName(named.format), named.name);
-    }
-    EXPECT_EQ(FlightFormatNamed("kMz"), FlightFormat::kmz);
-    EXPECT_FALSE(FlightFormatNamed("xml"));
-
-    // A GPX named .kml plays as GPX; forced to KML, it is refused as one.
-    std::string gpx = fixtureText("gpx-1.1.gpx");
-    EXPECT_EQ(ParseFlight(gpx, "track.kml", "track.kml").format, FlightFormat::gpx);
-    try {
-        ParseFlight(gpx, "track.kml", "track.kml", FlightFormat::kml);
-        ADD_FAILURE() << "accepted";
-    } catch (const PoseSendError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("track.kml:2: not a KML file", 0), 0u)
-            << error.what();
-    }
-    // And six numbers forced to a table stay a table, whatever the name.
-    EXPECT_EQ(ParseFlight("0 0 0 47 11 0\n", "a.kml", "a.kml", FlightFormat::table).format,
-              FlightFormat::table);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ std::string sentence(const std::string& body) {
 
 TEST(NmeaReader, JoinsRmcAndGgaAcrossMidnightAndTheNewYear) {
     LoadedFlight flight = loadFixture("nmea-new-year.nmea");
-    EXPECT_EQ(flight.format, FlightFormat::nmea);
+    EXPECT_EQ(flight.format, Format("NMEA"));
     // Fixes 0.7 and 1.5 s apart; the one between them has a wrong checksum, a void RMC and a
     // GGA without a fix.
     expectTrack(flight.recording,

@@ -54,20 +54,20 @@ TEST(TableDialect, ReadsEachExportAsItsProgramWritesIt) {
     };
     const Case cases[] = {
         {"fr24-export.csv",
-         FlightFormat::flightradar24Csv,
+         Format("Flightradar24"),
          flightradar,
          utc("2024-05-01T12:00:00Z"),
          false,
          {}},
         {"fr24-older-export.csv",
-         FlightFormat::flightradar24Csv,
+         Format("Flightradar24"),
          flightradar,
          utc("2024-05-01T12:00:00Z"),
          false,
          {}},
         // A spreadsheet split Position into two columns: the altitude is still in feet.
         {"fr24-split-position.csv",
-         FlightFormat::flightradar24Csv,
+         Format("Flightradar24"),
          flightradar,
          utc("2024-05-01T12:00:00Z"),
          false,
@@ -75,7 +75,7 @@ TEST(TableDialect, ReadsEachExportAsItsProgramWritesIt) {
         // A short metadata row above the header; the course is unknown (-1) at first and
         // takes the first one known.
         {"foreflight-track.csv",
-         FlightFormat::foreFlightCsv,
+         Format("ForeFlight"),
          {{0, 47.26, 11.35, 600, 92, 2.1, 0},
           {1, 47.2605, 11.3505, 610, 92, 4, -3.5},
           {2.5, 47.261, 11.351, 620, 95, 5.5, -5}},
@@ -84,7 +84,7 @@ TEST(TableDialect, ReadsEachExportAsItsProgramWritesIt) {
          {}},
         // Local midnight at UTC-08:00; HDG 228.5 with a west variation of 12.8 is 215.7 true.
         {"garmin-g1000.csv",
-         FlightFormat::garminLog,
+         Format("Garmin"),
          {{0, 47.26, 11.35, 600, 215.7, 1.5, -2},
           {1, 47.2605, 11.3505, 610, 215.8, 2.5, -4},
           {3, 47.261, 11.351, 620, 215.9, 3.5, -6}},
@@ -94,7 +94,7 @@ TEST(TableDialect, ReadsEachExportAsItsProgramWritesIt) {
           "a fix (the first here)"}},
         // East of the agonic line the variation is added the other way, past north.
         {"garmin-txi.csv",
-         FlightFormat::garminLog,
+         Format("Garmin"),
          {{0, 47.26, 11.35, 600, 90, 1, 2},
           {1, 47.2605, 11.3505, 610, 1.2, 1, 2},
           {2.5, 47.261, 11.351, 620, 359.6, 1, 2}},
@@ -103,7 +103,7 @@ TEST(TableDialect, ReadsEachExportAsItsProgramWritesIt) {
          {}},
         // The true heading, not the magnetic one; no date.
         {"xplane-data.txt",
-         FlightFormat::xPlaneDataTxt,
+         Format("X-Plane-Data"),
          {{0, 47.26, 11.35, 600, 90, 2, -10},
           {1, 47.2605, 11.3505, 610, 91, 2.5, -11},
           {2.5, 47.261, 11.351, 620, 92, 3, -12}},
@@ -127,7 +127,7 @@ TEST(TableDialect, ReadsEachExportAsItsProgramWritesIt) {
         EXPECT_EQ(flight.warnings, c.warnings);
         // Flightradar24's altitude is barometric, and its 0 ft is a fix on the ground: the
         // heights stage places both.
-        bool flightradar24 = c.format == FlightFormat::flightradar24Csv;
+        bool flightradar24 = c.format == Format("Flightradar24");
         EXPECT_EQ(flight.recording.heightDatum,
                   flightradar24 ? HeightDatum::pressure : HeightDatum::seaLevel);
         EXPECT_EQ(flight.recording.groundRows,
@@ -144,23 +144,23 @@ TEST(TableDialect, OnlyTheFullSignatureMakesADialect) {
     const Case cases[] = {
         {"Flightradar24 without Speed and Direction",
          "Timestamp,Callsign,Latitude,Longitude,Altitude\n1714564800,X,47,11,1000\n",
-         FlightFormat::table},
+         Format("table")},
         {"Flightradar24 names in another case",
          "timestamp,callsign,latitude,longitude,altitude,speed,direction\n"
          "1714564800,X,47,11,1000,100,90\n",
-         FlightFormat::flightradar24Csv},
+         Format("Flightradar24")},
         {"ForeFlight's columns on line 1, without the metadata",
          "Timestamp,Latitude,Longitude,Altitude,Course,Speed,Bank,Pitch,Horizontal Error,"
          "Vertical Error\n1730384822.975,47,11,100,90,1,0,0,1,1\n",
-         FlightFormat::table},
+         Format("table")},
         {"Garmin's names without the #airframe_info line",
          "Lcl Date,Lcl Time,UTCOfst,Latitude,Longitude,AltMSL\n"
          "2024-05-01,12:00:00,+00:00,47,11,100\n",
-         FlightFormat::table},
+         Format("table")},
         {"Data.txt without its altitude",
          "\n   _totl,_time |    __lat,__deg |    __lon,__deg | \n"
          "      1.00000 |     47.00000 |     11.00000 | \n",
-         FlightFormat::table},
+         Format("table")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -252,43 +252,5 @@ TEST(TableReader, SizesNothingFromWhatTheFileClaims) {
               "found 500000");
 }
 
-TEST(FlightReader, TellsTheFormatByContent) {
-    struct Case {
-        std::string text;
-        std::string path;
-        FlightFormat format;
-    };
-    const Case cases[] = {
-        {"<?xml version=\"1.0\"?><gpx/>", "track.txt", FlightFormat::gpx},
-        {"\xef\xbb\xbf  \n<gpx/>", "", FlightFormat::gpx},
-        {"AXCSAAA\r\nHFDTE010524\r\nB1200004715600N01121000EA0059000600\r\n", "log.txt",
-         FlightFormat::igc},
-        {"HFDTE010524\nB1200004715600N01121000EA0059000600\n", "", FlightFormat::igc},
-        {"time,lat,lon,alt\n0,1,2,3\n", "flight.gpx.csv", FlightFormat::table},
-        {"0 0 298 37.6188 -122.375 4\n", "", FlightFormat::table},
-        {"", "empty.gpx", FlightFormat::gpx},
-        {"", "empty.IGC", FlightFormat::igc},
-        {"\r\n$GPGGA,120000,4715.6000,N,01121.0000,E,1,08,0.9,600,M,,,,*7C\r\n", "log.txt",
-         FlightFormat::nmea},
-        {"$GPGSV,1,1,00*79\n", "log.nmea", FlightFormat::nmea},
-        {"$GPGSV,1,1,00*79\n", "log.txt", FlightFormat::table},
-        {"Timestamp,Callsign,Position,Altitude,Speed,Direction\n", "",
-         FlightFormat::flightradar24Csv},
-        // IGC is told by its records' shapes, not by a first letter A and lines starting B.
-        {"Aircraft,time,lat,lon,alt\nB738,0,47,11,600\nHB-JVA,1,47.1,11,610\n", "",
-         FlightFormat::table},
-        {"ALT LAT LON\n600 47 11\n", "", FlightFormat::table},
-        {"HFDTE010524\nBad,row\n", "", FlightFormat::table},
-        {"B1200004715600N01121000EA0059000600\n", "", FlightFormat::igc},
-        {"ALTITUDE LATITUDE LONGITUDE\n600 47 11\n", "", FlightFormat::table},
-        {"AXXX\nHFPLTPILOT:A\nB1200004715600X\n", "", FlightFormat::igc},  // broken, still IGC
-        {"AXXX\nB1200004715600N01121000EA0059000600\n", "", FlightFormat::igc},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(DetectFormat(c.text, c.path), c.format);
-    }
-}
-
 }  // namespace
 }  // namespace posesend

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "XmlElements.h"
 
@@ -53,6 +54,93 @@ TEST(XmlElements, ElementsCountByNamespaceNotByPrefix) {
         EXPECT_EQ(IsElement(element, "trk", kGpxNamespaces), c.gpx);
         EXPECT_FALSE(IsElement(element, "trkseg", kGpxNamespaces));
         EXPECT_EQ(ChildElement(element.parent(), "trk", kGpxNamespaces) == element, c.gpx);
+    }
+}
+
+// The elements under `root` in document order, without recursion (the documents nest deep).
+std::vector<pugi::xml_node> Elements(pugi::xml_node root) {
+    std::vector<pugi::xml_node> elements;
+    for (pugi::xml_node node = root; node;) {
+        if (node.type() == pugi::node_element) {
+            elements.push_back(node);
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && node != root && !node.next_sibling()) {
+            node = node.parent();
+        }
+        node = node == root ? pugi::xml_node() : node.next_sibling();
+    }
+    return elements;
+}
+
+// Every element's namespace as a document loaded by the readers gives it (from its index) and
+// as the walk up its ancestors finds it, in document order.
+std::vector<std::string> Spaces(const char* text, bool indexed) {
+    ReadResult result;
+    XmlFile xml;
+    EXPECT_TRUE(LoadXml(text, xml, result));
+    pugi::xml_document bare;
+    EXPECT_TRUE(bare.load_string(text));
+    std::vector<std::string> spaces;
+    for (pugi::xml_node node : Elements((indexed ? xml.document : bare).document_element())) {
+        spaces.emplace_back(NamespaceOf(node));
+    }
+    return spaces;
+}
+
+TEST(XmlElements, TheIndexGivesTheNamespacesTheAncestorsDeclare) {
+    const char* const documents[] = {
+        // Each scope ends with its element: the sibling after a redeclaration is back in the
+        // outer namespace, and a prefix is unbound again after the element that bound it.
+        "<a xmlns='urn:a' xmlns:p='urn:p'><b xmlns='urn:b'><c/><p:d xmlns:p='urn:q'/><p:e/></b>"
+        "<f/><g xmlns:u='urn:u'><u:h/></g><u:i/><xml:j/></a>",
+        "<a><b xmlns=''><c xmlns='urn:c'/></b><d/></a>",
+        // One prefix declared twice on an element: the first declaration holds.
+        "<a xmlns:p='urn:one' xmlns:p='urn:two'><p:b/></a>",
+        "<o:a xmlns:o='urn:o'>text<!-- c --><o:b>1</o:b><?pi x?><o:c/></o:a>",
+    };
+    for (const char* document : documents) {
+        SCOPED_TRACE(document);
+        EXPECT_EQ(Spaces(document, true), Spaces(document, false));
+    }
+    EXPECT_EQ(Spaces(documents[0], true),
+              (std::vector<std::string>{"urn:a", "urn:b", "urn:b", "urn:q", "urn:p", "urn:a",
+                                        "urn:a", "urn:u", std::string(kUnboundPrefixNamespace),
+                                        "http://www.w3.org/XML/1998/namespace"}));
+}
+
+// The elements of a deep or wide document are each found in their namespace, as fast at the
+// bottom as at the top (the time is measured in the flight-file benchmark).
+TEST(XmlElements, DeepAndWideDocumentsAreIndexed) {
+    constexpr int kCount = 20000;
+    std::string deep = "<a xmlns='urn:a' xmlns:p='urn:p'>";
+    std::string wide = "<a xmlns:p='urn:p'";
+    for (int i = 0; i < kCount; ++i) {
+        deep += i % 2 == 0 ? "<b>" : "<p:b>";
+        wide += " n" + std::to_string(i) + "='1'";
+    }
+    for (int i = kCount - 1; i >= 0; --i) {
+        deep += i % 2 == 0 ? "</b>" : "</p:b>";
+    }
+    wide += " xmlns='urn:a'>";
+    for (int i = 0; i < kCount; ++i) {
+        wide += i % 2 == 0 ? "<b/>" : "<p:b/>";
+    }
+    deep += "</a>";
+    wide += "</a>";
+    for (const std::string& text : {deep, wide}) {
+        ReadResult result;
+        XmlFile xml;
+        ASSERT_TRUE(LoadXml(text, xml, result));
+        int index = 0;
+        std::vector<pugi::xml_node> elements = Elements(xml.document.document_element());
+        for (auto b = elements.begin() + 1; b != elements.end(); ++b) {
+            ASSERT_EQ(NamespaceOf(*b), index++ % 2 == 0 ? "urn:a" : "urn:p");
+        }
+        EXPECT_EQ(index, kCount);
     }
 }
 
