@@ -65,7 +65,7 @@ Recorded flights:
                     needs --elevation-offset; with none the heights are taken
                     as above sea level, with a warning.
   TCX               every Trackpoint of every Lap of every Activity: Time,
-                    Position and AltitudeMeters.
+                    Position and AltitudeMeters; else every Course's Track.
   FIT               the binary activity and course files of Garmin and other
                     watches, bike computers and flight wearables: every record
                     with a position, its time, enhanced_altitude or altitude,
@@ -219,8 +219,8 @@ Examples:
       fly along with an aircraft a local ADS-B receiver hears
 
 Exit status: 0 when done or interrupted; 1 on a runtime failure (a file that
-cannot be read, a host that does not resolve, a failed send, --live-timeout); 2
-on bad usage or bad input, and then nothing is sent.
+cannot be read, a port in use, a failed send, --live-timeout); 2 on bad usage
+(a host that does not resolve, too) or bad input, and then nothing is sent.
 )HELP";
 
 // `text`'s words after what `line` holds, a line each time the next word would pass the width;

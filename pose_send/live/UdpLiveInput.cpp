@@ -1,15 +1,20 @@
 #include "UdpLiveInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "DatagramSocket.h"
 #include "LiveSources.h"
 #include "LiveText.h"
+#include "NumberText.h"
 #include "PoseDatagram.h"
 #include "PoseSendError.h"
 #include "SocketException.h"
+#include "SocketFailures.h"
 
 namespace posesend {
 
@@ -19,10 +24,50 @@ DatagramSocket BoundSocket(const std::string& address, std::uint16_t port) {
     try {
         return DatagramSocket(address, port);
     } catch (const SocketException& error) {
-        throw PoseSendError(
-            PoseSendError::Kind::failure,
-            "cannot listen on udp:" + address + ":" + std::to_string(port) + ": " + error.what());
+        throw ListenFailure(address, port, error);
     }
+}
+
+// The angle a datagram's field gives, in double as the source wrote it, where the plug-in's
+// parse keeps only a float: relayed as it came, "18.072" stays 18.072 instead of becoming
+// 18.07200050354004. A field the plug-in reads otherwise (hexadecimal, say) keeps its value.
+double AngleAsWritten(std::string_view field, float parsed) {
+    std::size_t start = field.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string_view::npos) {
+        return parsed;
+    }
+    field.remove_prefix(start);
+    if (field.starts_with('+')) {
+        field.remove_prefix(1);
+    }
+    field = field.substr(0, field.find_first_of(" \t\n\v\f\r"));
+    double value = 0;
+    auto [end, error] = ReadNumber(field.data(), field.data() + field.size(), value);
+    bool whole = error == std::errc() && end == field.data() + field.size();
+    return whole && static_cast<float>(value) == parsed ? value : static_cast<double>(parsed);
+}
+
+// The pose of a datagram the plug-in takes (`values`, its reading), its angles as written. Only
+// the space separates fields, and a run of them counts as one, as for the plug-in.
+Pose PoseAsWritten(std::string_view text, const PoseValues& values) {
+    std::string_view fields[3];
+    std::size_t found = 0;
+    std::size_t at = 0;
+    while (found < 3 && at < text.size()) {
+        std::size_t start = text.find_first_not_of(' ', at);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        std::size_t end = std::min(text.find(' ', start), text.size());
+        fields[found++] = text.substr(start, end - start);
+        at = end;
+    }
+    return {AngleAsWritten(fields[0], values.roll),
+            AngleAsWritten(fields[1], values.pitch),
+            AngleAsWritten(fields[2], values.heading),
+            values.latitude,
+            values.longitude,
+            values.elevation};
 }
 
 }  // namespace
@@ -60,9 +105,8 @@ class UdpLiveInput::Receiver : public LiveReceiver {
                     ShownText(std::string_view(buffer, static_cast<std::size_t>(received))));
                 continue;
             }
-            Pose pose{values->roll,     values->pitch,     values->heading,
-                      values->latitude, values->longitude, values->elevation};
-            if (!mailbox.post(pose)) {
+            std::string_view text(buffer, static_cast<std::size_t>(received));
+            if (!mailbox.post(PoseAsWritten(text, *values))) {
                 break;
             }
         }

@@ -8,6 +8,7 @@
 #include <conio.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -179,6 +180,15 @@ std::FILE* StatusStream() {
     return IsConsole(STD_ERROR_HANDLE) ? stderr : IsConsole(STD_OUTPUT_HANDLE) ? stdout : nullptr;
 }
 
+int TerminalColumns(std::FILE* stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (GetConsoleScreenBufferInfo(console, &info) == 0) {
+        return 0;
+    }
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 }  // namespace posesend
 
 // wmain, so that arguments come as the user typed them, whatever the system's code page.
@@ -199,5 +209,16 @@ int wmain(int argc, wchar_t** argv) {
         static_cast<void>(_getch());
         return 0;
     }
-    return posesend::RunPoseSend(arguments);
+    // Files dropped onto pose-send.exe in Explorer come as their names alone, never an option.
+    bool dropped = std::none_of(arguments.begin(), arguments.end(),
+                                [](const std::string& argument) { return argument.starts_with('-'); });
+    if (!dropped || !posesend::AloneOnItsConsole()) {
+        return posesend::RunPoseSend(arguments);
+    }
+    // The window closes with the process: the summary or the error stays until a key.
+    int status = posesend::RunPoseSend(arguments);
+    std::fputs("\nPress a key to close this window.\n", stdout);
+    std::fflush(stdout);
+    static_cast<void>(_getch());
+    return status;
 }

@@ -183,6 +183,18 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
              "</Track></Lap></Activity></Activities></TrainingCenterDatabase>\n",
          {},
          csvPitch},
+        // A route planner's course, as GPSBabel writes it.
+        {"TCX course",
+         "course.tcx",
+         "<TrainingCenterDatabase "
+         "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">"
+         "<Courses><Course><Name>East</Name><Lap><TotalTimeSeconds>1</TotalTimeSeconds></Lap>"
+         "<Track>\n" +
+             trackpoint("12:00:00", "11.35", "0") + trackpoint("12:00:00.5", "11.3502", "50") +
+             trackpoint("12:00:01", "11.3504", "100") +
+             "</Track></Course></Courses></TrainingCenterDatabase>\n",
+         {},
+         csvPitch},
         // A path drawn without times, flown at the ground speed of the other recordings.
         {"KML LineString at a ground speed",
          "route.kml",

@@ -1,6 +1,7 @@
-// The live status line and the closing summary.
+// The status line of a pose, an orbit or a replay, and the closing summary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,11 @@ std::string FormatReplay(const ReplayPosition& position);
 std::string FormatStatus(std::uint64_t sent, std::optional<double> rate, double elapsedSeconds,
                          const std::optional<ReplayPosition>& replay = std::nullopt);
 
+// `text` made to fit in `columns` (counted as UTF-8 characters): the parts it is made of, "; "
+// between them and the most needed first, are left off from the last until it fits, and a
+// first part that alone is too long is cut.
+std::string FitStatusLine(const std::string& text, std::size_t columns);
+
 // "sent 5000 poses to 127.0.0.1:49003 in 5.00 s (1000.0 a second)", and where the replay
 // stopped, after the format the file was read as: "; read as KML; replay at 1:03.2 of 10:00.0"
 // or "; replay ended, last pose held 2.5 s"; then each of `notes` on what was done with the
@@ -34,5 +40,9 @@ std::string FormatSummary(std::uint64_t sent, const std::string& destination, do
                           std::optional<double> rate,
                           const std::optional<ReplayPosition>& replay = std::nullopt,
                           const std::vector<std::string>& notes = {});
+
+// The replay's and the notes' part of the summary alone: "; read as KML; replay at ...; ...".
+std::string FormatReplaySummary(const std::optional<ReplayPosition>& replay,
+                                const std::vector<std::string>& notes);
 
 }  // namespace posesend
