@@ -47,6 +47,8 @@ class LiveStreamReader {
     StreamContent content() const { return content_; }
     // Whom the stream is followed for: "4CA2D1 RYR1AB", "NMEA fixes (GN)"; empty until told.
     std::string following() const;
+    // Seconds the derived attitude lags the newest position (LiveAttitude::lag).
+    double attitudeLag() const { return attitude_.lag(); }
 
   private:
     void place(const StreamFix& fix, LiveStreamLine& result);
