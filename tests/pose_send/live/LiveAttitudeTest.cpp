@@ -3,6 +3,7 @@
 // the real stream reader.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -22,8 +23,9 @@ constexpr double kSettled = 8;
 struct Measured {
     ErrorFigures roll;  // against the true bank the stated lag before
     ErrorFigures straightRoll;
-    ErrorFigures heading;  // against the true track at the instant, or the lag before
-    double lastLag = 0;    // seconds, as stated at the end
+    ErrorFigures heading;   // against the true track at the instant, or the lag before
+    double lastLag = 0;     // seconds, as stated at the end
+    std::string following;  // as the status line shows it
 };
 
 Measured MeasureStream(const GeneratedFlight& flight, const std::string& text,
@@ -55,7 +57,8 @@ Measured MeasureStream(const GeneratedFlight& flight, const std::string& text,
             }
         }
     }
-    return {Figures(roll), Figures(straight), Figures(heading), reader.attitudeLag()};
+    return {Figures(roll), Figures(straight), Figures(heading), reader.attitudeLag(),
+            reader.following()};
 }
 
 // A stream's track: within 1.5 degrees of the bank a lag before most of the time, 5 nearly
@@ -88,6 +91,7 @@ TEST(LiveAttitude, FromNoisyTracksLooksLikeFlyingALagLate) {
         EXPECT_LE(m.roll.p95, 5);
         EXPECT_LE(m.heading.median, 1);
         EXPECT_EQ(m.lastLag, kLiveAttitudeLag);
+        EXPECT_TRUE(m.following.ends_with(", attitude 2 s behind")) << m.following;
     }
 }
 
@@ -112,6 +116,10 @@ TEST(LiveAttitude, FromNoisyPositionsAloneStaysNearTheBankALagLate) {
             EXPECT_LE(m.heading.median, 1);
             EXPECT_GT(m.lastLag, kLiveAttitudeLag);
             EXPECT_LE(m.lastLag, kMaxLiveWindow / 2);
+            char told[64];
+            std::snprintf(told, sizeof told, "NMEA fixes (GP), attitude %g s behind",
+                          std::round(m.lastLag * 10) / 10);
+            EXPECT_EQ(m.following, told);
         }
     }
 }
