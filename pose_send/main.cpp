@@ -13,6 +13,7 @@
 
 #include "CommandLine.h"
 #include "DatagramSocket.h"
+#include "FlightInfo.h"
 #include "LiveSources.h"
 #include "LiveTicks.h"
 #include "NetSocket.h"
@@ -125,6 +126,10 @@ WhatToSend Prepare(const Options& options) {
 }
 
 int SendPoses(const Options& options) {
+    if (options.info) {
+        PrintToStandardOutput(FlightInfoText(options));
+        return 0;
+    }
     WhatToSend what = Prepare(options);
     // Not connected: a connected UDP socket would report the plug-in's closed port (it is
     // closed for part of every cycle) as an error on the next send. The address is made once,

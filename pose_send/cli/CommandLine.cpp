@@ -300,12 +300,12 @@ Mode ModeAsked(const Given& given, const std::vector<std::string>& positionals) 
         return Mode::live;
     }
     // A file by its name alone, as a file dropped onto the program gives it.
-    bool fileByName = !present("--file") && !present("--orbit") && positionals.size() == 1 &&
-                      !LooksLikeNumber(positionals.front()) &&
+    bool fileByName = !present("--file") && !present("--info") && !present("--orbit") &&
+                      positionals.size() == 1 && !LooksLikeNumber(positionals.front()) &&
                       !HasDecimalComma(positionals.front());
-    Mode mode = present("--file") || fileByName ? Mode::file
-                : present("--orbit")            ? Mode::orbit
-                                                : Mode::pose;
+    Mode mode = present("--file") || present("--info") || fileByName ? Mode::file
+                : present("--orbit")                                 ? Mode::orbit
+                                                                     : Mode::pose;
     RefuseOutsideMode(given, mode == Mode::file    ? kInFile
                              : mode == Mode::orbit ? kInOrbit
                                                    : kInPose);
@@ -389,7 +389,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         UsageError("--to is given " + std::to_string(given.times[RowIndex("--to")]) +
                    " times: pose-send sends to one destination; give --to once");
     }
-    if (options.mode == Mode::file && !given.present[RowIndex("--file")]) {
+    if (options.mode == Mode::file && !given.present[RowIndex("--file")] &&
+        !given.present[RowIndex("--info")]) {
         options.filePath = positionals.front();
     }
     ApplyOptions(given, options);

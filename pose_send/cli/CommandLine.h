@@ -59,6 +59,7 @@ struct Options {
     Mode mode = Mode::pose;
     Pose pose;
     std::string filePath;  // "-" for standard input
+    bool info = false;     // --info: tell what the file holds, send nothing
     bool loop = false;
     double timeScale = 1;                    // recording seconds per second
     double start = 0;                        // seconds into the recording
