@@ -271,7 +271,8 @@ std::string WhatToSendText() {
     std::string text = "six pose numbers";
     std::vector<const OptionRow*> modes;
     for (const OptionRow& row : OptionRows()) {
-        if (row.topic == OptionTopic::send) {
+        // --info sends nothing.
+        if (row.topic == OptionTopic::send && LongName(row) != "--info") {
             modes.push_back(&row);
         }
     }
@@ -376,6 +377,15 @@ Destination ParseDestination(const std::string& text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
     result.action = ActionAsked(arguments);
+    if (result.action == Action::help) {
+        auto help = std::find_if(arguments.begin(), arguments.end(), [](const std::string& a) {
+            const OptionRow* row = OptionNamed(a);
+            return row != nullptr && row->action == Action::help;
+        });
+        if (help + 1 < arguments.end() && !(help + 1)->starts_with("-")) {
+            result.helpTopic = *(help + 1);
+        }
+    }
     if (result.action != Action::send) {
         return result;
     }
