@@ -21,7 +21,8 @@ struct NmeaSentence {
         error,        // malformed: `error` says how
     };
     Kind kind = Kind::other;
-    std::string_view time;  // as written: the RMC and GGA of one fix write the same
+    std::string_view time;  // as written: the RMC and GGA of one fix write the same; also of a
+                            // void one
     double secondOfDay = 0;
     std::optional<long long> days;  // RMC: days since 1970-01-01
     double latitude = 0;
@@ -29,8 +30,16 @@ struct NmeaSentence {
     // RMC's true course, GGA's altitude above sea level in metres; NaN when not given.
     double course = std::numeric_limits<double>::quiet_NaN();
     double altitude = std::numeric_limits<double>::quiet_NaN();
+    // RMC's speed over ground in knots; NaN when not given.
+    double speed = std::numeric_limits<double>::quiet_NaN();
     std::string error;
 };
+
+// A course of 0.00 at a speed of 0.00 says nothing: converters such as GPSBabel write it for
+// every fix, moving or not.
+inline bool SaysNoCourse(const NmeaSentence& rmc) {
+    return rmc.course == 0 && rmc.speed == 0;
+}
 
 // A line without its line end (trailing CR and blanks are ignored). The views in the result
 // point into `line`.
