@@ -370,14 +370,19 @@ TEST(PoseSendReplay, InfoTellsWhatWouldPlayAndSendsNothing) {
                    "Nothing was sent; without --info the file is played.\n"},
         // The heights as they would be sent: the IGC log's GPS altitudes to sea level.
         {{"--info", flights + "/igc-midnight.igc", "--elevation-offset", "10"},
-         flights + "/igc-midnight.igc: IGC, 3 fixes\n"
-                   "  times       2024-12-31 23:59:58 UTC to 2025-01-01 00:00:01 UTC (0:03.0)\n"
-                   "  latitude    47.260000 to 47.261000\n"
-                   "  longitude   11.350000 to 11.351000\n"
-                   "  elevation   561.6 to 581.6 m above sea level, as sent\n"
-                   "  heights     ellipsoidal, to sea level with EGM96, 10 m added\n"
-                   "  attitude    heading, pitch and roll derived from the track\n"
-                   "Nothing was sent; without --info the file is played.\n"},
+         flights +
+             "/igc-midnight.igc: IGC, 3 fixes\n"
+             "  times       2024-12-31 23:59:58 UTC to 2025-01-01 00:00:01 UTC (0:03.0)\n"
+             "  latitude    47.260000 to 47.261000\n"
+             "  longitude   11.350000 to 11.351000\n"
+             "  elevation   561.6 to 581.6 m above sea level, as sent\n"
+             "  heights     ellipsoidal, to sea level with EGM96, 10 m added\n"
+             "  attitude    heading, pitch and roll derived from the track\n"
+             "  warning     " +
+             flights +
+             "/igc-midnight.igc: no HFALGALTGPS header: GPS altitude taken as above the "
+             "ellipsoid (the IGC rule); --heights sea if the logger wrote sea level\n"
+             "Nothing was sent; without --info the file is played.\n"},
         {{"--info", flights + "/sbs1-two-aircraft.sbs"},
          flights + "/sbs1-two-aircraft.sbs: 2 aircraft in the file: choose one with --aircraft "
                    "ADDRESS or --aircraft CALLSIGN\n"
