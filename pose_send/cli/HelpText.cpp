@@ -22,7 +22,8 @@ constexpr std::string_view kIntro = R"HELP(
 Sends poses to the X-Plane plug-in Corvial, 1000 datagrams a second: start it,
 then press F9 and F5 in the simulator. It holds one pose, flies a circle,
 replays a recorded flight (GPX, IGC, KML, KMZ, TCX, FIT, NMEA, tables, ADS-B
-tracks), or relays another program's poses as they come. Ctrl-C ends it.
+tracks), or relays another program's poses as they come. Ctrl-C ends it. In a
+terminal, keys steer a replay: Space pauses, the arrows seek, ? shows the keys.
 
 Common options:
 )HELP";
