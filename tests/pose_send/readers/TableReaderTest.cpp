@@ -1,5 +1,6 @@
 #include "FlightReader.h"
 
+#include "ExpectError.h"
 #include "FlightFixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ void PrintTo(const Pose& pose, std::ostream* out) {
 }
 
 namespace {
+
+using testing_errors::ExpectError;
 
 std::vector<Pose> parseFlightText(std::string_view text, const std::string& name) {
     return ParseFlight(text, name, name).recording.poses;
@@ -56,14 +59,13 @@ TEST(FlightFile, ReadsEveryLayoutOfPoseLines) {
 }
 
 TEST(FlightFile, OnlyTheFirstLineCanBeAHeader) {
-    try {
-        parseFlightText(
-            "roll pitch heading lat lon elev\n1 2 3 4 5 6\nroll pitch heading lat lon elev\n",
-            "f.txt");
-        ADD_FAILURE() << "a second header was accepted";
-    } catch (const PoseSendError& error) {
-        EXPECT_STREQ(error.what(), "f.txt:3: column \"roll\": \"roll\" is not a number");
-    }
+    ExpectError(PoseSendError::Kind::input, "f.txt:3: column \"roll\": \"roll\" is not a number",
+                [] {
+                    parseFlightText(
+                        "roll pitch heading lat lon elev\n1 2 3 4 5 6\nroll pitch "
+                        "heading lat lon elev\n",
+                        "f.txt");
+                });
 }
 
 }  // namespace
