@@ -1,6 +1,5 @@
 #include "FlightReader.h"
 
-#include "ExpectError.h"
 #include "FlightFixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +16,11 @@ void PrintTo(const Pose& pose, std::ostream* out) {
 
 namespace {
 
-using testing_errors::ExpectError;
-
 std::vector<Pose> parseFlightText(std::string_view text, const std::string& name) {
     return ParseFlight(text, name, name).recording.poses;
 }
 
-TEST(FlightFile, ReadsEveryLayoutOfPoseLines) {
+TEST(TableReader, ReadsEveryLayoutOfPoseLines) {
     const Pose first{0, 0, 298, 37.6188, -122.375, 4};
     const Pose second{-2.5, 1, 270, 47.26, 11.35, 600};
     struct Case {
@@ -58,14 +55,15 @@ TEST(FlightFile, ReadsEveryLayoutOfPoseLines) {
     }
 }
 
-TEST(FlightFile, OnlyTheFirstLineCanBeAHeader) {
-    ExpectError(PoseSendError::Kind::input, "f.txt:3: column \"roll\": \"roll\" is not a number",
-                [] {
-                    parseFlightText(
-                        "roll pitch heading lat lon elev\n1 2 3 4 5 6\nroll pitch "
-                        "heading lat lon elev\n",
-                        "f.txt");
-                });
+TEST(TableReader, OnlyTheFirstLineCanBeAHeader) {
+    try {
+        parseFlightText(
+            "roll pitch heading lat lon elev\n1 2 3 4 5 6\nroll pitch heading lat lon elev\n",
+            "f.txt");
+        ADD_FAILURE() << "a second header was accepted";
+    } catch (const PoseSendError& error) {
+        EXPECT_STREQ(error.what(), "f.txt:3: column \"roll\": \"roll\" is not a number");
+    }
 }
 
 }  // namespace
