@@ -171,7 +171,8 @@ Live streams (--live tcp:HOST:PORT):
   the clock by more than 2 s; then played --delay behind as above. Attitude the
   stream does not give is derived from past fixes only, over the last 4 s (the
   turn from the stream's track or course where it gives one), so derived
-  angles lag the position by 2 s.
+  angles lag the position by 2 s; from positions alone, by up to 6 s as their
+  noise needs. The status line says how long.
   When the connection drops or cannot be made, pose-send tries again after
   0.5 s, then 1, 2, 4, 8 and every 10 s, holding the last pose and saying so
   in the status line; --live-timeout counts from the last pose received.
@@ -185,6 +186,12 @@ constexpr std::string_view kFooter =
 Without --count or --duration, pose-send sends until interrupted (Ctrl-C). On a
 terminal, a status line shows the replay's position, the poses sent and the
 rate; at the end one summary line is printed.
+
+While a replay plays in a terminal, keys steer it (no Enter needed): Space
+pauses and resumes (the paused pose goes on being sent), Right and Left jump 10
+s, Up and Down (or Page Up and Page Down) 60 s, Home or 0 goes to the start, End
+to the last pose; ] and [ play twice and half as fast, = at 1x; q or Esc quits
+with the summary, ? shows the keys. --no-keys reads none.
 
 Why the default rate is high: on each 0.05 s cycle the plug-in opens a new
 socket on port 49003, waits for the first datagram that arrives after that, and
