@@ -9,7 +9,6 @@
 #include "FgNetFdm.h"
 #include "ForeFlightText.h"
 #include "LiveText.h"
-#include "MavlinkStream.h"
 #include "PoseDatagram.h"
 #include "XplanePacket.h"
 
@@ -71,7 +70,7 @@ std::string LiveDatagramReader::heard() const {
 LiveDatagram LiveDatagramReader::read(PacketView bytes, double arrival) {
     LiveDatagram result;
     if (!bytes.empty() && (bytes[0] == kMavlinkV1Start || bytes[0] == kMavlinkV2Start)) {
-        readMavlink(bytes, arrival, result);
+        readMavlink(DecodeMavlinkDatagram(bytes), arrival, result);
     } else if (IsXplaneRpos(bytes)) {
         take(LiveFormat::xplaneRpos, DecodeXplaneRpos(bytes), arrival, result);
     } else if (IsXplaneData(bytes)) {
@@ -149,8 +148,14 @@ bool LiveDatagramReader::followsSystem(std::uint8_t system, std::uint8_t compone
     return component == *component_;
 }
 
-void LiveDatagramReader::readMavlink(PacketView bytes, double arrival, LiveDatagram& result) {
-    MavlinkBatch batch = DecodeMavlinkDatagram(bytes);
+LiveDatagram LiveDatagramReader::readMavlinkStream(PacketView bytes, double arrival) {
+    LiveDatagram result;
+    readMavlink(stream_.feed(bytes), arrival, result);
+    return result;
+}
+
+void LiveDatagramReader::readMavlink(const MavlinkBatch& batch, double arrival,
+                                     LiveDatagram& result) {
     for (const std::string& problem : batch.dropped) {
         drop(problem, result);
     }

@@ -1,12 +1,12 @@
 #include "UdpLiveInput.h"
 
-#include <cmath>
+#include <chrono>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "DatagramSocket.h"
 #include "LiveSources.h"
-#include "LiveText.h"
 #include "PoseDatagram.h"
 #include "PoseSendError.h"
 #include "SocketException.h"
@@ -25,23 +25,50 @@ DatagramSocket BoundSocket(const std::string& address, std::uint16_t port) {
     }
 }
 
+LiveStreamSettings Named(LiveStreamSettings settings, const std::string& name) {
+    settings.sourceName = name;
+    return settings;
+}
+
 }  // namespace
+
+bool Deliver(const LiveDatagram& read, LiveMailbox& mailbox, bool& restart) {
+    for (const std::string& warning : read.warnings) {
+        mailbox.warn(warning);
+    }
+    for (const std::string& dropped : read.dropped) {
+        mailbox.drop(dropped);
+    }
+    for (std::size_t i = 0; i < read.poses.size(); ++i) {
+        if (!mailbox.post(read.poses[i], read.stamps[i], restart || (read.restart && i == 0))) {
+            return false;
+        }
+        restart = false;
+    }
+    return true;
+}
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 class UdpLiveInput::Receiver : public LiveReceiver {
   public:
-    Receiver(const std::string& address, std::uint16_t port)
+    Receiver(const std::string& address, std::uint16_t port, LiveStreamSettings settings)
         : address_(address),
           socket_(BoundSocket(address, port)),
-          name_("udp:" + address + ":" + std::to_string(socket_.localPort())) {}
+          name_("udp:" + address + ":" + std::to_string(socket_.localPort())),
+          reader_(Named(std::move(settings), name_)) {}
 
     std::uint16_t port() const { return socket_.localPort(); }
 
     void receive(LiveMailbox& mailbox, const LiveThread& thread) override {
-        char buffer[kReceiveBufferSize + 1];
+        std::vector<std::uint8_t> buffer(kReceiveBufferSize);
         while (!thread.stopping()) {
             int received = 0;
             try {
-                received = socket_.receiveDatagram(buffer, kReceiveBufferSize);
+                received = socket_.receiveDatagram(buffer.data(), kReceiveBufferSize);
             } catch (const SocketException& error) {
                 throw PoseSendError(PoseSendError::Kind::failure,
                                     "receiving on " + name_ + " failed: " + error.what());
@@ -49,22 +76,13 @@ class UdpLiveInput::Receiver : public LiveReceiver {
             if (thread.stopping()) {
                 break;
             }
-            std::optional<PoseValues> values = ParsePoseText(buffer, received);
-            // Beyond pose-send's bound on elevations, two poses could interpolate to no number.
-            if (values && std::abs(values->elevation) > kMaxElevation) {
-                values.reset();
-            }
-            if (!values) {
-                mailbox.drop(
-                    name_ + ": dropped a datagram that is not a pose the plug-in takes: " +
-                    ShownText(std::string_view(buffer, static_cast<std::size_t>(received))));
-                continue;
-            }
-            Pose pose{values->roll,     values->pitch,     values->heading,
-                      values->latitude, values->longitude, values->elevation};
-            if (!mailbox.post(pose)) {
+            LiveDatagram read = reader_.read(
+                PacketView(buffer.data(), static_cast<std::size_t>(received)), Seconds());
+            bool restart = false;
+            if (!Deliver(read, mailbox, restart)) {
                 break;
             }
+            mailbox.setFollowing(reader_.heard());
         }
     }
 
@@ -86,11 +104,13 @@ class UdpLiveInput::Receiver : public LiveReceiver {
     std::string address_;
     DatagramSocket socket_;
     std::string name_;  // with the port bound
+    LiveDatagramReader reader_;
     std::optional<DatagramSocket> waker_;
 };
 
-UdpLiveInput::UdpLiveInput(const std::string& address, std::uint16_t port)
-    : UdpLiveInput(std::make_shared<Receiver>(address, port)) {}
+UdpLiveInput::UdpLiveInput(const std::string& address, std::uint16_t port,
+                           LiveStreamSettings settings)
+    : UdpLiveInput(std::make_shared<Receiver>(address, port, std::move(settings))) {}
 
 UdpLiveInput::UdpLiveInput(const std::shared_ptr<Receiver>& receiver)
     : LiveInput(receiver), port_(receiver->port()) {}
@@ -113,7 +133,11 @@ void Parse(std::string_view text, std::string_view rest, LiveSettings& settings)
 }
 
 std::unique_ptr<LiveInput> Make(const LiveInputSettings& settings) {
-    return std::make_unique<UdpLiveInput>(settings.live.address, settings.live.port);
+    LiveStreamSettings stream;
+    stream.aircraft = settings.aircraft;
+    stream.heights = settings.heights;
+    return std::make_unique<UdpLiveInput>(settings.live.address, settings.live.port,
+                                          std::move(stream));
 }
 
 }  // namespace udp_source
