@@ -18,12 +18,13 @@ SocketException::SocketException(std::string userText, bool includeSystemText)
     if (includeSystemText) {
         // Read before anything below can allocate and disturb it.
         const int errorNumber = socket_platform::lastErrorNumber();
+        errorNumber_ = errorNumber;
         appendSystemText(message, errorNumber);
     }
 }
 
 SocketException::SocketException(std::string userText, ErrorNumber errorNumber)
-    : message(std::move(userText)) {
+    : message(std::move(userText)), errorNumber_(errorNumber.value) {
     appendSystemText(message, errorNumber.value);
 }
 

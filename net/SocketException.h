@@ -28,6 +28,11 @@ class SocketException : public std::exception {
 
     const char* what() const noexcept override;
 
+    // The error number the message was made with, 0 when it has none: for a program to say what
+    // the failure means in its own words, where the message stays as it is.
+    int errorNumber() const noexcept { return errorNumber_; }
+
   private:
     std::string message;
+    int errorNumber_ = 0;
 };

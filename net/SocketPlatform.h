@@ -36,6 +36,12 @@ inline constexpr SocketHandle kInvalidHandle = INVALID_SOCKET;
 inline constexpr int kAddressFamilyNotSupported = WSAEAFNOSUPPORT;
 inline constexpr int kInvalidArgument = WSAEINVAL;
 inline constexpr int kMessageTooLong = WSAEMSGSIZE;
+inline constexpr int kAddressInUse = WSAEADDRINUSE;
+inline constexpr int kAddressNotAvailable = WSAEADDRNOTAVAIL;
+inline constexpr int kConnectionRefused = WSAECONNREFUSED;
+inline constexpr int kTimedOut = WSAETIMEDOUT;
+inline constexpr int kHostUnreachable = WSAEHOSTUNREACH;
+inline constexpr int kNetworkUnreachable = WSAENETUNREACH;
 // Winsock raises no signal for a stream whose peer has gone.
 inline constexpr int kSendFlags = 0;
 using AddressLength = int;
@@ -49,6 +55,12 @@ inline constexpr SocketHandle kInvalidHandle = -1;
 inline constexpr int kAddressFamilyNotSupported = EAFNOSUPPORT;
 inline constexpr int kInvalidArgument = EINVAL;
 inline constexpr int kMessageTooLong = EMSGSIZE;
+inline constexpr int kAddressInUse = EADDRINUSE;
+inline constexpr int kAddressNotAvailable = EADDRNOTAVAIL;
+inline constexpr int kConnectionRefused = ECONNREFUSED;
+inline constexpr int kTimedOut = ETIMEDOUT;
+inline constexpr int kHostUnreachable = EHOSTUNREACH;
+inline constexpr int kNetworkUnreachable = ENETUNREACH;
 // A send on a stream whose peer has gone would raise SIGPIPE, whose default action ends the
 // host process; with this flag the send fails with EPIPE instead.
 inline constexpr int kSendFlags = MSG_NOSIGNAL;

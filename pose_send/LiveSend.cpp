@@ -58,6 +58,7 @@ void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
         double shown = std::max(kShownSilence, status.inputRate ? 3 / *status.inputRate : 0);
         status.silentFor = quiet > shown ? std::optional<double>(quiet) : std::nullopt;
         status.condition = mailbox->condition();
+        status.retryIn = mailbox->retryIn();
         status.following = mailbox->following();
         status.positionAge = timeline.lastArrival()
                                  ? std::optional<double>(now - *timeline.lastArrival())
@@ -99,6 +100,10 @@ void SendLive(const Options& options, LiveInput& input, const LiveHost& host) {
         // Before the first pose there is nothing to send: look again a period later.
         nextWake = std::max(schedule.deadline(), now + (live ? 0 : period));
 
+        // --duration counts from the start, whether or not anything has come in.
+        if (options.duration && now - start >= *options.duration) {
+            break;
+        }
         double quiet = timeline.silence(now, start);
         if (settings.timeout && quiet >= *settings.timeout && !mailbox->ended()) {
             timedOut = "no input for " + FormatSeconds(quiet) + " (--live-timeout " +

@@ -20,6 +20,7 @@
 #include "SendSchedule.h"
 #include "SenderProcess.h"
 #include "SocketException.h"
+#include "SocketFailures.h"
 #include "SocketPlatform.h"
 #include "SourceFromOptions.h"
 #include "StatusText.h"
@@ -32,6 +33,7 @@ namespace {
 class StatusLine {
   public:
     static constexpr double kRefreshInterval = 0.25;  // seconds
+    static constexpr int kAssumedColumns = 80;        // of a terminal that does not say
 
     explicit StatusLine(bool quiet) {
         if (!quiet) {
@@ -51,11 +53,16 @@ class StatusLine {
         show(FormatStatus(sent, rate, elapsed, replay));
     }
 
-    // Shows `text` at once; the caller keeps to the refresh interval.
-    void show(std::string text) {
+    // Shows `text` at once, as much of it as the terminal's width leaves room for; the caller
+    // keeps to the refresh interval.
+    void show(const std::string& full) {
         if (stream_ == nullptr) {
             return;
         }
+        // The last column stays free: a character there wraps the line on many terminals.
+        int columns = TerminalColumns(stream_);
+        std::string text = FitStatusLine(
+            full, static_cast<std::size_t>(columns > 1 ? columns - 1 : kAssumedColumns - 1));
         std::size_t shownWidth = text.size();
         text.resize(std::max(text.size(), width_), ' ');
         width_ = shownWidth;
@@ -93,15 +100,7 @@ void PrintToStandardOutput(const std::string& text) {
 // Resolves the host once, up front, so that a bad name is reported before anything is sent
 // and the loop does not look the name up again for every datagram.
 std::string ResolveHost(const std::string& host) {
-    Ipv4AddressRecord record{};
-    try {
-        makeIpv4Address(host, 0, record);
-    } catch (const SocketException&) {
-        throw PoseSendError(PoseSendError::Kind::failure, "cannot resolve \"" + host + "\"");
-    }
-    char dotted[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &record.sin_addr, dotted, sizeof dotted);
-    return dotted;
+    return ResolvedAddress(host, "--to");
 }
 
 // --live: the poses of another program, relayed through the live timeline.

@@ -1,11 +1,12 @@
 cmake_minimum_required(VERSION 3.18)
-# Every link in the release's READMEs leads to a file the release holds: a README is read in
-# the unpacked zip, where a link into the repository (bench/RESULTS.md, say) leads nowhere.
+# Every link in the release's pages (README.md, pose-send.md) leads to a file the release
+# holds: a page is read in the unpacked zip, where a link into the repository
+# (bench/RESULTS.md, say) leads nowhere.
 # Links within the page and to other sites are not checked, nor anything in code blocks.
 #
 #   cmake -DSTAGE=<plugins folder> -P CheckReadmeLinks.cmake
 get_filename_component(STAGE "${STAGE}" ABSOLUTE)
-file(GLOB_RECURSE readmes LIST_DIRECTORIES false RELATIVE "${STAGE}" "${STAGE}/*README.md")
+file(GLOB_RECURSE readmes LIST_DIRECTORIES false RELATIVE "${STAGE}" "${STAGE}/*.md")
 list(SORT readmes)
 set(failures "")
 foreach(readme IN LISTS readmes)
@@ -51,4 +52,4 @@ endforeach()
 if(failures)
     message(FATAL_ERROR "links to files outside the release:${failures}")
 endif()
-message(STATUS "README links checked: ${readmes}")
+message(STATUS "page links checked: ${readmes}")

@@ -1,8 +1,8 @@
 cmake_minimum_required(VERSION 3.18)
 # The release's files as a user receives them, checked before they are zipped:
 #  - nothing loose: Halvex/ and Corvial/ with each plug-in in lin_x64/ and win_x64/, the
-#    README, the licence and the notices in each, pose-send, pose-send.exe and the Python
-#    example in Corvial/tools/;
+#    README, the licence and the notices in each, pose-send's manual in Corvial/, pose-send,
+#    pose-send.exe and the Python example in Corvial/tools/;
 #  - every binary stripped (no symbol table, no debug sections) and naming its debug file,
 #    which holds the debug information, by a debug link;
 #  - the Linux files ask for nothing beyond glibc's own libraries and, for the plug-ins, the
@@ -12,7 +12,8 @@ cmake_minimum_required(VERSION 3.18)
 #  - the Windows files keep the import and export tables the plug-in tests allow; pose-send.exe
 #    imports only Windows' own DLLs (its C++ runtime and winpthreads are built in);
 #  - Corvial's notices hold those of the libraries every pose-send is built with;
-#  - every link in a README leads to a file the release holds (CheckReadmeLinks.cmake).
+#  - every link in a page (README.md, pose-send.md) leads to a file the release holds
+#    (CheckReadmeLinks.cmake).
 #
 #   cmake -DSTAGE=<plugins folder> -DDEBUG_STAGE=<debug folder> -P CheckShippedFiles.cmake
 get_filename_component(STAGE "${STAGE}" ABSOLUTE)
@@ -52,7 +53,8 @@ endfunction()
 set(linux_binaries Halvex/lin_x64/Halvex.xpl Corvial/lin_x64/Corvial.xpl Corvial/tools/pose-send)
 set(windows_plugins Halvex/win_x64/Halvex.xpl Corvial/win_x64/Corvial.xpl)
 set(windows_programs Corvial/tools/pose-send.exe)
-set(expected ${linux_binaries} ${windows_plugins} ${windows_programs} Corvial/tools/send_poses.py)
+set(expected ${linux_binaries} ${windows_plugins} ${windows_programs} Corvial/tools/send_poses.py
+    Corvial/pose-send.md)
 foreach(folder Halvex Corvial)
     list(APPEND expected ${folder}/README.md ${folder}/LICENSE ${folder}/THIRD-PARTY-NOTICES.txt)
 endforeach()
@@ -200,7 +202,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" "-DSTAGE=${STAGE}"
         -P "${CMAKE_CURRENT_LIST_DIR}/CheckReadmeLinks.cmake"
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
-    string(REGEX MATCHALL "[^\n]*README\\.md: links to [^\n]*" broken "${output}")
+    string(REGEX MATCHALL "[^\n]*\\.md: links to [^\n]*" broken "${output}")
     if(NOT broken)
         set(broken "the README links cannot be checked: ${output}")
     endif()
@@ -215,4 +217,4 @@ if(failures)
 endif()
 message(STATUS "release files checked: stripped, debug-linked, Linux ones need at most "
     "GLIBC_${GLIBC_FLOOR} and GCC_${GCC_FLOOR}, Windows tables as allowed, pose-send.exe "
-    "importing only Windows' own DLLs, README links lead to files in the release")
+    "importing only Windows' own DLLs, the pages' links lead to files in the release")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release: one zip that unpacks straight into X-Plane's Resources/plugins, a zip of
-# the debug files split off its binaries, and a checksum file for both.
+# the debug files split off its binaries, and a checksum file for each.
 #
 #   release/package.sh OUT_DIR
 #
@@ -94,15 +94,15 @@ ship x86_64-w64-mingw32-objcopy "$windows_tools_build/pose_send/pose-send.exe" \
     Corvial/tools/pose-send.exe
 install -m 0755 examples/send_poses.py "$stage/plugins/Corvial/tools/"
 
-# ship_readme FOLDER: the README in FOLDER/, once everything else is staged. Its links into the
-# repository lead to the copies the zip holds instead (the example is Corvial/tools/send_poses.py,
-# ../Corvial/tools/send_poses.py from Halvex/), and links to files it does not hold are dropped.
-ship_readme() {
-    python3 release/ship-readme.py README.md "$stage/plugins" "$1"
-    chmod 0644 "$stage/plugins/$1/README.md"
-}
-ship_readme Halvex
-ship_readme Corvial
+# The pages: Corvial/README.md is the user's first page (docs/start.md), its links into the
+# repository led to the copies the zip holds (release/ship-readme.py) and its download names
+# given the version; beside it the whole manual of pose-send, which links only within itself;
+# Halvex/README.md points to Corvial's.
+install -m 0644 docs/pose-send.md "$stage/plugins/Corvial/pose-send.md"
+install -m 0644 release/Halvex-README.md "$stage/plugins/Halvex/README.md"
+python3 release/ship-readme.py docs/start.md "$stage/plugins" Corvial
+sed -i "s/XPlanePoseLink-<version>/$name/g" "$stage/plugins/Corvial/README.md"
+chmod 0644 "$stage/plugins/Corvial/README.md"
 
 # The notices of what each folder's binaries have linked in. Whether a library is in is read
 # from the binaries' debug files: its functions in the symbol table, or its headers among the
@@ -164,6 +164,9 @@ make_zip() {
 }
 make_zip "$stage/plugins" "$out/$name.zip"
 make_zip "$stage/debug" "$out/$name-debug.zip"
-(cd "$out" && sha256sum "$name.zip" "$name-debug.zip" >"$name.sha256")
+# One checksum file a zip, so that each checks beside its zip alone.
+for zip in "$name" "$name-debug"; do
+    (cd "$out" && sha256sum "$zip.zip" >"$zip.sha256")
+done
 rm -rf "$stage"
-echo "release: $out/$name.zip, $out/$name-debug.zip, $out/$name.sha256"
+echo "release: $out/$name.zip, $out/$name-debug.zip and a .sha256 for each"

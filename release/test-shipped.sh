@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Tests the release as a user receives it. The zip is checked against its checksum file and
+# Tests the release as a user receives it. Each zip is checked against its checksum file and
 # unpacked into a fresh folder, as into Resources/plugins; the plug-in folders of the build
 # trees are moved out of reach meanwhile, so that nothing is loaded from them. Then:
 #  - in the Debian 11 root, the load check built there opens each Linux plug-in with every
@@ -36,8 +36,16 @@ if [ ! -f "$zip" ] || [ ! -x "$root$loader" ]; then
     exit 2
 fi
 
-echo "== checksums"
-(cd "$out" && sha256sum -c "$name.sha256")
+echo "== checksums, each beside its zip alone, as a user who downloads one has them"
+for zip in "$name" "$name-debug"; do
+    alone=$(mktemp -d)
+    cp "$out/$zip.zip" "$out/$zip.sha256" "$alone/"
+    (cd "$alone" && sha256sum -c "$zip.sha256") || {
+        rm -rf "$alone"
+        exit 1
+    }
+    rm -rf "$alone"
+done
 
 fresh=$(mktemp -d /tmp/shipped.XXXXXX)
 hidden=()

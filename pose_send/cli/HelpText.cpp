@@ -65,7 +65,13 @@ Recorded flights:
                     needs --elevation-offset; with none the heights are taken
                     as above sea level, with a warning.
   TCX               every Trackpoint of every Lap of every Activity: Time,
-                    Position and AltitudeMeters.
+                    Position and AltitudeMeters; else every Course's Track.
+  FIT               the binary activity and course files of Garmin and other
+                    watches, bike computers and flight wearables: every record
+                    with a position, its time, enhanced_altitude or altitude,
+                    and the heading of gps_metadata where the file has it; a
+                    course without times is a path. A file whose CRC is wrong
+                    or that is cut short is refused, saying at which byte.
   IGC               the fixes of the B records, dated by HFDTE, at the GPS
                     altitude (the pressure altitude when the log has no GPS
                     altitude at all, or HFALGALTGPS:NIL says so).
@@ -110,8 +116,8 @@ Recorded flights:
   A row with the same time as the row before is skipped, with a warning.
 
   Heights go out above mean sea level, whatever the file measured them from:
-    sea level       GPX, tables, and IGC with HFALGALTGPS:GEO (or HFALG:GEO):
-                    as written
+    sea level       GPX, FIT, tables, and IGC with HFALGALTGPS:GEO (or
+                    HFALG:GEO): as written
     the ellipsoid   IGC's GPS altitude otherwise (ELL, NKN or no such header),
                     ADS-B's geometric altitude:
                     minus the height of the geoid there (EGM96, built in)
@@ -213,8 +219,8 @@ Examples:
       fly along with an aircraft a local ADS-B receiver hears
 
 Exit status: 0 when done or interrupted; 1 on a runtime failure (a file that
-cannot be read, a host that does not resolve, a failed send, --live-timeout); 2
-on bad usage or bad input, and then nothing is sent.
+cannot be read, a port in use, a failed send, --live-timeout); 2 on bad usage
+(a host that does not resolve, too) or bad input, and then nothing is sent.
 )HELP";
 
 // `text`'s words after what `line` holds, a line each time the next word would pass the width;

@@ -23,14 +23,15 @@ void ApplyOrbitCentre(const OptionValue& value, Options& options) {
 constexpr OptionRow kRows[] = {
     {"--file", "FILE", 1, kInFile, OptionTopic::send,
      "replay a recorded flight (FILE \"-\" is standard input): a table, a GPX track or route, an "
-     "IGC or NMEA log, KML or KMZ, TCX, a Flightradar24 or ForeFlight CSV, a Garmin avionics "
-     "log, X-Plane's Data.txt or an ADS-B track (a readsb trace, OpenSky state vectors, an SBS-1 "
-     "log), told by its contents (--format names it), gzip-compressed or not. The whole file is "
-     "checked before anything is sent; for a stream that goes on, use --live.",
+     "IGC or NMEA log, KML or KMZ, TCX or FIT, a Flightradar24 or ForeFlight CSV, a Garmin "
+     "avionics log, X-Plane's Data.txt or an ADS-B track (a readsb trace, OpenSky state vectors, "
+     "an SBS-1 log), told by its contents (--format names it), gzip-compressed or not. The whole "
+     "file is checked before anything is sent; for a stream that goes on, use --live.",
      {}, [](const OptionValue& value, Options& options) { options.filePath = value.text(); },
      "--orbit"},
     {"--orbit", "LAT LON", 2, kInOrbit, OptionTopic::send,
-     "a level circle around this centre, flown clockwise seen from above (a right turn): it "
+     "a level circle around this centre, flown clockwise seen from above (a right turn; --left "
+     "for a left one): it "
      "starts due north of the centre heading east, heading along the circle and banked right as "
      "a coordinated turn needs, atan(speed^2 / (9.80665 * radius)). The position follows real "
      "time, so the speed is right at any rate. The circle is round on the WGS-84 ellipsoid.",
@@ -49,11 +50,11 @@ constexpr OptionRow kRows[] = {
      {NumberRule::positive, kMinRate, kMaxRate, " Hz", kDefaultRate},
      [](const OptionValue& value, Options& options) { options.rate = value.number; }},
     {"--count", "N", 1, kInEveryMode, OptionTopic::sending,
-     "stop after N datagrams",
+     "stop after N datagrams sent (with --live, none is before the first pose)",
      {}, [](const OptionValue& value, Options& options) {
          options.count = ParseCount("--count", value.text()); }},
     {"--duration", "S", 1, kInEveryMode, OptionTopic::sending,
-     "stop after S seconds",
+     "stop S seconds after the start, with --live too",
      {NumberRule::positive, 0, kMaxDuration, " s"},
      [](const OptionValue& value, Options& options) { options.duration = value.number; }},
 
@@ -107,7 +108,7 @@ constexpr OptionRow kRows[] = {
      [](const OptionValue& value, Options& options) { options.elevationOffset = value.number; }},
     {"--aircraft", "ID", 1, kInFile | kInLiveAdmitting, OptionTopic::heights,
      "the aircraft to play of an ADS-B file or stream: six hex digits are an ICAO address "
-     "first, else a callsign (any case)",
+     "first, else a callsign (any case); of MAVLink, the system N (else the first heard)",
      {}, [](const OptionValue& value, Options& options) {
          options.aircraft = ParseAircraft(value.text()); }},
 
@@ -123,6 +124,9 @@ constexpr OptionRow kRows[] = {
      "speed in metres a second (default {default}; at most {high})",
      {NumberRule::positive, 0, kMaxOrbitSpeed, " m/s", kDefaultOrbitSpeed},
      [](const OptionValue& value, Options& options) { options.orbit.speed = value.number; }},
+    {"--left", "", 0, kInOrbit, OptionTopic::orbit,
+     "fly it anticlockwise seen from above, a left turn banked left, heading west at the start",
+     {}, [](const OptionValue&, Options& options) { options.orbit.leftTurn = true; }},
 
     {"--delay", "S", 1, kInLive, OptionTopic::live,
      "play S seconds behind the input ({low} to {high}; 0 sends the newest pose as it is, "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "NumberText.h"
 
@@ -28,7 +29,44 @@ std::string TwoDigits(long long value) {
     return text;
 }
 
+// Characters of UTF-8 text: the bytes that do not continue one.
+std::size_t Columns(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xc0) != 0x80;
+    }));
+}
+
 }  // namespace
+
+std::string FitStatusLine(const std::string& text, std::size_t columns) {
+    std::string_view fitted = text;
+    while (Columns(fitted) > columns) {
+        std::size_t lastPart = fitted.rfind("; ");
+        if (lastPart == std::string_view::npos) {
+            break;
+        }
+        fitted = fitted.substr(0, lastPart);
+    }
+    std::string result(fitted);
+    if (Columns(result) > columns) {
+        // Cut at a character's start, never inside one.
+        std::size_t kept = 0;
+        std::size_t end = 0;
+        while (end < result.size()) {
+            std::size_t next = end + 1;
+            while (next < result.size() &&
+                   (static_cast<unsigned char>(result[next]) & 0xc0) == 0x80) {
+                ++next;
+            }
+            if (++kept > columns) {
+                break;
+            }
+            end = next;
+        }
+        result.resize(end);
+    }
+    return result;
+}
 
 std::optional<double> MeasuredRate(std::uint64_t sent, double firstSend, double lastSend) {
     if (sent < 2 || !(lastSend > firstSend)) {

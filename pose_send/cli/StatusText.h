@@ -1,6 +1,7 @@
 // The live status line and the closing summary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ std::string FormatReplay(const ReplayPosition& position);
 // "; sent 12345, 1000.0/s".
 std::string FormatStatus(std::uint64_t sent, std::optional<double> rate, double elapsedSeconds,
                          const std::optional<ReplayPosition>& replay = std::nullopt);
+
+// `text` made to fit in `columns` (counted as UTF-8 characters): the parts it is made of, "; "
+// between them and the most needed first, are left off from the last until it fits, and a
+// first part that alone is too long is cut.
+std::string FitStatusLine(const std::string& text, std::size_t columns);
 
 // "sent 5000 poses to 127.0.0.1:49003 in 5.00 s (1000.0 a second)", and where the replay
 // stopped, after the format the file was read as: "; read as KML; replay at 1:03.2 of 10:00.0"

@@ -20,11 +20,12 @@ plugins=("$build/plugins/Halvex/lin_x64/Halvex.xpl" "$build/plugins/Corvial/lin_
 sender=
 trap '[ -z "$sender" ] || kill "$sender" 2>/dev/null || true' EXIT
 
-# Runs the stand-in while the sender started just before it flies the aircraft.
+# fly NAME SECONDS TITLE: runs the stand-in while the sender started just before it flies the
+# aircraft; the picture is titled with the flight.
 fly() {
-    local name=$1 seconds=$2
+    local name=$1 seconds=$2 title=$3
     "$build/standin/xplane-standin" --every 1 \
-        --track-csv "$out/$name.csv" --track-svg "$out/$name.svg" \
+        --track-csv "$out/$name.csv" --track-svg "$out/$name.svg" --track-title "$title" \
         --script "press F9; press F5; run ${seconds}s; press F5; run 0.1s" "${plugins[@]}"
     kill "$sender" 2>/dev/null || true
     wait "$sender" 2>/dev/null || true
@@ -43,7 +44,7 @@ TEXT
 # The sender starts first: while listening, each cycle waits for the next datagram.
 "$build/pose_send/pose-send" --orbit "$latitude" "$longitude" --radius 250 --speed 50 --altitude 300 --quiet &
 sender=$!
-fly track "$seconds"
+fly track "$seconds" "A steep level turn over San Francisco International: pose-send --orbit $latitude $longitude"
 
 python3 "$here/traffic_pattern.py" "$out/pattern.gpx"
 cat <<TEXT
@@ -57,7 +58,7 @@ What the simulator saw, once a second:
 TEXT
 "$build/pose_send/pose-send" --file "$out/pattern.gpx" --time-scale 20 --quiet &
 sender=$!
-fly pattern 21
+fly pattern 21 "One circuit of the traffic pattern from runway 28R, SFO: pose-send --file pattern.gpx"
 
 cat <<TEXT
 

@@ -1,5 +1,6 @@
 #include "LiveMailbox.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace posesend {
@@ -30,9 +31,14 @@ void LiveMailbox::warn(const std::string& warning) {
     warnings_.push_back(warning);
 }
 
-void LiveMailbox::setCondition(std::string condition) {
+void LiveMailbox::setCondition(std::string condition, std::optional<double> retryAfter) {
+    std::optional<double> retryAt;
+    if (retryAfter) {
+        retryAt = clock_() + *retryAfter;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     condition_ = std::move(condition);
+    retryAt_ = retryAt;
 }
 
 void LiveMailbox::setFollowing(std::string following) {
@@ -43,6 +49,18 @@ void LiveMailbox::setFollowing(std::string following) {
 std::string LiveMailbox::condition() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return condition_;
+}
+
+std::optional<double> LiveMailbox::retryIn() const {
+    std::optional<double> retryAt;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        retryAt = retryAt_;
+    }
+    if (!retryAt) {
+        return std::nullopt;
+    }
+    return std::max(0.0, *retryAt - clock_());
 }
 
 std::string LiveMailbox::following() const {

@@ -39,9 +39,10 @@ class LiveMailbox {
     // Counts something that was not a pose; the first one's description is shown as a warning.
     void drop(const std::string& description);
     void warn(const std::string& warning);
-    // What the input says of itself in the status line: its connection ("connection closed;
-    // again in 2 s"; empty while all is well) and whom it follows ("4CA2D1 RYR1AB").
-    void setCondition(std::string condition);
+    // What the input says of itself in the status line: its connection ("connection refused";
+    // empty while all is well), with the seconds until it tries again, and whom it follows
+    // ("4CA2D1 RYR1AB").
+    void setCondition(std::string condition, std::optional<double> retryAfter = std::nullopt);
     void setFollowing(std::string following);
     // The input has ended: no more poses will come.
     void end();
@@ -56,6 +57,8 @@ class LiveMailbox {
     bool ended() const;
     std::optional<PoseSendError> failure() const;
     std::string condition() const;
+    // The seconds left until the input tries again, counting down; none when it is not waiting.
+    std::optional<double> retryIn() const;
     std::string following() const;
     // Makes post return false from now on, and wakes a post that waits.
     void close();
@@ -68,6 +71,7 @@ class LiveMailbox {
     std::vector<std::string> warnings_;
     std::uint64_t dropped_ = 0;
     std::string condition_;
+    std::optional<double> retryAt_;
     std::string following_;
     bool ended_ = false;
     bool closed_ = false;

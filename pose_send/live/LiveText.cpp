@@ -1,10 +1,22 @@
 #include "LiveText.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "NumberText.h"
 
 namespace posesend {
 
 namespace {
+
+// "connection refused, again in 7 s", counting down in whole seconds.
+std::string Connection(const LiveStatus& status) {
+    if (!status.retryIn) {
+        return status.condition;
+    }
+    double seconds = std::max(1.0, std::ceil(*status.retryIn - 1e-9));
+    return status.condition + ", again in " + FormatFixed(seconds, 0) + " s";
+}
 
 std::string Counts(const LiveStatus& status) {
     return std::to_string(status.received) + " in, " + std::to_string(status.dropped) + " dropped";
@@ -32,9 +44,12 @@ std::string FormatLiveStatus(const LiveStatus& status) {
     // Short enough for an 80-column terminal with counts of five digits (a stream's whom and
     // connection come on top).
     if (!status.condition.empty()) {
-        return "live " + status.source + ": " + status.condition +
+        // Before anything has come, counts of nothing would only crowd the line.
+        bool nothingYet = status.received == 0 && status.dropped == 0;
+        return "live " + status.source + ": " + Connection(status) +
                (status.received == 0 ? std::string("; ") : ", last pose held; ") +
-               Following(status, true) + Counts(status) + "; " + Sent(status);
+               Following(status, true) + (nothingYet ? std::string() : Counts(status) + "; ") +
+               Sent(status);
     }
     if (status.received == 0) {
         return "live " + status.source + ": waiting for the first pose, " +

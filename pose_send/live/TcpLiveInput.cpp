@@ -8,6 +8,7 @@
 #include "LiveSources.h"
 #include "ReconnectDelay.h"
 #include "SocketException.h"
+#include "SocketFailures.h"
 #include "StreamSocket.h"
 #include "TimeText.h"
 #include "UdpLiveInput.h"
@@ -30,20 +31,20 @@ class TcpLiveInput::Receiver : public LiveTextReceiver {
     void receive(LiveMailbox& mailbox, const LiveThread& thread) override {
         ReconnectDelay delay;
         while (!thread.stopping()) {
-            mailbox.setCondition("connecting to " + host_ + ":" + std::to_string(port_));
+            mailbox.setCondition("connecting");
             std::string lost;
             try {
                 if (!follow(mailbox, thread, delay, lost)) {
                     return;
                 }
             } catch (const SocketException& error) {
-                lost = error.what();
+                lost = Describe(error, mailbox);
             }
             if (thread.stopping()) {
                 return;
             }
             double wait = delay.next();
-            mailbox.setCondition(lost + "; again in " + FormatSeconds(wait));
+            mailbox.setCondition(lost, wait);
             if (!(pause_ ? pause_(wait) : thread.pause(wait))) {
                 return;
             }
@@ -101,6 +102,20 @@ class TcpLiveInput::Receiver : public LiveTextReceiver {
     }
 
   private:
+    // A failed connection in pose-send's words; the first one is said once as a warning, with
+    // what to check, whether or not a terminal shows the status line.
+    std::string Describe(const SocketException& error, LiveMailbox& mailbox) {
+        ConnectionProblem problem = DescribeConnectionFailure(error);
+        if (!warned_) {
+            warned_ = true;
+            mailbox.warn("cannot connect to " + host_ + ":" + std::to_string(port_) + ": " +
+                         problem.words + (problem.hint.empty() ? "" : " (" + problem.hint + ")") +
+                         "; trying again every " + FormatSeconds(kLongestReconnectDelay) +
+                         " at most");
+        }
+        return problem.words;
+    }
+
     // Connects and reads until the connection is lost (saying why in `lost`); false when the
     // input is to end (a stop, or the mailbox closed). Throws SocketException when connecting
     // or receiving fails.
@@ -157,6 +172,7 @@ class TcpLiveInput::Receiver : public LiveTextReceiver {
     LiveStreamReader reader_;
     Pause pause_;
     bool first_ = true;
+    bool warned_ = false;
     std::mutex mutex_;  // over the connection, which a stop shuts from the sender's thread
     SocketHandle connection_ = socket_platform::kInvalidHandle;
 };
@@ -181,6 +197,8 @@ void Parse(std::string_view text, std::string_view rest, LiveSettings& settings)
 }
 
 std::unique_ptr<LiveInput> Make(const LiveInputSettings& settings) {
+    // A name that cannot be found is a mistake to say now, not a connection to retry.
+    ResolvedAddress(settings.live.address, "--live " + LiveSourceName(settings.live));
     LiveStreamSettings stream;
     stream.sourceName = LiveSourceName(settings.live);
     stream.aircraft = settings.aircraft;

@@ -10,6 +10,7 @@
 #include "PoseDatagram.h"
 #include "PoseSendError.h"
 #include "SocketException.h"
+#include "SocketFailures.h"
 
 namespace posesend {
 
@@ -19,9 +20,7 @@ DatagramSocket BoundSocket(const std::string& address, std::uint16_t port) {
     try {
         return DatagramSocket(address, port);
     } catch (const SocketException& error) {
-        throw PoseSendError(
-            PoseSendError::Kind::failure,
-            "cannot listen on udp:" + address + ":" + std::to_string(port) + ": " + error.what());
+        throw ListenFailure(address, port, error);
     }
 }
 

@@ -55,4 +55,8 @@ class PacingClock {
 // else standard output if that is one, else nowhere (nullptr).
 std::FILE* StatusStream();
 
+// The columns of the terminal or console window `stream` shows in, now (the window may have
+// been resized); 0 when it cannot be told.
+int TerminalColumns(std::FILE* stream);
+
 }  // namespace posesend

@@ -1,4 +1,5 @@
 // The sender's process on POSIX: signals, CLOCK_MONOTONIC and the terminal.
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -81,15 +82,23 @@ void PacingClock::sleepUntil(double seconds) const {
             return;
         }
         if (error != EINTR) {
-            throw PoseSendError(PoseSendError::Kind::failure,
-                                std::string("cannot wait for the next datagram: ") +
-                                    std::strerror(error));
+            throw PoseSendError(
+                PoseSendError::Kind::failure,
+                std::string("cannot wait for the next datagram: ") + std::strerror(error));
         }
     }
 }
 
 std::FILE* StatusStream() {
     return isatty(STDERR_FILENO) ? stderr : isatty(STDOUT_FILENO) ? stdout : nullptr;
+}
+
+int TerminalColumns(std::FILE* stream) {
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) {
+        return 0;
+    }
+    return size.ws_col;
 }
 
 }  // namespace posesend

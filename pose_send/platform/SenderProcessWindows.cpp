@@ -179,6 +179,15 @@ std::FILE* StatusStream() {
     return IsConsole(STD_ERROR_HANDLE) ? stderr : IsConsole(STD_OUTPUT_HANDLE) ? stdout : nullptr;
 }
 
+int TerminalColumns(std::FILE* stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (GetConsoleScreenBufferInfo(console, &info) == 0) {
+        return 0;
+    }
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 }  // namespace posesend
 
 // wmain, so that arguments come as the user typed them, whatever the system's code page.

@@ -8,6 +8,7 @@
 #include "FlightFormats.h"
 
 #include "AsciiText.h"
+#include "FitReader.h"
 #include "GpxReader.h"
 #include "IgcReader.h"
 #include "KmlReader.h"
@@ -89,8 +90,7 @@ FormatMatch DetectIgc(std::string_view text) {
 }
 
 // A format of bytes whose files have `magic` at `offset`; nothing else is, whatever its name.
-[[maybe_unused]] FormatMatch MagicAt(std::string_view head, std::size_t offset,
-                                     std::string_view magic) {
+FormatMatch MagicAt(std::string_view head, std::size_t offset, std::string_view magic) {
     return head.size() >= offset + magic.size() && head.substr(offset, magic.size()) == magic
                ? FormatMatch::signature
                : FormatMatch::no;
@@ -222,6 +222,13 @@ const FormatDescriptor kFormats[] = {
      .read = ReadAircraft<ReadSbs>,
      .severalAircraft = true,
      .sample = "sbs1-one-aircraft.sbs"},
+    {.name = "FIT",
+     .description = "a FIT file",
+     .endings = ".fit",
+     .input = FormatInput::bytes,
+     .detect = [](std::string_view head) { return MagicAt(head, 8, ".FIT"); },
+     .read = ReadAlone<ReadFit>,
+     .sample = "fit-climb-east.fit"},
 };
 
 bool EndsWith(std::string_view text, std::string_view suffix) {

@@ -1,5 +1,7 @@
 #include "IgcReader.h"
 
+#include "IgcRecords.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -12,79 +14,10 @@ namespace posesend {
 
 namespace {
 
-constexpr std::size_t kFixLength = 35;  // a B record without extensions
-constexpr std::size_t kValidityColumn = 24;
+using namespace igc;
+
 constexpr std::size_t kMostExtraDigits = 9;  // of LAD and LOD: far finer than any receiver
 constexpr double kDay = 86400;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// A fixed field of digits only, as times, dates and angles are written; none for anything
-// else, or for more digits than a long long holds.
-std::optional<long long> Digits(std::string_view text) {
-    if (text.empty() || text.size() > 18) {
-        return std::nullopt;
-    }
-    long long value = 0;
-    for (char c : text) {
-        if (!IsDigit(c)) {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-// An altitude field: digits, the first of which may be a "-" ("-0012").
-std::optional<long long> Altitude(std::string_view text) {
-    bool negative = text.starts_with('-');
-    std::optional<long long> value = Digits(negative ? text.substr(1) : text);
-    if (!value) {
-        return std::nullopt;
-    }
-    return negative ? -*value : *value;
-}
-
-// The shape of a fix: BHHMMSS DDMMmmmN DDDMMmmmE V PPPPP GGGGG, before any extensions.
-bool IsFixShaped(std::string_view line) {
-    constexpr std::string_view kShape = "B0000000000000N00000000EA----------";
-    if (line.size() < kShape.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < kShape.size(); ++i) {
-        char c = line[i];
-        bool fits = kShape[i] == '0'   ? IsDigit(c)
-                    : kShape[i] == 'N' ? c == 'N' || c == 'S'
-                    : kShape[i] == 'E' ? c == 'E' || c == 'W'
-                    : kShape[i] == 'A' ? c == 'A' || c == 'V'
-                    : kShape[i] == '-' ? IsDigit(c) || c == '-'
-                                       : c == kShape[i];
-        if (!fits) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool IsUpperOrDigit(char c) {
-    return IsDigit(c) || (c >= 'A' && c <= 'Z');
-}
-
-// "AXCT..." : A, a manufacturer code of three capitals or digits, and no table's separators.
-bool IsARecord(std::string_view line) {
-    return line.size() >= 4 && line[0] == 'A' && IsUpperOrDigit(line[1]) &&
-           IsUpperOrDigit(line[2]) && IsUpperOrDigit(line[3]) &&
-           line.find_first_of(",;\t") == std::string_view::npos;
-}
-
-// "HFDTE...", "HOPLT...": H, a source letter and a three-letter code.
-bool IsHRecord(std::string_view line) {
-    return line.size() >= 5 && line[0] == 'H' && line[1] >= 'A' && line[1] <= 'Z' &&
-           line[2] >= 'A' && line[2] <= 'Z' && line[3] >= 'A' && line[3] <= 'Z' && line[4] >= 'A' &&
-           line[4] <= 'Z';
-}
 
 struct Extension {
     std::size_t start = 0;  // 0-based column of the record
@@ -410,39 +343,6 @@ void IgcParser::interpolateInvalidFixes() {
 }
 
 }  // namespace
-
-bool LooksLikeIgc(std::string_view text) {
-    std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return false;
-    }
-    text.remove_prefix(first);
-    std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
-    if (IsFixShaped(firstLine)) {
-        return true;
-    }
-    // After an A record, any H record will do, so that a log with broken fixes is still IGC.
-    bool headed = IsARecord(firstLine) || IsHRecord(firstLine);
-    bool dated = false;
-    for (std::size_t at = text.find("\nH"); at != std::string_view::npos && !dated;
-         at = text.find("\nH", at + 1)) {
-        std::string_view line = text.substr(at + 1);
-        dated = line.starts_with("HFDTE") || (IsARecord(firstLine) && IsHRecord(line));
-    }
-    if (IsARecord(firstLine) && dated) {
-        return true;
-    }
-    if (!headed && !dated) {
-        return false;
-    }
-    for (std::size_t at = text.find("\nB"); at != std::string_view::npos;
-         at = text.find("\nB", at + 1)) {
-        if (IsFixShaped(text.substr(at + 1))) {
-            return true;
-        }
-    }
-    return false;
-}
 
 ReadResult ReadIgc(std::string_view text) {
     ReadResult result;

@@ -1,5 +1,7 @@
 #include "KmlReader.h"
 
+#include "KmlParser.h"
+
 #include <pugixml.hpp>
 
 #include <array>
@@ -16,106 +18,7 @@
 
 namespace posesend {
 
-namespace {
-
-// KML's own namespaces and Google's extensions (gx:), which KML 2.3 took into its own.
-constexpr std::array<std::string_view, 6> kKmlNamespaces = {
-    "http://www.opengis.net/kml/2.2",  "http://www.opengis.net/kml/2.3",
-    "http://earth.google.com/kml/2.0", "http://earth.google.com/kml/2.1",
-    "http://earth.google.com/kml/2.2", "http://www.google.com/kml/ext/2.2"};
-
-constexpr std::string_view kBlanks = " \t\r\n";
-
-bool Is(pugi::xml_node node, std::string_view name) {
-    return IsElement(node, name, kKmlNamespaces);
-}
-
-pugi::xml_node Child(pugi::xml_node node, std::string_view name) {
-    return ChildElement(node, name, kKmlNamespaces);
-}
-
-std::vector<std::string_view> Split(std::string_view text, std::string_view separators) {
-    std::vector<std::string_view> pieces;
-    std::size_t at = text.find_first_not_of(separators);
-    while (at != std::string_view::npos) {
-        std::size_t end = text.find_first_of(separators, at);
-        pieces.push_back(text.substr(at, end == std::string_view::npos ? end : end - at));
-        at = end == std::string_view::npos ? end : text.find_first_not_of(separators, end);
-    }
-    return pieces;
-}
-
-// ForeFlight's per-fix arrays, found in one ExtendedData for all the tracks inside its owner.
-struct FixArrays {
-    pugi::xml_node owner;
-    struct Array {
-        std::string_view name;
-        int line = 0;
-        std::vector<std::optional<double>> values;  // none where the file says it is unknown
-    };
-    std::vector<Array> arrays;
-    std::size_t used = 0;  // fixes of the owner's tracks read so far
-
-    const Array* find(std::string_view name) const {
-        for (const Array& array : arrays) {
-            if (array.name == name) {
-                return &array;
-            }
-        }
-        return nullptr;
-    }
-};
-
-// Which of a fix's angles the file gives.
-struct KnownAngles {
-    bool heading = false;
-    bool pitch = false;
-    bool roll = false;
-};
-
-// A position and the angles the file gives with it.
-struct Fix {
-    Pose pose;
-    KnownAngles known;
-};
-
-class KmlParser {
-  public:
-    KmlParser(std::string_view text, ReadResult& result)
-        : lines_(text), result_(result), collector_(result, false) {}
-
-    void run(const pugi::xml_document& document);
-
-  private:
-    int lineOf(pugi::xml_node node) const { return lines_.lineOf(node.offset_debug()); }
-    void error(pugi::xml_node node, std::string message) {
-        result_.error(lineOf(node), std::move(message));
-    }
-    bool stopped() const { return result_.tooManyErrors(); }
-
-    void collect(pugi::xml_node root);
-    void noteAltitudeMode(pugi::xml_node geometry);
-    std::optional<double> number(pugi::xml_node node, std::string_view what, std::string_view text);
-    std::optional<Fix> position(pugi::xml_node node, std::string_view text, bool tuple);
-    void add(int line, double seconds, const Fix& fix);
-    std::optional<double> time(pugi::xml_node when);
-    FixArrays* arraysFor(pugi::xml_node track);
-    void readTrack(pugi::xml_node track);
-    void readPoint(pugi::xml_node placemark);
-    void readLineString(pugi::xml_node lineString);
-    void checkArrays();
-    void fillAngles();
-
-    LineTable lines_;
-    ReadResult& result_;
-    SampleCollector collector_;
-    std::vector<pugi::xml_node> tracks_;
-    std::vector<pugi::xml_node> timedPoints_;  // their Placemarks
-    std::vector<pugi::xml_node> lineStrings_;
-    std::deque<FixArrays> fixArrays_;
-    std::vector<KnownAngles> known_;  // one per pose the collector kept
-    int unnamedModeLine_ = 0;
-};
+namespace kml {
 
 // Every element of KML's namespaces in document order, without recursion: a hostile file may
 // nest deeper than any stack.
@@ -233,132 +136,6 @@ std::optional<double> KmlParser::time(pugi::xml_node when) {
 }
 
 // The nearest ExtendedData, from the track outwards, that holds per-fix arrays.
-FixArrays* KmlParser::arraysFor(pugi::xml_node track) {
-    for (pugi::xml_node node = track; node && node.type() == pugi::node_element;
-         node = node.parent()) {
-        for (FixArrays& known : fixArrays_) {
-            if (known.owner == node) {
-                return &known;
-            }
-        }
-        FixArrays found;
-        found.owner = node;
-        for (pugi::xml_node data = node.first_child(); data; data = data.next_sibling()) {
-            if (!Is(data, "ExtendedData")) {
-                continue;
-            }
-            for (pugi::xml_node schema = data.first_child(); schema;
-                 schema = schema.next_sibling()) {
-                if (!Is(schema, "SchemaData")) {
-                    continue;
-                }
-                for (pugi::xml_node array = schema.first_child(); array;
-                     array = array.next_sibling()) {
-                    std::string_view name = array.attribute("name").value();
-                    if (!Is(array, "SimpleArrayData") ||
-                        (name != "course" && name != "bank" && name != "pitch")) {
-                        continue;
-                    }
-                    FixArrays::Array values{name, lineOf(array), {}};
-                    for (pugi::xml_node value = array.first_child(); value;
-                         value = value.next_sibling()) {
-                        if (!Is(value, "value")) {
-                            continue;
-                        }
-                        std::string all = ElementText(value);
-                        std::string_view text = Trimmed(all);
-                        std::optional<double> parsed;
-                        if (!text.empty()) {
-                            parsed = number(value, name, text);
-                        }
-                        // ForeFlight writes -1 for a course it does not know.
-                        if (parsed && name == "course" && *parsed < 0) {
-                            parsed.reset();
-                        }
-                        values.values.push_back(parsed);
-                    }
-                    found.arrays.push_back(std::move(values));
-                }
-            }
-        }
-        if (!found.arrays.empty()) {
-            fixArrays_.push_back(std::move(found));
-            return &fixArrays_.back();
-        }
-    }
-    return nullptr;
-}
-
-void KmlParser::readTrack(pugi::xml_node track) {
-    noteAltitudeMode(track);
-    std::vector<pugi::xml_node> whens;
-    std::vector<pugi::xml_node> coords;
-    std::vector<pugi::xml_node> angles;
-    for (pugi::xml_node child = track.first_child(); child; child = child.next_sibling()) {
-        if (Is(child, "when")) {
-            whens.push_back(child);
-        } else if (Is(child, "coord")) {
-            coords.push_back(child);
-        } else if (Is(child, "angles")) {
-            angles.push_back(child);
-        }
-    }
-    if (coords.size() != whens.size() || (!angles.empty() && angles.size() != whens.size())) {
-        error(track, "gx:Track with " + std::to_string(whens.size()) + " <when>, " +
-                         std::to_string(coords.size()) + " <gx:coord> and " +
-                         std::to_string(angles.size()) +
-                         " <gx:angles>: it needs one <gx:coord> per <when>, and as many "
-                         "<gx:angles> or none");
-        return;
-    }
-    FixArrays* arrays = arraysFor(track);
-    for (std::size_t i = 0; i < whens.size() && !stopped(); ++i) {
-        std::optional<double> seconds = time(whens[i]);
-        std::string coordText = ElementText(coords[i]);
-        std::optional<Fix> fix = position(coords[i], Trimmed(coordText), false);
-        if (fix && !angles.empty()) {
-            std::string angleText = ElementText(angles[i]);
-            std::vector<std::string_view> values = Split(angleText, kBlanks);
-            if (values.size() != 3) {
-                error(angles[i], Quoted(Trimmed(angleText)) + " is not \"heading tilt roll\"");
-                fix.reset();
-            } else {
-                std::optional<double> heading = number(angles[i], "heading", values[0]);
-                std::optional<double> tilt = number(angles[i], "tilt", values[1]);
-                std::optional<double> roll = number(angles[i], "roll", values[2]);
-                if (heading && tilt && roll) {
-                    fix->pose.heading = Compass(*heading);
-                    fix->pose.pitch = *tilt;
-                    fix->pose.roll = *roll;
-                    fix->known = {true, true, true};
-                } else {
-                    fix.reset();
-                }
-            }
-        }
-        if (fix && arrays != nullptr) {
-            std::size_t index = arrays->used + i;
-            auto take = [&](std::string_view name, double& angle, bool& known) {
-                const FixArrays::Array* array = arrays->find(name);
-                if (array != nullptr && index < array->values.size() && array->values[index]) {
-                    angle = *array->values[index];
-                    known = true;
-                }
-            };
-            take("course", fix->pose.heading, fix->known.heading);
-            take("pitch", fix->pose.pitch, fix->known.pitch);
-            take("bank", fix->pose.roll, fix->known.roll);
-            fix->pose.heading = Compass(fix->pose.heading);
-        }
-        if (seconds && fix) {
-            add(lineOf(whens[i]), *seconds, *fix);
-        }
-    }
-    if (arrays != nullptr) {
-        arrays->used += whens.size();
-    }
-}
-
 void KmlParser::readPoint(pugi::xml_node placemark) {
     pugi::xml_node point = Child(placemark, "Point");
     noteAltitudeMode(point);
@@ -404,44 +181,6 @@ void KmlParser::readLineString(pugi::xml_node lineString) {
             return;
         }
     }
-}
-
-void KmlParser::checkArrays() {
-    for (const FixArrays& owner : fixArrays_) {
-        for (const FixArrays::Array& array : owner.arrays) {
-            if (array.values.size() != owner.used) {
-                result_.error(array.line, "gx:SimpleArrayData \"" + std::string(array.name) +
-                                              "\" has " + std::to_string(array.values.size()) +
-                                              " values for " + std::to_string(owner.used) +
-                                              " <when>: it needs one per fix");
-            }
-        }
-    }
-}
-
-// An angle the file gives for some fixes only (a course ForeFlight did not know) is held from
-// the fix before, or taken from the first fix that has it; one it gives for none is derived.
-void KmlParser::fillAngles() {
-    Recording& recording = result_.recording;
-    auto fill = [&](double Pose::*angle, bool KnownAngles::*given, bool& has) {
-        std::optional<double> held;
-        for (std::size_t i = 0; i < recording.poses.size() && !held; ++i) {
-            if (known_[i].*given) {
-                held = recording.poses[i].*angle;
-            }
-        }
-        has = held.has_value();
-        for (std::size_t i = 0; i < recording.poses.size(); ++i) {
-            if (known_[i].*given) {
-                held = recording.poses[i].*angle;
-            } else {
-                recording.poses[i].*angle = held.value_or(0);
-            }
-        }
-    };
-    fill(&Pose::heading, &KnownAngles::heading, recording.hasHeading);
-    fill(&Pose::pitch, &KnownAngles::pitch, recording.hasPitch);
-    fill(&Pose::roll, &KnownAngles::roll, recording.hasRoll);
 }
 
 void KmlParser::run(const pugi::xml_document& document) {
@@ -500,13 +239,13 @@ void KmlParser::run(const pugi::xml_document& document) {
     }
 }
 
-}  // namespace
+}  // namespace kml
 
 ReadResult ReadKml(std::string_view file) {
     ReadResult result;
     XmlFile xml;
     if (LoadXml(file, xml, result)) {
-        KmlParser(xml.text, result).run(xml.document);
+        kml::KmlParser(xml.text, result).run(xml.document);
     }
     return result;
 }

@@ -52,6 +52,64 @@ struct Velocity {
     double track;
 };
 
+using Fields = std::array<std::string_view, kFieldCount>;
+
+// The type, the address and the time of a message into `message`; why they are bad, or "".
+std::string ReadIdentity(const Fields& fields, SbsMessage& message) {
+    std::string_view type = Trimmed(fields[kType]);
+    if (type.size() != 1 || type[0] < '1' || type[0] > '8') {
+        return "the transmission type " + Quoted(type) + " is not 1 to 8";
+    }
+    message.type = type[0] - '0';
+    std::string_view hex = Trimmed(fields[kHex]);
+    // A "~" marks an address that is not an ICAO one (TIS-B), as some decoders write it.
+    std::string_view digits = hex.starts_with('~') ? hex.substr(1) : hex;
+    if (digits.size() != 6 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+            c = Lower(c);
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        })) {
+        return "the aircraft's address " + Quoted(hex) + " is not six hex digits";
+    }
+    for (char c : hex) {
+        message.address += Lower(c);
+    }
+    std::string date(Trimmed(fields[kDate]));
+    std::replace(date.begin(), date.end(), '/', '-');
+    std::optional<double> time = ParseIsoDateTime(date + "T" + std::string(Trimmed(fields[kTime])));
+    if (!time) {
+        return "the date and time generated " + Quoted(fields[kDate]) + " " +
+               Quoted(fields[kTime]) + " are not a date as 2024/05/01 and a time as " +
+               "12:00:00.123";
+    }
+    message.time = *time;
+    return {};
+}
+
+// The numbers of a message into `message`; why one is bad, or "".
+std::string ReadNumbers(const Fields& fields, SbsMessage& message) {
+    std::string error;
+    if (!OptionalNumber(fields[kAltitude], "altitude", message.altitude, error) ||
+        !OptionalNumber(fields[kTrack], "track", message.track, error) ||
+        !OptionalNumber(fields[kLatitude], "latitude", message.latitude, error) ||
+        !OptionalNumber(fields[kLongitude], "longitude", message.longitude, error)) {
+        return error;
+    }
+    if (message.latitude.has_value() != message.longitude.has_value()) {
+        return "a position with only one of latitude and longitude";
+    }
+    if (message.latitude && !(*message.latitude >= -90 && *message.latitude <= 90)) {
+        return "the latitude " + std::string(Trimmed(fields[kLatitude])) + " is outside -90 to 90";
+    }
+    if (message.longitude && !(*message.longitude >= -180 && *message.longitude <= 180)) {
+        return "the longitude " + std::string(Trimmed(fields[kLongitude])) +
+               " is outside -180 to 180";
+    }
+    if (message.track && !(*message.track >= 0 && *message.track <= 360)) {
+        return "the track " + std::string(Trimmed(fields[kTrack])) + " is outside 0 to 360 degrees";
+    }
+    return {};
+}
+
 }  // namespace
 
 SbsLine ParseSbsLine(std::string_view line) {
@@ -60,7 +118,7 @@ SbsLine ParseSbsLine(std::string_view line) {
     if (line.empty()) {
         return parsed;
     }
-    std::array<std::string_view, kFieldCount> fields{};
+    Fields fields{};
     std::size_t count = 0;
     for (std::size_t at = 0; count < kFieldCount;) {
         std::size_t comma = line.find(',', at);
@@ -86,61 +144,14 @@ SbsLine ParseSbsLine(std::string_view line) {
         return parsed;
     }
     SbsMessage message;
-    std::string_view type = Trimmed(fields[kType]);
-    if (type.size() != 1 || type[0] < '1' || type[0] > '8') {
-        parsed.error = "the transmission type " + Quoted(type) + " is not 1 to 8";
+    parsed.error = ReadIdentity(fields, message);
+    if (parsed.error.empty()) {
+        parsed.error = ReadNumbers(fields, message);
+    }
+    if (!parsed.error.empty()) {
         return parsed;
     }
-    message.type = type[0] - '0';
-    std::string_view hex = Trimmed(fields[kHex]);
-    // A "~" marks an address that is not an ICAO one (TIS-B), as some decoders write it.
-    std::string_view digits = hex.starts_with('~') ? hex.substr(1) : hex;
-    if (digits.size() != 6 || !std::all_of(digits.begin(), digits.end(), [](char c) {
-            c = Lower(c);
-            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-        })) {
-        parsed.error = "the aircraft's address " + Quoted(hex) + " is not six hex digits";
-        return parsed;
-    }
-    for (char c : hex) {
-        message.address += Lower(c);
-    }
-    std::string date(Trimmed(fields[kDate]));
-    std::replace(date.begin(), date.end(), '/', '-');
-    std::optional<double> time = ParseIsoDateTime(date + "T" + std::string(Trimmed(fields[kTime])));
-    if (!time) {
-        parsed.error = "the date and time generated " + Quoted(fields[kDate]) + " " +
-                       Quoted(fields[kTime]) + " are not a date as 2024/05/01 and a time as " +
-                       "12:00:00.123";
-        return parsed;
-    }
-    message.time = *time;
     message.callsign = std::string(Trimmed(fields[kCallsign]));
-    if (!OptionalNumber(fields[kAltitude], "altitude", message.altitude, parsed.error) ||
-        !OptionalNumber(fields[kTrack], "track", message.track, parsed.error) ||
-        !OptionalNumber(fields[kLatitude], "latitude", message.latitude, parsed.error) ||
-        !OptionalNumber(fields[kLongitude], "longitude", message.longitude, parsed.error)) {
-        return parsed;
-    }
-    if (message.latitude.has_value() != message.longitude.has_value()) {
-        parsed.error = "a position with only one of latitude and longitude";
-        return parsed;
-    }
-    if (message.latitude && !(*message.latitude >= -90 && *message.latitude <= 90)) {
-        parsed.error =
-            "the latitude " + std::string(Trimmed(fields[kLatitude])) + " is outside -90 to 90";
-        return parsed;
-    }
-    if (message.longitude && !(*message.longitude >= -180 && *message.longitude <= 180)) {
-        parsed.error =
-            "the longitude " + std::string(Trimmed(fields[kLongitude])) + " is outside -180 to 180";
-        return parsed;
-    }
-    if (message.track && !(*message.track >= 0 && *message.track <= 360)) {
-        parsed.error =
-            "the track " + std::string(Trimmed(fields[kTrack])) + " is outside 0 to 360 degrees";
-        return parsed;
-    }
     std::string_view ground = Trimmed(fields[kOnGround]);
     message.onGround = ground == "-1" || ground == "1";
     parsed.message = std::move(message);

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "TimeText.h"
 #include "XmlElements.h"
@@ -42,10 +44,12 @@ class TcxParser {
     std::optional<double> value(pugi::xml_node point, pugi::xml_node parent, std::string_view name,
                                 double limit);
     void readPoint(pugi::xml_node point);
+    bool readAlong(pugi::xml_node root, std::span<const std::string_view> levels);
 
     LineTable lines_;
     ReadResult& result_;
     SampleCollector collector_;
+    std::uint64_t trackpoints_ = 0;
     std::uint64_t withoutPosition_ = 0;
     int firstWithoutPosition_ = 0;
 };
@@ -106,6 +110,41 @@ void TcxParser::readPoint(pugi::xml_node point) {
     }
 }
 
+// The Trackpoints under `root` along `levels` (the last level is the Trackpoint), each level any
+// number of times, in file order. False when reading stops at the error limit.
+bool TcxParser::readAlong(pugi::xml_node root, std::span<const std::string_view> levels) {
+    std::vector<pugi::xml_node> at(levels.size());
+    std::size_t depth = 0;
+    at[0] = root.first_child();
+    while (true) {
+        pugi::xml_node& node = at[depth];
+        if (!node) {
+            if (depth == 0) {
+                return true;
+            }
+            --depth;
+            at[depth] = at[depth].next_sibling();
+            continue;
+        }
+        if (!Is(node, levels[depth])) {
+            node = node.next_sibling();
+            continue;
+        }
+        if (depth + 1 < levels.size()) {
+            at[depth + 1] = node.first_child();
+            ++depth;
+            continue;
+        }
+        ++trackpoints_;
+        readPoint(node);
+        if (result_.tooManyErrors()) {
+            result_.stoppedAtLimit();
+            return false;
+        }
+        node = node.next_sibling();
+    }
+}
+
 void TcxParser::run(const pugi::xml_document& document) {
     pugi::xml_node root = document.document_element();
     if (!root || !Is(root, "TrainingCenterDatabase")) {
@@ -114,37 +153,17 @@ void TcxParser::run(const pugi::xml_document& document) {
                                                    ">, not <TrainingCenterDatabase>");
         return;
     }
-    // Activities > Activity > Lap > Track > Trackpoint, each level any number of times.
-    constexpr std::array<std::string_view, 5> kLevels = {"Activities", "Activity", "Lap", "Track",
+    // What a device recorded; failing that, what a route planner drew (a Course's Track is
+    // beside its Laps, which only sum it up).
+    constexpr std::array<std::string_view, 5> kActivity = {"Activities", "Activity", "Lap", "Track",
+                                                           "Trackpoint"};
+    constexpr std::array<std::string_view, 4> kCourse = {"Courses", "Course", "Track",
                                                          "Trackpoint"};
-    std::array<pugi::xml_node, kLevels.size()> at{};
-    std::size_t depth = 0;
-    at[0] = root.first_child();
-    while (true) {
-        pugi::xml_node& node = at[depth];
-        if (!node) {
-            if (depth == 0) {
-                break;
-            }
-            --depth;
-            at[depth] = at[depth].next_sibling();
-            continue;
-        }
-        if (!Is(node, kLevels[depth])) {
-            node = node.next_sibling();
-            continue;
-        }
-        if (depth + 1 < kLevels.size()) {
-            at[depth + 1] = node.first_child();
-            ++depth;
-            continue;
-        }
-        readPoint(node);
-        if (result_.tooManyErrors()) {
-            result_.stoppedAtLimit();
-            return;
-        }
-        node = node.next_sibling();
+    if (!readAlong(root, kActivity)) {
+        return;
+    }
+    if (trackpoints_ == 0 && !readAlong(root, kCourse)) {
+        return;
     }
     if (result_.failed()) {
         return;

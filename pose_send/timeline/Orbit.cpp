@@ -82,8 +82,11 @@ Pose OrbitPose(const OrbitParameters& orbit, double elapsedSeconds) {
     double centreLongitude = orbit.centreLongitude * kRadiansPerDegree;
     LocalAxes centreAxes = AxesAt(centreLatitude, centreLongitude);
 
-    // Bearing from the centre, clockwise from north; it grows as the aircraft flies clockwise.
-    double bearing = std::fmod(orbit.speed * elapsedSeconds / orbit.radius, 2 * std::numbers::pi);
+    // Bearing from the centre, clockwise from north; it grows as the aircraft flies clockwise
+    // and falls on a left turn.
+    double turn = orbit.leftTurn ? -1 : 1;
+    double bearing =
+        turn * std::fmod(orbit.speed * elapsedSeconds / orbit.radius, 2 * std::numbers::pi);
     double sinBearing = std::sin(bearing);
     double cosBearing = std::cos(bearing);
     // Carried down to the ellipsoid, a point of the tangent plane at distance d lies at about
@@ -96,7 +99,7 @@ Pose OrbitPose(const OrbitParameters& orbit, double elapsedSeconds) {
     double planeRadius = curvature * std::tan(orbit.radius / curvature);
     Vector offset =
         planeRadius * sinBearing * centreAxes.east + planeRadius * cosBearing * centreAxes.north;
-    Vector velocity = cosBearing * centreAxes.east + -sinBearing * centreAxes.north;
+    Vector velocity = turn * cosBearing * centreAxes.east + -turn * sinBearing * centreAxes.north;
 
     Vector point = EarthCentred(centreLatitude, centreLongitude, orbit.altitude) + offset;
     double latitude = GeodeticLatitude(point);
@@ -112,7 +115,7 @@ Pose OrbitPose(const OrbitParameters& orbit, double elapsedSeconds) {
     }
 
     Pose pose;
-    pose.roll = OrbitBank(orbit);
+    pose.roll = turn * OrbitBank(orbit);
     pose.pitch = 0;
     pose.heading = heading >= 360 ? heading - 360 : heading;
     pose.latitude = latitude / kRadiansPerDegree;

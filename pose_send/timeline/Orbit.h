@@ -16,6 +16,7 @@ struct OrbitParameters {
     double radius = kDefaultOrbitRadius;
     double altitude = kDefaultOrbitAltitude;
     double speed = kDefaultOrbitSpeed;
+    bool leftTurn = false;  // anticlockwise seen from above, banked left
 };
 
 // Bank angle in degrees of a coordinated level turn on the circle: atan(v^2 / (g r)).
@@ -23,9 +24,10 @@ double OrbitBank(const OrbitParameters& orbit);
 
 // The pose `elapsedSeconds` after the start. The aircraft starts due north of the centre
 // heading east and flies clockwise seen from above, a right turn, so it banks right (positive
-// roll) with the heading along the circle. The circle is drawn in the plane tangent to the
-// WGS-84 ellipsoid at the centre and each point is carried down to the ellipsoid along its
-// normal, so the circle is round at any latitude; pitch is 0 and elevation is the altitude.
+// roll) with the heading along the circle; a left turn heads west from there, anticlockwise,
+// banked left. The circle is drawn in the plane tangent to the WGS-84 ellipsoid at the centre
+// and each point is carried down to the ellipsoid along its normal, so the circle is round at
+// any latitude; pitch is 0 and elevation is the altitude.
 Pose OrbitPose(const OrbitParameters& orbit, double elapsedSeconds);
 
 }  // namespace posesend

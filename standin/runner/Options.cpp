@@ -64,6 +64,7 @@ Options:
                        a flight-loop callback ran, or every frame when none is registered)
   --track-csv FILE     write one row per applied pose (a plug-in wrote local_z)
   --track-svg FILE     draw the applied poses: a plan view and, below it, elevation over time
+  --track-title TEXT   the picture's title, the flight it shows (default: the plug-ins' track)
   --quiet              print no state rows, only what 'print' asks for and the summary
   --help               show this text
 
@@ -137,6 +138,8 @@ Options ParseOptions(int argc, char** argv) {
             options.trackCsv = value();
         } else if (argument == "--track-svg") {
             options.trackSvg = value();
+        } else if (argument == "--track-title") {
+            options.trackTitle = value();
         } else if (argument == "--quiet") {
             flag();
             options.quiet = true;

@@ -26,6 +26,7 @@ struct Options {
     double every = 0;
     std::string trackCsv;
     std::string trackSvg;
+    std::string trackTitle;  // the picture's title: which flight it shows
     bool quiet = false;
     bool help = false;
 };

@@ -52,6 +52,127 @@ std::string LengthText(double metres) {
     return metres >= 1000 ? Format("%g km", metres / 1000) : Format("%g m", metres);
 }
 
+struct ScreenPoint {
+    double x = 0;
+    double y = 0;
+};
+
+struct Box {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    bool overlaps(const Box& other) const {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+    bool inside(const Box& other) const {
+        return left >= other.left && right <= other.right && top >= other.top &&
+               bottom <= other.bottom;
+    }
+};
+
+double DistanceToBox(ScreenPoint p, const Box& box) {
+    double dx = std::max({box.left - p.x, 0.0, p.x - box.right});
+    double dy = std::max({box.top - p.y, 0.0, p.y - box.bottom});
+    return std::hypot(dx, dy);
+}
+
+double DistanceToSegment(ScreenPoint p, ScreenPoint a, ScreenPoint b) {
+    double dx = b.x - a.x;
+    double dy = b.y - a.y;
+    double length = dx * dx + dy * dy;
+    double t =
+        length > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Whether the segment from a to b runs through the box (Liang and Barsky's clipping).
+bool Crosses(ScreenPoint a, ScreenPoint b, const Box& box) {
+    double enter = 0;
+    double leave = 1;
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double steps[] = {-dx, dx, -dy, dy};
+    const double room[] = {a.x - box.left, box.right - a.x, a.y - box.top, box.bottom - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (steps[i] == 0) {
+            if (room[i] < 0) {
+                return false;
+            }
+            continue;
+        }
+        const double t = room[i] / steps[i];
+        if (steps[i] < 0) {
+            enter = std::max(enter, t);
+        } else {
+            leave = std::min(leave, t);
+        }
+    }
+    return enter <= leave;
+}
+
+// How far the track passes from a box: 0 where a segment runs through it.
+double TrackClearance(const std::vector<ScreenPoint>& track, const Box& box) {
+    double nearest = 1e9;
+    const ScreenPoint corners[] = {
+        {box.left, box.top}, {box.right, box.top}, {box.left, box.bottom}, {box.right, box.bottom}};
+    for (std::size_t i = 0; i < track.size(); ++i) {
+        nearest = std::min(nearest, DistanceToBox(track[i], box));
+        if (i + 1 < track.size()) {
+            const ScreenPoint& a = track[i];
+            const ScreenPoint& b = track[i + 1];
+            if (Crosses(a, b, box)) {
+                return 0;
+            }
+            for (const ScreenPoint& corner : corners) {
+                nearest = std::min(nearest, DistanceToSegment(corner, a, b));
+            }
+        }
+        if (nearest == 0) {
+            break;
+        }
+    }
+    return nearest;
+}
+
+// The baseline start of a label of `width` beside the mark at `mark`: of eight places around
+// it, the one the track passes farthest from, inside `plot` and clear of the boxes `taken`.
+// The label's box is added to `taken`.
+ScreenPoint PlaceLabel(const std::vector<ScreenPoint>& track, ScreenPoint mark, double width,
+                       const Box& plot, std::vector<Box>& taken) {
+    constexpr double kHeight = 13;  // the font's size
+    constexpr double kGap = 11;     // from the mark's centre
+    const ScreenPoint places[] = {{mark.x + kGap, mark.y + kHeight / 2 - 2},
+                                  {mark.x - kGap - width, mark.y + 4},
+                                  {mark.x - width / 2, mark.y - kGap},
+                                  {mark.x - width / 2, mark.y + kGap + kHeight},
+                                  {mark.x + kGap * 0.7, mark.y - kGap * 0.7},
+                                  {mark.x - kGap * 0.7 - width, mark.y - kGap * 0.7},
+                                  {mark.x + kGap * 0.7, mark.y + kGap * 0.7 + kHeight},
+                                  {mark.x - kGap * 0.7 - width, mark.y + kGap * 0.7 + kHeight}};
+    ScreenPoint best = places[0];
+    double bestScore = -1e9;
+    for (const ScreenPoint& place : places) {
+        Box box{place.x - 2, place.y - kHeight, place.x + width + 2, place.y + 3};
+        // Beyond a few pixels, clearance no longer matters: keep the first such place.
+        double score = std::min(TrackClearance(track, box), 6.0);
+        if (!box.inside(plot)) {
+            score -= 100;
+        }
+        for (const Box& other : taken) {
+            if (box.overlaps(other)) {
+                score -= 50;
+            }
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = place;
+        }
+    }
+    taken.push_back({best.x - 2, best.y - kHeight, best.x + width + 2, best.y + 3});
+    return best;
+}
+
 // Elevation over simulated time in the box at left, top, width, height: the time axis along
 // the bottom, the elevation range up the left side.
 void WriteProfile(std::ostream& out, const std::vector<TrackPoint>& points, double left, double top,
@@ -167,7 +288,7 @@ void WriteTrackCsv(std::ostream& out, const std::vector<TrackPoint>& points) {
 }
 
 void WriteTrackSvg(std::ostream& out, const std::vector<TrackPoint>& points,
-                   const std::string& caption) {
+                   const std::string& caption, const std::string& title) {
     constexpr double kWidth = 800;
     constexpr double kHeight = 860;
     constexpr double kPlotLeft = 40, kPlotTop = 40, kPlotWidth = 720, kPlotHeight = 480;
@@ -201,8 +322,17 @@ void WriteTrackSvg(std::ostream& out, const std::vector<TrackPoint>& points,
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" height=\"%g\" viewBox=\"0 0 %g "
         "%g\" font-family=\"Helvetica, Arial, sans-serif\">\n",
         kWidth, kHeight, kWidth, kHeight);
-    out << "<title>Track of the applied poses</title>\n";
+    const std::string shownTitle = title.empty() ? "Track of the applied poses" : title;
+    out << "<title>" << EscapeXml(shownTitle) << "</title>\n";
     out << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+    // As large as fits the plot's width, a bold character taking about 0.62 of the size.
+    const double titleSize = std::clamp(
+        kPlotWidth / (0.62 * static_cast<double>(std::max<std::size_t>(shownTitle.size(), 1))),
+        10.0, 17.0);
+    out << Format(
+        "<text x=\"%g\" y=\"%g\" font-size=\"%.1f\" font-weight=\"bold\" "
+        "fill=\"#24292f\">%s</text>\n",
+        kPlotLeft, kPlotTop - 13, titleSize, EscapeXml(shownTitle).c_str());
     out << Format(
         "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"#f6f8fa\" "
         "stroke=\"#d0d7de\"/>\n",
@@ -249,18 +379,29 @@ void WriteTrackSvg(std::ostream& out, const std::vector<TrackPoint>& points,
             }
             out << "</g>\n";
         }
-        const TrackPoint& first = points.front();
-        const TrackPoint& last = points.back();
+        std::vector<ScreenPoint> track;
+        track.reserve(points.size());
+        for (const TrackPoint& p : points) {
+            track.push_back({screenX(p.x), screenY(-p.z)});
+        }
+        const ScreenPoint start = track.front();
+        const ScreenPoint end = track.back();
+        const Box plot{kPlotLeft, kPlotTop, kPlotLeft + kPlotWidth, kPlotTop + kPlotHeight};
+        // The marks themselves are kept clear of both labels.
+        std::vector<Box> taken = {{start.x - 8, start.y - 8, start.x + 8, start.y + 8},
+                                  {end.x - 8, end.y - 8, end.x + 8, end.y + 8}};
+        const ScreenPoint startLabel = PlaceLabel(track, start, 32, plot, taken);
+        const ScreenPoint endLabel = PlaceLabel(track, end, 24, plot, taken);
         out << Format(
             "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"7\" fill=\"#1a7f37\" stroke=\"#ffffff\" "
             "stroke-width=\"2\"/>\n<text x=\"%.1f\" y=\"%.1f\" font-size=\"13\" "
             "fill=\"#1a7f37\">start</text>\n",
-            screenX(first.x), screenY(-first.z), screenX(first.x) + 10, screenY(-first.z) - 10);
+            start.x, start.y, startLabel.x, startLabel.y);
         out << Format(
             "<rect x=\"%.1f\" y=\"%.1f\" width=\"12\" height=\"12\" fill=\"#cf222e\" "
             "stroke=\"#ffffff\" stroke-width=\"2\"/>\n<text x=\"%.1f\" y=\"%.1f\" "
             "font-size=\"13\" fill=\"#cf222e\">end</text>\n",
-            screenX(last.x) - 6, screenY(-last.z) - 6, screenX(last.x) + 10, screenY(-last.z) + 18);
+            end.x - 6, end.y - 6, endLabel.x, endLabel.y);
     }
 
     // North arrow, top right of the plot.

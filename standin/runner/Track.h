@@ -40,9 +40,10 @@ class TrackRecorder {
 
 void WriteTrackCsv(std::ostream& out, const std::vector<TrackPoint>& points);
 
-// Plan view: east to the right, north up, in the local frame's metres, with a scale bar, a
-// north arrow, start and end marks; below it the profile, elevation over time; then a caption.
+// Under its title (the flight it shows), the plan view: east to the right, north up, in the
+// local frame's metres, with a scale bar, a north arrow, start and end marks labelled where the
+// track leaves room; below it the profile, elevation over time; then a caption.
 void WriteTrackSvg(std::ostream& out, const std::vector<TrackPoint>& points,
-                   const std::string& caption);
+                   const std::string& caption, const std::string& title = {});
 
 }  // namespace standin::runner

@@ -94,8 +94,9 @@ int Main(int argc, char** argv) {
     }
     if (!options.trackSvg.empty()) {
         const std::string caption = Caption(simulator, plugins, points);
-        writeFailed |= !WriteFile(options.trackSvg,
-                                  [&](std::ostream& out) { WriteTrackSvg(out, points, caption); });
+        writeFailed |= !WriteFile(options.trackSvg, [&](std::ostream& out) {
+            WriteTrackSvg(out, points, caption, options.trackTitle);
+        });
     }
     PrintSummary(options.format == OutputFormat::Csv ? stderr : stdout, simulator, runner, real);
     if (Interrupted()) {

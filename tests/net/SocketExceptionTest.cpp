@@ -20,6 +20,7 @@ TEST(SocketException, WithoutSystemTextTheMessageIsTheUserText) {
                  "Failed to resolve name (gethostbyname())");
     EXPECT_STREQ(SocketException("Unable to load WinSock DLL", false).what(),
                  "Unable to load WinSock DLL");
+    EXPECT_EQ(SocketException("Unable to load WinSock DLL").errorNumber(), 0);
 }
 
 TEST(SocketException, SystemTextOfTheCurrentErrorFollowsAColonAndASpace) {
@@ -27,12 +28,14 @@ TEST(SocketException, SystemTextOfTheCurrentErrorFollowsAColonAndASpace) {
     const SocketException error("Set of local port failed (bind())", true);
     EXPECT_EQ(std::string(error.what()),
               "Set of local port failed (bind()): " + SystemText(EACCES));
+    EXPECT_EQ(error.errorNumber(), EACCES) << "kept for the program to say what it means";
 }
 
 TEST(SocketException, CapturedErrorNumberWinsOverTheCurrentOne) {
     errno = EACCES;
     const SocketException error("Connect failed (connect())", ErrorNumber(ECONNREFUSED));
     EXPECT_EQ(std::string(error.what()), "Connect failed (connect()): " + SystemText(ECONNREFUSED));
+    EXPECT_EQ(error.errorNumber(), ECONNREFUSED);
 }
 
 // A plain number is neither form: SocketException("text", 0) would read as "no system text"

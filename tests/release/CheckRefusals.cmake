@@ -1,8 +1,8 @@
 # The release's file check refuses what must not ship: a release laid out from this build's own
 # files (not stripped, linked against this machine's newer C library, pose-send needing the
 # shared C++ runtime), with Windows files that are no PE files, a missing debug file, a stray
-# file at the top, a README link to a file it does not hold and notices without pose-send's
-# libraries; then the same with a static program as pose-send.
+# file at the top, page links (a README's, the manual's) to files it does not hold and notices
+# without pose-send's libraries; then the same with a static program as pose-send.
 #
 #   cmake -DCHECK=<CheckShippedFiles.cmake> -DWORK=<folder> -DHALVEX=<xpl> -DCORVIAL=<xpl>
 #         -DPOSE_SEND=<program> -DSTATIC_PROGRAM=<program> -P CheckRefusals.cmake
@@ -24,6 +24,7 @@ file(WRITE "${stage}/Corvial/tools/pose-send.exe" "not a PE file\n")
 file(WRITE "${stage}/Corvial/tools/send_poses.py" "\n")
 file(WRITE "${stage}/stray.txt" "\n")
 file(WRITE "${stage}/Halvex/README.md" "[The design](docs/design.md), [the licence](LICENSE).\n")
+file(WRITE "${stage}/Corvial/pose-send.md" "[The figures](../bench/RESULTS.md#replay).\n")
 
 # expect_refusal(<what it must name>...): the check refuses the stage and names each.
 function(expect_refusal)
@@ -55,6 +56,7 @@ expect_refusal(
     "Halvex/win_x64/Halvex.xpl: unreadable"
     "Corvial/tools/pose-send.exe: unreadable"
     "Halvex/README.md: links to docs/design.md, which the release does not hold"
+    "Corvial/pose-send.md: links to ../bench/RESULTS.md#replay, which the release does not hold"
     "Corvial/THIRD-PARTY-NOTICES.txt: no notice for zlib, which pose-send holds"
     "no notice for JSON for Modern C\\+\\+ \\(nlohmann/json\\)")
 

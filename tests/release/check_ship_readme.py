@@ -2,8 +2,8 @@
 
     check_ship_readme.py SHIP_README CMAKE CHECK_README_LINKS REPOSITORY
 
-The project's README, shipped in both folders, must pass the release's link check; a small
-README shows each kind of link handled.
+The zip's pages (its first page in Corvial/, Halvex's pointer to it, the manual of pose-send)
+must pass the release's link check; a small README shows each kind of link handled.
 """
 
 import os
@@ -44,26 +44,29 @@ def check_links(cmake, check, stage):
 def main():
     script, cmake, check, repository = sys.argv[1:]
     with tempfile.TemporaryDirectory() as work:
-        # The project's own README, as the zip holds it.
+        # The zip's pages as package.sh ships them: the manual and Halvex's pointer as they
+        # are, the first page through the script.
         stage = os.path.join(work, "plugins")
         lay_out_stage(stage, repository)
-        readme = os.path.join(repository, "README.md")
-        halvex = ship(script, readme, stage, "Halvex")
-        corvial = ship(script, readme, stage, "Corvial")
+        shutil.copy(os.path.join(repository, "docs", "pose-send.md"),
+                    os.path.join(stage, "Corvial", "pose-send.md"))
+        shutil.copy(os.path.join(repository, "release", "Halvex-README.md"),
+                    os.path.join(stage, "Halvex", "README.md"))
+        corvial = ship(script, os.path.join(repository, "docs", "start.md"), stage, "Corvial")
         checked = check_links(cmake, check, stage)
         if checked.returncode != 0:
-            fail("the shipped READMEs fail the link check:\n" + checked.stdout + checked.stderr)
-        example = "[`Corvial/tools/send_poses.py`]"
-        if example + "(../Corvial/tools/send_poses.py)" not in halvex:
-            fail("Halvex/README.md does not link the example in Corvial/tools/")
-        if example + "(tools/send_poses.py)" not in corvial:
-            fail("Corvial/README.md does not link the example in tools/")
-        for shipped in (halvex, corvial):
-            for gone in ("](bench/", "](docs/", "](examples/"):
-                if gone in shipped:
-                    fail(f"a link to {gone[2:]} is left, which the zip does not hold")
-            if "](#performance)" not in shipped or "are in bench/RESULTS.md." not in shipped:
-                fail("a link within the page, or the text of a dropped link, is lost")
+            fail("the shipped pages fail the link check:\n" + checked.stdout + checked.stderr)
+        if "](pose-send.md)" not in corvial:
+            fail("Corvial/README.md does not link the manual beside it")
+        with open(os.path.join(stage, "Halvex", "README.md"), encoding="utf-8") as halvex:
+            if "](../Corvial/README.md)" not in halvex.read():
+                fail("Halvex/README.md does not point to Corvial/README.md")
+        # A first page, read on one or two screens; the rest is the manual's.
+        if corvial.count("\n") > 150:
+            fail(f"Corvial/README.md is {corvial.count(chr(10))} lines, over 150")
+        for gone in ("./dev ", "](bench/", "](docs/", "](examples/"):
+            if gone in corvial:
+                fail(f"Corvial/README.md holds {gone}, which a user of the zip cannot follow")
 
         # Each kind of link, in a README of its own.
         source = os.path.join(work, "repository")

@@ -193,6 +193,59 @@ TEST(TrackSvg, DrawsNorthUpAndEastRightInsideThePicture) {
     EXPECT_THAT(text, HasSubstr(" m</text>")) << "scale bar";
 }
 
+// The start and end labels sit where the track leaves room for them, whichever way the track
+// comes in, and the picture's title says which flight it shows.
+TEST(TrackSvg, LabelsStayClearOfTheTrackAndTheTitleNamesTheFlight) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> eastNorth;  // metres
+    };
+    const Case cases[] = {
+        {"end reached from the south-east", {{-300, 300}, {0, 300}, {300, -300}, {0, 0}}},
+        {"end reached from the north-west", {{300, -300}, {-300, 300}, {0, 0}}},
+        {"a circuit back to its start", {{0, 0}, {200, 0}, {200, 200}, {0, 200}, {0, 5}}},
+        {"out and back along one line", {{0, 0}, {400, 0}, {10, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<standin::runner::TrackPoint> points;
+        for (const auto& [east, north] : c.eastNorth) {
+            standin::runner::TrackPoint point;
+            point.x = east;
+            point.z = -north;
+            points.push_back(point);
+        }
+        std::ostringstream svg;
+        standin::runner::WriteTrackSvg(svg, points, "caption", "pose-send --file a & b.gpx");
+        const std::string text = svg.str();
+        EXPECT_THAT(text, HasSubstr("<title>pose-send --file a &amp; b.gpx</title>"));
+        EXPECT_THAT(text, HasSubstr(">pose-send --file a &amp; b.gpx</text>")) << "shown too";
+
+        const ScreenPoints track =
+            PolylinePoints(text, std::regex("<polyline fill[^>]* points=\"([^\"]*)\""));
+        ASSERT_EQ(track.size(), points.size());
+        for (const auto& [label, width] : {std::pair{"start", 32.0}, std::pair{"end", 24.0}}) {
+            std::smatch found;
+            std::string pattern =
+                "<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]*>" + std::string(label) + "<";
+            ASSERT_TRUE(std::regex_search(text, found, std::regex(pattern))) << label;
+            const double left = std::stod(found[1]);
+            const double baseline = std::stod(found[2]);
+            // The label's box, the font 13 high, against a dense walk along each segment.
+            for (std::size_t i = 0; i + 1 < track.size(); ++i) {
+                for (int step = 0; step <= 200; ++step) {
+                    double t = step / 200.0;
+                    double x = track[i].first + t * (track[i + 1].first - track[i].first);
+                    double y = track[i].second + t * (track[i + 1].second - track[i].second);
+                    EXPECT_FALSE(x > left && x < left + width && y > baseline - 13 &&
+                                 y < baseline + 2)
+                        << label << " label crossed by segment " << i << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(TrackSvg, ProfileBelowThePlanShowsElevationOverTime) {
     // A climb, then a descent below the start.
     std::vector<standin::runner::TrackPoint> points(3);

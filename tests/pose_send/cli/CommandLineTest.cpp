@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "ExpectUsageError.h"
 #include "FlightFixtures.h"
 #include "PoseSendError.h"
 
 namespace posesend {
 namespace {
 
+using testing_errors::ExpectUsageError;
 using testing_flights::Format;
 
 Options parse(const std::vector<std::string>& arguments) {
@@ -115,6 +117,8 @@ TEST(CommandLine, FileAndOrbitModes) {
     EXPECT_EQ(defaults.orbit.radius, kDefaultOrbitRadius);
     EXPECT_EQ(defaults.orbit.altitude, kDefaultOrbitAltitude);
     EXPECT_EQ(defaults.orbit.speed, kDefaultOrbitSpeed);
+    EXPECT_FALSE(defaults.orbit.leftTurn);
+    EXPECT_TRUE(parse({"--left", "--orbit", "47.26", "11.35"}).orbit.leftTurn);
 }
 
 TEST(CommandLine, LimitsThemselvesAreAccepted) {
@@ -146,28 +150,22 @@ TEST(CommandLine, HelpAndVersionWinOverMistakes) {
 
 // Every mistake is a usage error, exit status 2, in our words rather than the parser's.
 TEST(CommandLine, EveryMistakeIsAUsageError) {
-    const std::vector<std::vector<std::string>> mistakes = {
-        {"--file"},
-        {"--file", "a", "--file"},
-        {"--orbit", "1"},
-        {"--orbit", "1", "2", "3"},
-        {"--loop", "--orbit", "1", "2"},
-        {"--file", "a", "--radius", "5"},
-        {"--exit-at-end=1", "--file", "a"},
-        {"--file", "a", "--time-scale", "1001"},
-        {"--file", "a", "--nonsense"},
-        {"--file", "a", "-Z"},
+    const std::pair<std::vector<std::string>, std::string> mistakes[] = {
+        {{"--file"}, "option --file needs a value"},
+        {{"--file", "a", "--file"}, "option --file needs a value"},
+        {{"--orbit", "1"}, "option --orbit needs two values"},
+        {{"--orbit", "1", "2", "3"},
+         "unexpected argument \"3\": give six pose numbers, --file or --orbit, only one of them"},
+        {{"--loop", "--orbit", "1", "2"}, "--loop needs --file"},
+        {{"--file", "a", "--radius", "5"}, "--radius needs --orbit"},
+        {{"--exit-at-end=1", "--file", "a"}, "option --exit-at-end takes no value"},
+        {{"--file", "a", "--time-scale", "1001"}, "--time-scale: 1001 is above the limit of 1000"},
+        {{"--file", "a", "--nonsense"}, "unknown option \"--nonsense\""},
+        {{"--file", "a", "--nonsense=3"}, "unknown option \"--nonsense\""},
+        {{"--file", "a", "-Z"}, "unknown option \"-Z\""},
     };
-    for (const std::vector<std::string>& arguments : mistakes) {
-        SCOPED_TRACE(arguments.front() + " " + arguments.back());
-        try {
-            ParseCommandLine(arguments);
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
-            EXPECT_EQ(error.exitStatus(), 2);
-            EXPECT_EQ(std::string(error.what()).find("CLI"), std::string::npos) << error.what();
-        }
+    for (const auto& [arguments, message] : mistakes) {
+        ExpectUsageError(arguments, message);
     }
 }
 
@@ -294,6 +292,8 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {withPose({"--to", ":49003"}), "--to: \":49003\" has no host name"},
         {withPose({"--loop"}), "--loop needs --file"},
         {withPose({"--radius", "100"}), "--radius needs --orbit"},
+        {withPose({"--left"}), "--left needs --orbit"},
+        {{"--orbit", "47", "11", "--left=yes"}, "option --left takes no value"},
         {withPose({"--file", "flight.csv"}),
          "unexpected argument \"0\": give six pose numbers, --file or --orbit, only one of them"},
         {{"--file", "flight.csv", "--orbit", "47", "11"}, "give only one of --file and --orbit"},
@@ -324,22 +324,11 @@ TEST(CommandLine, MistakesAreNamedInFull) {
          "--elevation-offset: \"nan\" is not a finite number"},
         {{"--file", "f.kml", "--format", "kmlz"},
          "--format: \"kmlz\" is none of table, GPX, IGC, KML, KMZ, TCX, NMEA, Flightradar24, "
-         "ForeFlight, Garmin, X-Plane-Data, readsb, OpenSky, SBS-1"},
+         "ForeFlight, Garmin, X-Plane-Data, readsb, OpenSky, SBS-1, FIT"},
         {{"--file", "f.kml", "--format"}, "option --format needs a value"},
     };
     for (const Case& c : cases) {
-        std::string commandLine;
-        for (const std::string& argument : c.arguments) {
-            commandLine += " " + argument.substr(0, 40);
-        }
-        SCOPED_TRACE("pose-send" + commandLine);
-        try {
-            ParseCommandLine(c.arguments);
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
-            EXPECT_EQ(error.what(), c.message);
-        }
+        ExpectUsageError(c.arguments, c.message);
     }
 }
 
@@ -433,33 +422,7 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
         {{"--live-timeout", "1", "--orbit", "47", "11"}, "--live-timeout needs --live"},
     };
     for (const Case& c : cases) {
-        std::string commandLine;
-        for (const std::string& argument : c.arguments) {
-            commandLine += " " + argument;
-        }
-        SCOPED_TRACE("pose-send" + commandLine);
-        try {
-            ParseCommandLine(c.arguments);
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
-            EXPECT_EQ(error.what(), c.message);
-        }
-    }
-}
-
-// A console window is 80 columns wide, Windows' and a terminal's alike: a longer line wraps in
-// the middle of a word.
-TEST(CommandLine, HelpFitsAnEightyColumnConsole) {
-    std::string help = HelpText();
-    std::size_t start = 0;
-    int number = 1;
-    while (start < help.size()) {
-        std::size_t end = help.find('\n', start);
-        std::string line = help.substr(start, end == std::string::npos ? end : end - start);
-        EXPECT_LE(line.size(), 80u) << "line " << number << ": " << line;
-        start = end == std::string::npos ? help.size() : end + 1;
-        ++number;
+        ExpectUsageError(c.arguments, c.message);
     }
 }
 

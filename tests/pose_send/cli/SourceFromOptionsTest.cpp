@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "ExpectError.h"
 #include "PoseSendError.h"
 
 namespace posesend {
 namespace {
+
+using testing_errors::ExpectError;
 
 TEST(SourceFromOptions, FileMistakesAreNamedInFull) {
     // Named for this process, so that runs side by side do not share it.
@@ -37,14 +40,8 @@ TEST(SourceFromOptions, FileMistakesAreNamedInFull) {
         SCOPED_TRACE(c.message);
         Options options = ParseCommandLine(c.arguments).options;
         std::vector<std::string> warnings;
-        try {
-            std::vector<std::string> notes;
-            MakeSource(options, warnings, notes);
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_EQ(error.kind(), c.kind);
-            EXPECT_EQ(error.what(), c.message);
-        }
+        std::vector<std::string> notes;
+        ExpectError(c.kind, c.message, [&] { MakeSource(options, warnings, notes); });
     }
     std::remove(goodFile.c_str());
 }
@@ -105,13 +102,8 @@ TEST(SourceFromOptions, PathsAndHeightsAboveTheGroundNeedWhatTheFileLacks) {
         SCOPED_TRACE(c.message);
         std::vector<std::string> warnings;
         std::vector<std::string> notes;
-        try {
-            MakeSource(ParseCommandLine(c.arguments).options, warnings, notes);
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_EQ(error.kind(), c.kind);
-            EXPECT_EQ(error.what(), c.message);
-        }
+        ExpectError(c.kind, c.message,
+                    [&] { MakeSource(ParseCommandLine(c.arguments).options, warnings, notes); });
     }
 
     // 0.01 degrees of latitude north at 47 degrees is 1111.9 m: 21.6 s at 100 knots.

@@ -47,3 +47,36 @@ TEST(StatusText, ReplayPositionWithItsBarAndClock) {
 
 }  // namespace
 }  // namespace posesend
+
+namespace posesend {
+namespace {
+
+// A line that does not fit leaves off its last parts first, then cuts the first one; a
+// character of several bytes counts once and is never cut in two.
+TEST(StatusText, ALineFitsTheTerminalByLeavingOffItsLastParts) {
+    const std::string line =
+        "live tcp:192.168.1.30:30003: connection closed, again in 7 s, last pose held; "
+        "following 4CA2D1 RYR12AB, last position 12.3 s ago; 34 in, 0 dropped; sent 12345";
+    struct Case {
+        std::string text;
+        std::size_t columns;
+        std::string fitted;
+    };
+    const Case cases[] = {
+        {line, 200, line},
+        {line, 79, "live tcp:192.168.1.30:30003: connection closed, again in 7 s, last pose held"},
+        {line, 40, "live tcp:192.168.1.30:30003: connection "},
+        {"a; b; c", 7, "a; b; c"},
+        {"a; b; c", 6, "a; b"},
+        {"a; b; c", 1, "a"},
+        {"a; b; c", 0, ""},
+        {"Flug über Innsbruck; sent 5", 19, "Flug über Innsbruck"},
+        {"Flug über Innsbruck; sent 5", 7, "Flug üb"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FitStatusLine(c.text, c.columns), c.fitted) << c.text << " in " << c.columns;
+    }
+}
+
+}  // namespace
+}  // namespace posesend

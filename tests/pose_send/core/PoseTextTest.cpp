@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "ExpectError.h"
+
 namespace posesend {
 namespace {
+
+using testing_errors::ExpectError;
 
 TEST(PoseText, FormatReadsBackExactlyWithTheCLibrary) {
     const std::vector<Pose> poses = {
@@ -74,13 +78,8 @@ TEST(PoseText, SendableTextRefusesAFieldThatIsNotFinite) {
     for (const Case& c : cases) {
         Pose pose = good;
         PoseField(pose, c.index) = c.value;
-        try {
-            SendablePoseText(pose);
-            ADD_FAILURE() << "sent field " << c.index + 1;
-        } catch (const PoseSendError& error) {
-            EXPECT_STREQ(error.what(), c.message);
-            EXPECT_EQ(error.exitStatus(), kExitFailure);
-        }
+        SCOPED_TRACE("field " + std::to_string(c.index + 1));
+        ExpectError(PoseSendError::Kind::failure, c.message, [&] { SendablePoseText(pose); });
     }
 }
 
@@ -162,13 +161,8 @@ TEST(PoseText, ParsePoseFieldNamesTheFieldAndTheProblem) {
                       ParseNumber(c.text).value);
             continue;
         }
-        try {
-            ParsePoseField(c.text, c.index, "here: ", PoseSendError::Kind::input);
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_STREQ(error.what(), c.message);
-            EXPECT_EQ(error.exitStatus(), kExitUsage);
-        }
+        ExpectError(PoseSendError::Kind::input, c.message,
+                    [&] { ParsePoseField(c.text, c.index, "here: ", PoseSendError::Kind::input); });
     }
 }
 

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "ExpectError.h"
 #include "PoseSendError.h"
 
 namespace posesend {
 namespace {
+
+using testing_errors::ExpectError;
 
 TEST(PressureToSeaLevel, TheStandardAtmosphereWithTheDayQnh) {
     // k = (1013.25 / QNH)^0.190263, h = k·hp + 44330.8 m·(1 − k), worked out by hand.
@@ -225,15 +228,10 @@ TEST_F(HeightsTest, WithoutTheGroundElevationTheNearestFixInTimeThatHasAHeight) 
 
 TEST_F(HeightsTest, OnlyGroundFixesWithoutTheGroundElevationAreRefusedNotPlayedAtZero) {
     Recording flight = recording(HeightDatum::pressure, {0, 0}, {0, 1});
-    try {
-        PlaceHeights(flight, {}, *geoid_, "f.csv");
-        ADD_FAILURE() << "accepted";
-    } catch (const PoseSendError& error) {
-        EXPECT_EQ(error.kind(), PoseSendError::Kind::input);
-        EXPECT_STREQ(error.what(),
-                     "f.csv: every fix is on the ground without a height: --ground-elevation M "
-                     "gives the ground's elevation in metres");
-    }
+    ExpectError(PoseSendError::Kind::input,
+                "f.csv: every fix is on the ground without a height: --ground-elevation M "
+                "gives the ground's elevation in metres",
+                [&] { PlaceHeights(flight, {}, *geoid_, "f.csv"); });
     PlaceHeights(flight, {std::nullopt, std::nullopt, 230, std::nullopt}, *geoid_, "f.csv");
     ExpectElevations(elevations(flight), {230, 230});
 }

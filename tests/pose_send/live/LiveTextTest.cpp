@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace posesend {
 namespace {
@@ -46,9 +47,19 @@ TEST(LiveText, StatusSaysRateCountsAgeDelayAndSilence) {
 TEST(LiveText, AStreamSaysWhomItFollowsAndWhileItIsNotConnected) {
     LiveStatus status;
     status.source = "tcp:127.0.0.1:30003";
-    status.condition = "connecting to 127.0.0.1:30003";
-    EXPECT_EQ(FormatLiveStatus(status),
-              "live tcp:127.0.0.1:30003: connecting to 127.0.0.1:30003; 0 in, 0 dropped; sent 0");
+    status.condition = "connecting";
+    EXPECT_EQ(FormatLiveStatus(status), "live tcp:127.0.0.1:30003: connecting; sent 0");
+    // The wait before the next try counts down in whole seconds.
+    status.condition = "connection refused";
+    const std::pair<double, const char*> countdown[] = {{10, "10 s"}, {9.2, "10 s"}, {1.01, "2 s"},
+                                                        {1, "1 s"},   {0.46, "1 s"}, {0, "1 s"}};
+    for (const auto& [left, shown] : countdown) {
+        status.retryIn = left;
+        EXPECT_EQ(FormatLiveStatus(status),
+                  "live tcp:127.0.0.1:30003: connection refused, again in " + std::string(shown) +
+                      "; sent 0");
+    }
+    status.retryIn.reset();
     status.condition.clear();
     status.following = "4CA2D1 (not heard yet; 12 other aircraft)";
     EXPECT_EQ(FormatLiveStatus(status),
@@ -68,10 +79,11 @@ TEST(LiveText, AStreamSaysWhomItFollowsAndWhileItIsNotConnected) {
     EXPECT_EQ(FormatLiveStatus(status),
               "live: no input for 3.0 s, last pose held; following 4CA2D1 RYR12AB; 34 in, 0 "
               "dropped; sent 12345");
-    status.condition = "connection closed; again in 2 s";
+    status.condition = "connection closed";
+    status.retryIn = 1.5;
     status.positionAge = 12.34;
     EXPECT_EQ(FormatLiveStatus(status),
-              "live tcp:127.0.0.1:30003: connection closed; again in 2 s, last pose held; "
+              "live tcp:127.0.0.1:30003: connection closed, again in 2 s, last pose held; "
               "following 4CA2D1 RYR12AB, last position 12.3 s ago; 34 in, 0 dropped; sent 12345");
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -142,12 +143,14 @@ TEST(TcpLiveInput, BacksOffFromHalfASecondToTenAndStartsAgainOnceAConnectionBrou
     std::condition_variable changed;
     std::vector<double> waits;
     std::vector<std::string> conditions;
+    std::vector<std::optional<double>> retries;
     std::unique_ptr<ListenSocket> server;
     std::shared_ptr<LiveMailbox> mailbox = MakeMailbox();
     TcpLiveInput input("127.0.0.1", port, Settings(port, ""), [&](double seconds) {
         std::lock_guard<std::mutex> lock(mutex);
         waits.push_back(seconds);
         conditions.push_back(mailbox->condition());
+        retries.push_back(mailbox->retryIn());
         if (waits.size() == 7) {
             server = std::make_unique<ListenSocket>("127.0.0.1", port, 4);
         }
@@ -167,15 +170,21 @@ TEST(TcpLiveInput, BacksOffFromHalfASecondToTenAndStartsAgainOnceAConnectionBrou
     }
     input.stop();
     EXPECT_EQ(waits, (std::vector<double>{0.5, 1, 2, 4, 8, 10, 10, 0.5}));
-    // The system's words for the refusal differ; the layer's and ours do not.
-    auto says = [](const std::string& condition, const std::string& start, const std::string& end) {
-        return condition.starts_with(start) && condition.ends_with(end);
-    };
-    EXPECT_TRUE(says(conditions[0], "Connect failed (connect()): ", "; again in 0.5 s"))
-        << conditions[0];
-    EXPECT_TRUE(says(conditions[5], "Connect failed (connect()): ", "; again in 10 s"))
-        << conditions[5];
-    EXPECT_EQ(conditions[7], "connection closed; again in 0.5 s");
+    // In pose-send's words, whatever the system's are; the time to the next try counts down
+    // from the wait.
+    EXPECT_EQ(conditions[0], "connection refused");
+    EXPECT_EQ(conditions[5], "connection refused");
+    EXPECT_EQ(conditions[7], "connection closed");
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        ASSERT_TRUE(retries[i]) << i;
+        EXPECT_GT(*retries[i], 0) << i;
+        EXPECT_LE(*retries[i], waits[i]) << i;
+    }
+    // The first refusal is said once, with what to check; the status says the rest.
+    EXPECT_EQ(mailbox->takeWarnings(),
+              std::vector<std::string>{"cannot connect to 127.0.0.1:" + std::to_string(port) +
+                                       ": connection refused (is the program that serves that "
+                                       "port running?); trying again every 10 s at most"});
 }
 
 TEST(TcpLiveInput, StopsWhileWaitingToConnectAgain) {
@@ -187,8 +196,7 @@ TEST(TcpLiveInput, StopsWhileWaitingToConnectAgain) {
     TcpLiveInput input("127.0.0.1", port, Settings(port, ""));
     auto mailbox = MakeMailbox();
     input.start(mailbox);
-    EXPECT_TRUE(
-        WaitFor([&] { return mailbox->condition().find("; again in") != std::string::npos; }));
+    EXPECT_TRUE(WaitFor([&] { return mailbox->retryIn().has_value(); }));
     input.stop();  // returns without waiting out the back-off
 }
 

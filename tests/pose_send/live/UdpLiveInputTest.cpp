@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <vector>
-
-#include <numbers>
 
 #include "LiveArrivals.h"
 #include "LivePackets.h"
@@ -138,6 +137,7 @@ TEST(UdpLiveInput, FollowsTheMavlinkSystemTheAircraftNames) {
     EXPECT_TRUE(testing_live::WaitFor([&] { return mailbox->following() == "MAVLink system 2"; }));
 }
 
+// In the user's words, with the option that chooses another port, not the socket layer's.
 TEST(UdpLiveInput, APortInUseIsRefusedWithItsName) {
     UdpLiveInput first("127.0.0.1", 0);
     try {
@@ -145,10 +145,40 @@ TEST(UdpLiveInput, APortInUseIsRefusedWithItsName) {
         FAIL() << "bound twice";
     } catch (const PoseSendError& error) {
         EXPECT_EQ(error.kind(), PoseSendError::Kind::failure);
-        std::string prefix =
-            "cannot listen on udp:127.0.0.1:" + std::to_string(first.port()) + ": ";
-        EXPECT_EQ(std::string(error.what()).substr(0, prefix.size()), prefix) << error.what();
+        EXPECT_EQ(std::string(error.what()),
+                  "port " + std::to_string(first.port()) +
+                      " is in use by another program: choose another with --live udp:PORT");
     }
+}
+
+// The plug-in's rules decide what is a pose; the numbers relayed are those the source wrote,
+// not the plug-in's floats. A field the plug-in reads another way keeps the plug-in's value.
+TEST(UdpLiveInput, RelaysTheAnglesAsTheSourceWroteThem) {
+    UdpLiveInput input("127.0.0.1", 0);
+    auto mailbox = MakeMailbox();
+    input.start(mailbox);
+    struct Case {
+        std::string datagram;
+        Pose pose;
+    };
+    const Case cases[] = {
+        {"18.072 -3.1 359.99 47.123456789 11.35 600.25",
+         {18.072, -3.1, 359.99, 47.123456789, 11.35, 600.25}},
+        {"  +1.1   2.2\t 3.3 1 2 3\r\n", {1.1, 2.2, 3.3, 1, 2, 3}},
+        {"0.1 1e-2 -0 0 0 0 extra", {0.1, 0.01, -0.0, 0, 0, 0}},
+#if !defined(_WIN32)
+        // Hexadecimal, as the plug-in reads it where the C library does.
+        {"0x1.8p1 0 0 0 0 0", {3, 0, 0, 0, 0, 0}},
+#endif
+    };
+    for (const Case& c : cases) {
+        SendTo(input.port(), c.datagram);
+        std::vector<LiveArrival> taken = TakeUntil(*mailbox, 1);
+        ASSERT_EQ(taken.size(), 1u) << c.datagram;
+        EXPECT_EQ(taken[0].pose, c.pose) << c.datagram;
+    }
+    EXPECT_EQ(mailbox->dropped(), 0u);
+    input.stop();
 }
 
 }  // namespace

@@ -5,57 +5,16 @@
 namespace posesend_process {
 namespace {
 
-TEST(PoseSendCli, HelpExplainsFormatModesAndTheDefaultRate) {
+// The help the program prints is the whole help text, whose golden file the unit tests keep.
+TEST(PoseSendCli, HelpIsTheWholeHelpText) {
+    std::ifstream file(POSE_GOLDEN_DIR "/help.txt", std::ios::binary);
+    ASSERT_TRUE(file);
+    const std::string golden((std::istreambuf_iterator<char>(file)), {});
     for (const char* option : {"--help", "-h"}) {
         Finished finished = runPoseSend({option});
         EXPECT_EQ(finished.exitStatus, 0);
         EXPECT_EQ(finished.err, "");
-        for (const char* part : {"Usage: pose-send [options] ROLL PITCH HEADING LAT LON ELEV",
-                                 "--file FILE|-",
-                                 "--orbit LAT LON",
-                                 "0 0 298 37.6188 -122.375 4",
-                                 "roll pitch heading latitude",
-                                 "default 127.0.0.1:49003",
-                                 "default 1000",
-                                 "Why the default rate is high",
-                                 "pose-send -2.5 1 270 47.26 11.35 600",
-                                 "clockwise",
-                                 "Exit status",
-                                 "GPX",
-                                 "IGC",
-                                 "NMEA 0183",
-                                 "Flightradar24 CSV",
-                                 "ForeFlight CSV",
-                                 "Garmin logs",
-                                 "X-Plane Data.txt",
-                                 "alt (ft)",
-                                 "--time-scale X",
-                                 "--start S",
-                                 "--exit-at-end",
-                                 "--sample-rate HZ",
-                                 "over 4 s centred",
-                                 "atan(w / v)",
-                                 "atan(v * turn rate / 9.80665)",
-                                 "Below 1 m/s",
-                                 "--heights sea|ellipsoid",
-                                 "--qnh HPA",
-                                 "(1013.25 / QNH)^0.190263",
-                                 "--ground-elevation M",
-                                 "--elevation-offset M",
-                                 "EGM96",
-                                 "--live udp:[ADDR:]PORT",
-                                 "--delay S",
-                                 "--live-timeout S",
-                                 "1.5 times the median interval of the last 20 arrivals",
-                                 "readsb trace",
-                                 "OpenSky",
-                                 "SBS-1",
-                                 "--aircraft ID",
-                                 "--live tcp:HOST:PORT",
-                                 "lag the position by 2 s",
-                                 "0.5 s, then 1, 2, 4, 8 and every 10 s"}) {
-            EXPECT_NE(finished.out.find(part), std::string::npos) << part;
-        }
+        EXPECT_EQ(finished.out, golden);
         // Figures measured on one machine belong in bench/RESULTS.md, not here.
         std::smatch figure;
         EXPECT_FALSE(std::regex_search(finished.out, figure, std::regex("[0-9.]+ ?(ms|µs)\\b")))
@@ -128,11 +87,20 @@ TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
          "/dev/null",
          1,
          "pose-send: cannot open \"" + directory + "/missing.csv\": No such file or directory\n"},
-        // An empty label fails in the resolver before any query leaves the machine.
+        // An empty label fails in the resolver before any query leaves the machine. A name
+        // that does not resolve is the command line's mistake, to --to as to --live tcp:.
         {{"--to", "no..such..host", "0", "0", "298", "37.6188", "-122.375", "4"},
          "/dev/null",
-         1,
-         "pose-send: cannot resolve \"no..such..host\"\n"},
+         2,
+         "pose-send: --to: cannot resolve \"no..such..host\": check the name, or give an IPv4 "
+         "address\n" +
+             help},
+        {{"--live", "tcp:no..such..host:30003"},
+         "/dev/null",
+         2,
+         "pose-send: --live tcp:no..such..host:30003: cannot resolve \"no..such..host\": check "
+         "the name, or give an IPv4 address\n" +
+             help},
     };
     for (const Case& c : cases) {
         std::string commandLine;

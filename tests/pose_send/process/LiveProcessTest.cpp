@@ -90,6 +90,105 @@ TEST(PoseSendLive, PortsThatWouldFeedItselfAreRefusedAndNothingSent) {
     }
 }
 
+// --duration counts from the start: a source that never gives a pose ends the run all the
+// same, with nothing sent; --count counts datagrams sent, and none is before the first pose.
+TEST(PoseSendLive, DurationEndsARunWithoutAnyInput) {
+    Receiver receiver;
+    Fifo silentStdin;
+    StreamServer silentStream;  // connects, then never says a word
+    const std::string sources[] = {"udp:" + std::to_string(FreeUdpPort()), "stdin",
+                                   silentStream.source()};
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        Launch launch;
+        launch.stdinPath = silentStdin.path();
+        launch.arguments = {
+            "--to", receiver.destination(), "--live", source, "--duration", "0.5", "--count", "5"};
+        Finished finished = run(launch);
+        EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+        EXPECT_NE(finished.out.find("sent 0 poses to "), std::string::npos) << finished.out;
+        EXPECT_NE(finished.out.find(": 0 poses received"), std::string::npos) << finished.out;
+        EXPECT_FALSE(receiver.receive(0));
+    }
+}
+
+// Every live status line shown between two carriage returns, without the padding that wipes
+// a longer one before it.
+std::vector<std::string> StatusLines(const std::string& terminal) {
+    std::vector<std::string> lines;
+    std::size_t start = terminal.find('\r');
+    while (start != std::string::npos) {
+        std::size_t end = terminal.find_first_of("\r\n", start + 1);
+        std::string line =
+            terminal.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (line.starts_with("live")) {  // not the summary, nor a warning
+            lines.push_back(line);
+        }
+        start = end == std::string::npos ? end : terminal.find('\r', end);
+    }
+    return lines;
+}
+
+// What goes wrong with a socket is said as a user would put it: a port another program holds,
+// a connection refused (once as a warning, then in the status line, counting down to the next
+// try), and the line fits the terminal however narrow.
+TEST(PoseSendLive, SocketFailuresAreSaidInTheUsersWordsOnALineThatFits) {
+    Receiver receiver;
+    int holder = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), length), 0);
+    getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    std::string held = std::to_string(ntohs(address.sin_port));
+    Finished finished = runPoseSend({"--to", receiver.destination(), "--live", "udp:" + held});
+    close(holder);
+    EXPECT_EQ(finished.exitStatus, 1);
+    EXPECT_EQ(finished.err, "pose-send: port " + held +
+                                " is in use by another program: choose another with --live "
+                                "udp:PORT\n");
+
+    // Bound but not listening: every connection to it is refused.
+    int closed = socket(AF_INET, SOCK_STREAM, 0);
+    address.sin_port = 0;
+    ASSERT_EQ(bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    length = sizeof address;
+    getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length);
+    std::string port = std::to_string(ntohs(address.sin_port));
+    for (unsigned short columns : {80, 50}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        Launch launch;
+        launch.terminal = true;
+        launch.terminalColumns = columns;
+        launch.arguments = {
+            "--to", receiver.destination(), "--live", "tcp:127.0.0.1:" + port, "--duration", "4"};
+        finished = run(launch);
+        EXPECT_EQ(finished.exitStatus, 0) << finished.out;
+        EXPECT_NE(finished.out.find("pose-send: warning: cannot connect to 127.0.0.1:" + port +
+                                    ": connection refused (is the program that serves that "
+                                    "port running?); trying again every 10 s at most\r\n"),
+                  std::string::npos)
+            << finished.out;
+        std::vector<std::string> waits;
+        for (const std::string& line : StatusLines(finished.out)) {
+            EXPECT_LT(line.size(), columns) << line;
+            const std::string refused = "connection refused, again in ";
+            std::size_t at = line.find(refused);
+            if (at != std::string::npos &&
+                (waits.empty() || waits.back() != line.substr(at + refused.size()))) {
+                waits.push_back(line.substr(at + refused.size()));
+            }
+        }
+        if (columns == 80) {
+            // Each wait counts down, then the next is longer, until the run ends.
+            EXPECT_GE(waits.size(), 3u) << finished.out;
+        }
+    }
+    close(closed);
+}
+
 TEST(PoseSendLive, StdinLinesAreSentAsTheyComeAndTheEndExits) {
     Fifo fifo;
     Receiver receiver;

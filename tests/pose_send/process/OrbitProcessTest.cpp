@@ -8,6 +8,7 @@ TEST(PoseSendCli, OrbitPointsLieOnTheCircleWithMatchingBankAndHeading) {
     struct Case {
         std::vector<std::string> arguments;
         double latitude, longitude, radius, altitude, speed;
+        double turn = 1;  // -1 anticlockwise: banked left, heading and bearing the other way
     };
     const Case cases[] = {
         {{"--orbit", "47.26", "11.35"}, 47.26, 11.35, 1500, 300, 60},
@@ -18,9 +19,10 @@ TEST(PoseSendCli, OrbitPointsLieOnTheCircleWithMatchingBankAndHeading) {
          800,
          1200,
          40},
+        {{"--orbit", "47.26", "11.35", "--left", "--speed", "80"}, 47.26, 11.35, 1500, 300, 80, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments[1]);
+        SCOPED_TRACE(c.arguments[1] + (c.turn < 0 ? " --left" : ""));
         Receiver receiver;
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.end(),
@@ -29,7 +31,7 @@ TEST(PoseSendCli, OrbitPointsLieOnTheCircleWithMatchingBankAndHeading) {
         EXPECT_EQ(finished.exitStatus, 0) << finished.err;
 
         Point centre = earthCentred(c.latitude, c.longitude, c.altitude);
-        double bank = std::atan(c.speed * c.speed / (9.80665 * c.radius)) / kDegree;
+        double bank = c.turn * std::atan(c.speed * c.speed / (9.80665 * c.radius)) / kDegree;
         std::optional<double> previousBearing;
         for (const std::string& datagram : receiver.receiveAll(40)) {
             SCOPED_TRACE(datagram);
@@ -40,9 +42,9 @@ TEST(PoseSendCli, OrbitPointsLieOnTheCircleWithMatchingBankAndHeading) {
             EXPECT_EQ(v[1], 0);
             EXPECT_NEAR(v[0], bank, 1e-9);
             double fromCentre = bearing(c.latitude, c.longitude, here);
-            EXPECT_NEAR(angleDifference(v[2], fromCentre + 90), 0, 0.1);
-            if (previousBearing) {  // clockwise: the bearing from the centre never falls back
-                EXPECT_GE(angleDifference(fromCentre, *previousBearing), 0);
+            EXPECT_NEAR(angleDifference(v[2], fromCentre + c.turn * 90), 0, 0.1);
+            if (previousBearing) {  // the bearing from the centre never turns back
+                EXPECT_GE(c.turn * angleDifference(fromCentre, *previousBearing), 0);
             }
             previousBearing = fromCentre;
         }

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -119,6 +120,7 @@ struct Launch {
     std::string stdoutPath;  // a file for standard output instead of the pipe to `out`
     std::vector<std::string> environment;  // NAME=value, added to or replacing the parent's
     bool terminal = false;                 // stdout and stderr on a pseudo-terminal
+    unsigned short terminalColumns = 0;    // its width, when set (a new one tells none)
 };
 
 // A child process with its output captured through pipes or a pseudo-terminal.
@@ -136,6 +138,12 @@ class Child {
                 throw std::runtime_error("no pseudo-terminal");
             }
             int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+            if (launch.terminalColumns > 0) {
+                winsize size{};
+                size.ws_row = 24;
+                size.ws_col = launch.terminalColumns;
+                ioctl(master, TIOCSWINSZ, &size);
+            }
             reads_ = {master};
             childEnds[0] = childEnds[1] = slave;
             posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);

@@ -48,6 +48,7 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
         std::string text;
         std::vector<std::string> options;
         double pitch;  // the flight-path angle of the track
+        double latitudeTolerance = 1e-9;
     };
     // East at 0.0002 degrees of longitude a half second is 30.2 m/s; in the IGC log 0.01
     // minutes a second is 12.6 m/s. Both climb 100 m a second of playback.
@@ -164,6 +165,14 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
          csvPitch},
         // A gx:Track with its own angles: nose 20 degrees up, whatever the track says.
         {"KMZ", "flight.kmz", fixtureBytes("kmz-climb-east.kmz"), {}, 20},
+        // Records a second apart, the second and third with compressed timestamps, the heading
+        // of gps_metadata; positions in semicircles, 8.4e-8 degrees.
+        {"FIT at twice the speed",
+         "activity.fit",
+         fixtureBytes("fit-climb-east.fit"),
+         {"--time-scale", "2"},
+         csvPitch,
+         1e-7},
         {"TCX",
          "activity.tcx",
          "<TrainingCenterDatabase "
@@ -172,6 +181,18 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
              trackpoint("12:00:00", "11.35", "0") + trackpoint("12:00:00.5", "11.3502", "50") +
              trackpoint("12:00:01", "11.3504", "100") +
              "</Track></Lap></Activity></Activities></TrainingCenterDatabase>\n",
+         {},
+         csvPitch},
+        // A route planner's course, as GPSBabel writes it.
+        {"TCX course",
+         "course.tcx",
+         "<TrainingCenterDatabase "
+         "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">"
+         "<Courses><Course><Name>East</Name><Lap><TotalTimeSeconds>1</TotalTimeSeconds></Lap>"
+         "<Track>\n" +
+             trackpoint("12:00:00", "11.35", "0") + trackpoint("12:00:00.5", "11.3502", "50") +
+             trackpoint("12:00:01", "11.3504", "100") +
+             "</Track></Course></Courses></TrainingCenterDatabase>\n",
          {},
          csvPitch},
         // A path drawn without times, flown at the ground speed of the other recordings.
@@ -238,7 +259,7 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
             EXPECT_EQ(arrivals[i].datagram, arrivals[end].datagram);
         }
         std::vector<double> last = readDatagram(arrivals[end].datagram);
-        EXPECT_NEAR(last[3], 47.26, 1e-9);
+        EXPECT_NEAR(last[3], 47.26, c.latitudeTolerance);
         EXPECT_NEAR(last[2], 90, 1);  // flying east, heading from the track
         EXPECT_NEAR(last[1], c.pitch, 2);
     }

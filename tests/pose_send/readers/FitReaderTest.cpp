@@ -491,7 +491,9 @@ std::string FileBytes(const std::filesystem::path& path) {
 }
 
 // GPSBabel writes FIT files on its own: they read as the GPX they were made from, to the
-// semicircle, the fifth of a metre and the second (a FIT timestamp has no fractions).
+// semicircle, the fifth of a metre and the second (a FIT timestamp has no fractions). Its reader
+// times compressed timestamps otherwise (CompressedTimestamps), so files with them are not
+// given to it.
 TEST(FitReader, ReadsGpsbabelsFilesAsTheirGpx) {
 #ifdef _WIN32
     GTEST_SKIP() << "gpsbabel's files are compared on Linux";
@@ -525,6 +527,35 @@ TEST(FitReader, ReadsGpsbabelsFilesAsTheirGpx) {
             EXPECT_NEAR(got.poses[i].longitude, want.poses[i].longitude, kSemicircleTolerance);
             EXPECT_NEAR(got.poses[i].elevation, want.poses[i].elevation, 0.2);
             EXPECT_EQ(*got.startEpoch + got.times[i], std::floor(*want.startEpoch + want.times[i]));
+        }
+    }
+
+    // And GPSBabel reads the files written here as this reader does: the tests' bytes are FIT
+    // as another program knows it.
+    const std::pair<const char*, std::string> written[] = {
+        {"a plain file", Hop().bytes()},
+        {"a 12-byte header", Hop(FitWriter::Header::short12).bytes()},
+        {"big-endian definitions", Hop(FitWriter::Header::withCrc, true).bytes()},
+        {"developer fields", DeveloperFields().bytes}};
+    for (const auto& [name, bytes] : written) {
+        SCOPED_TRACE(name);
+        std::ofstream(directory / "written.fit", std::ios::binary) << bytes;
+        std::string command = "gpsbabel -t -i garmin_fit -f '" +
+                              (directory / "written.fit").string() + "' -o gpx -F '" +
+                              (directory / "written.gpx").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ReadResult theirs = ReadGpx(FileBytes(directory / "written.gpx"));
+        ReadResult ours = ReadFit(bytes);
+        ASSERT_FALSE(theirs.failed()) << theirs.problems.front().message;
+        ASSERT_EQ(theirs.recording.poses.size(), ours.recording.poses.size());
+        EXPECT_EQ(theirs.recording.startEpoch, ours.recording.startEpoch);
+        EXPECT_EQ(theirs.recording.times, ours.recording.times);
+        for (std::size_t i = 0; i < ours.recording.poses.size(); ++i) {
+            const Pose& their = theirs.recording.poses[i];
+            const Pose& our = ours.recording.poses[i];
+            EXPECT_NEAR(their.latitude, our.latitude, 1e-8) << i;
+            EXPECT_NEAR(their.longitude, our.longitude, 1e-8) << i;
+            EXPECT_NEAR(their.elevation, our.elevation, 1e-3) << i;
         }
     }
     std::filesystem::remove_all(directory);

@@ -1,5 +1,5 @@
-// KML and KMZ as Flightradar24, FlightAware, ForeFlight and earth viewers write them, TCX as
-// watches do, and GPX routes: each quirk in a fixture of its own.
+// KML as Flightradar24, FlightAware, ForeFlight and earth viewers write it, and GPX routes: each
+// quirk in a fixture of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,11 +56,6 @@ TEST(KmlReader, ReadsEveryKindOfTrackWhateverTheQuirk) {
         {"kml-placemark-fixes.kml", Format("KML"), {{45, 46, 47.5}, {}, {}}, ""},
         {"kml-track-beside-points.kml", Format("KML"), {}, ""},
         {"kml-multitrack.kml", Format("KML"), {}, ""},
-        {"kmz-angles.kmz", Format("KMZ"), tracked, ""},
-        {"tcx-activity.tcx",
-         Format("TCX"),
-         {},
-         "tcx-activity.tcx:18: skipped 1 Trackpoint without a Position (the first here)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -258,81 +253,6 @@ TEST(KmlReader, RefusesBadFilesNamingTheLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         std::string message = readError(c.text, "f.kml");
-        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
-    }
-}
-
-TEST(KmzReader, TheFirstKmlInTheZipNamedInItsErrors) {
-    std::string archive = fixtureText("kmz-angles.kmz");
-    struct Case {
-        const char* what;
-        std::string bytes;
-        std::string message;
-    };
-    std::string truncated = archive.substr(0, archive.size() / 2);
-    // A byte of doc.kml's compressed data changed: the check sum finds it.
-    std::string damaged = archive;
-    std::size_t data = damaged.find("doc.kml") + 7 + 20;
-    damaged[data] = static_cast<char>(damaged[data] ^ 0x55);
-    const Case cases[] = {
-        {"an error inside", fixtureText("kmz-error-inside.kmz"),
-         "f.kmz:doc.kml:11: \"11.3505 47.2605\" is not \"lon lat alt\""},
-        {"cut short", truncated, "f.kmz: not a readable zip archive (a KMZ file is one)"},
-        {"damaged", damaged, "f.kmz:doc.kml: "},
-        {"no zip at all", "PK\x03\x04 not a zip", "f.kmz: not a readable zip archive"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string message = readError(c.bytes, "f.kmz");
-        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
-    }
-
-    // The unpacked text counts against the input limit, whatever the archive says of it (the
-    // archive is 613 bytes, its doc.kml 646)...
-    {
-        ScopedInputLimits limits({620, 1000});
-        EXPECT_EQ(readError(archive, "f.kmz"),
-                  "f.kmz:doc.kml: unpacks to more than 620 bytes of "
-                  "text (the most pose-send reads)");
-    }
-    // ... and so does the archive itself.
-    ScopedInputLimits limits({600, 1000});
-    EXPECT_EQ(readError(archive, "f.kmz"),
-              "f.kmz: more than 600 bytes of text (the most pose-send reads)");
-}
-
-TEST(TcxReader, RefusesBadFilesNamingTheLine) {
-    const std::string head =
-        "<TrainingCenterDatabase "
-        "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">\n"
-        "<Activities><Activity><Lap><Track>\n";
-    const std::string tail = "</Track></Lap></Activity></Activities></TrainingCenterDatabase>\n";
-    auto point = [](const char* time, const char* latitude, const char* altitude) {
-        std::string text = "<Trackpoint><Time>" + std::string(time) + "</Time><Position>";
-        text += "<LatitudeDegrees>" + std::string(latitude) +
-                "</LatitudeDegrees><LongitudeDegrees>11</LongitudeDegrees></Position>";
-        if (*altitude != '\0') {
-            text += "<AltitudeMeters>" + std::string(altitude) + "</AltitudeMeters>";
-        }
-        return text + "</Trackpoint>\n";
-    };
-    const std::string good = point("2024-05-01T12:00:00Z", "47", "600");
-    struct Case {
-        std::string text;
-        std::string message;
-    };
-    const Case cases[] = {
-        {head + good + point("2024-05-01T12:00:01Z", "47", "") + tail,
-         "f.tcx:4: Trackpoint without <AltitudeMeters>"},
-        {head + good + point("2024-05-01T12:00:01Z", "-91", "600") + tail,
-         "f.tcx:4: LatitudeDegrees: -91 is outside -90 to 90"},
-        {head + good + point("noon", "47", "600") + tail, "f.tcx:4: the time \"noon\""},
-        {head + tail, "f.tcx: no Trackpoint with a Position in the file"},
-        {"<?xml version=\"1.0\"?>\n<TrainingCenterDatabase><Activities>", "f.tcx:2: malformed XML"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::string message = readError(c.text, "f.tcx");
         EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
     }
 }

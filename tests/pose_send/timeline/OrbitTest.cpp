@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "Wgs84.h"
 
@@ -12,8 +13,9 @@ namespace {
 
 using namespace testing_wgs84;
 
-TEST(Orbit, FliesARoundCoordinatedClockwiseCircle) {
-    const OrbitParameters orbits[] = {
+// Either way round: clockwise (a right turn) by default, anticlockwise with leftTurn.
+TEST(Orbit, FliesARoundCoordinatedCircleEitherWay) {
+    std::vector<OrbitParameters> orbits = {
         {47.26, 11.35, 1500, 300, 60},
         {0, 0, 1500, 300, 60},
         {-33.946, 151.177, 800, 1200, 40},
@@ -21,11 +23,18 @@ TEST(Orbit, FliesARoundCoordinatedClockwiseCircle) {
         {70, 25, 20000, 8000, 230},
         {89, 0, 50000, 10000, 250},
     };
+    for (std::size_t i = 0, rightTurns = orbits.size(); i < rightTurns; ++i) {
+        orbits.push_back(orbits[i]);
+        orbits.back().leftTurn = true;
+    }
     for (const OrbitParameters& orbit : orbits) {
-        SCOPED_TRACE(testing::Message() << orbit.centreLatitude << " " << orbit.centreLongitude
-                                        << " r=" << orbit.radius);
+        SCOPED_TRACE(testing::Message()
+                     << orbit.centreLatitude << " " << orbit.centreLongitude
+                     << " r=" << orbit.radius << (orbit.leftTurn ? " left" : ""));
         Point centre = earthCentred(orbit.centreLatitude, orbit.centreLongitude, orbit.altitude);
-        double expectedBank = std::atan(orbit.speed * orbit.speed / (9.80665 * orbit.radius));
+        double turn = orbit.leftTurn ? -1 : 1;  // the bank's sign and the bearing's way
+        double expectedBank =
+            turn * std::atan(orbit.speed * orbit.speed / (9.80665 * orbit.radius));
         double period = 2 * std::numbers::pi * orbit.radius / orbit.speed;
         for (int step = 0; step < 24; ++step) {
             double t = period * step / 24 + 0.37;
@@ -47,25 +56,39 @@ TEST(Orbit, FliesARoundCoordinatedClockwiseCircle) {
                                    earthCentred(next.latitude, next.longitude, 0));
             EXPECT_NEAR(angleDifference(pose.heading, track), 0, 0.05);
 
-            // Clockwise: the bearing from the centre grows at speed / radius.
+            // Clockwise the bearing from the centre grows at speed / radius; anticlockwise it
+            // falls.
             double from = bearing(orbit.centreLatitude, orbit.centreLongitude, here);
             Point later = [&] {
                 Pose p = OrbitPose(orbit, t + 1);
                 return earthCentred(p.latitude, p.longitude, p.elevation);
             }();
             double to = bearing(orbit.centreLatitude, orbit.centreLongitude, later);
-            EXPECT_NEAR(angleDifference(to, from), orbit.speed / orbit.radius / kDegree, 1e-3);
+            EXPECT_NEAR(angleDifference(to, from), turn * orbit.speed / orbit.radius / kDegree,
+                        1e-3);
         }
     }
 }
 
-TEST(Orbit, StartsNorthOfTheCentreHeadingEast) {
+TEST(Orbit, StartsNorthOfTheCentreHeadingEastOrOnALeftTurnWest) {
     OrbitParameters orbit{47.26, 11.35, 1500, 300, 60};
     Pose start = OrbitPose(orbit, 0);
     EXPECT_GT(start.latitude, orbit.centreLatitude);
     EXPECT_NEAR(start.longitude, orbit.centreLongitude, 1e-12);
     EXPECT_NEAR(start.heading, 90, 1e-9);
     EXPECT_GT(start.roll, 0);  // right wing down in the right turn
+
+    orbit.leftTurn = true;
+    Pose left = OrbitPose(orbit, 0);
+    EXPECT_EQ(left.latitude, start.latitude);
+    EXPECT_NEAR(left.longitude, orbit.centreLongitude, 1e-12);
+    EXPECT_NEAR(left.heading, 270, 1e-9);
+    EXPECT_EQ(left.roll, -start.roll);  // left wing down
+    // A quarter of the way round it is west of the centre, where a right turn is east.
+    double quarter = 2 * std::numbers::pi * orbit.radius / orbit.speed / 4;
+    EXPECT_LT(OrbitPose(orbit, quarter).longitude, orbit.centreLongitude);
+    orbit.leftTurn = false;
+    EXPECT_GT(OrbitPose(orbit, quarter).longitude, orbit.centreLongitude);
 }
 
 }  // namespace
