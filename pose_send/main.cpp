@@ -1,5 +1,5 @@
-// pose-send: the sender around the core: the socket, the loop that paces the datagrams, the
-// status line and the summary. The platform's entry point, clock, stop requests and terminal
+// pose-send: the process around the send loop: the socket, the terminal's status line, the
+// summary on standard output. The platform's entry point, clock, stop requests and terminal
 // are in SenderProcessPosix.cpp and SenderProcessWindows.cpp.
 #include <algorithm>
 #include <clocale>
@@ -13,11 +13,13 @@
 
 #include "CommandLine.h"
 #include "DatagramSocket.h"
-#include "LiveSend.h"
+#include "LiveSources.h"
+#include "LiveTicks.h"
 #include "NetSocket.h"
 #include "PoseSendError.h"
 #include "PoseSource.h"
-#include "SendSchedule.h"
+#include "PoseTicks.h"
+#include "SendLoop.h"
 #include "SenderProcess.h"
 #include "SocketException.h"
 #include "SocketFailures.h"
@@ -29,11 +31,10 @@ using namespace posesend;
 
 namespace {
 
-// The one-line live status, rewritten in place with '\r' on a terminal and absent otherwise.
+// The one-line status, rewritten in place with '\r' on a terminal and absent otherwise.
 class StatusLine {
   public:
-    static constexpr double kRefreshInterval = 0.25;  // seconds
-    static constexpr int kAssumedColumns = 80;        // of a terminal that does not say
+    static constexpr int kAssumedColumns = 80;  // of a terminal that does not say
 
     explicit StatusLine(bool quiet) {
         if (!quiet) {
@@ -44,17 +45,8 @@ class StatusLine {
     StatusLine(const StatusLine&) = delete;
     StatusLine& operator=(const StatusLine&) = delete;
 
-    void update(std::uint64_t sent, std::optional<double> rate, double elapsed,
-                const std::optional<ReplayPosition>& replay) {
-        if (stream_ == nullptr || elapsed < nextRefresh_) {
-            return;
-        }
-        nextRefresh_ = elapsed + kRefreshInterval;
-        show(FormatStatus(sent, rate, elapsed, replay));
-    }
-
-    // Shows `text` at once, as much of it as the terminal's width leaves room for; the caller
-    // keeps to the refresh interval.
+    // Shows `text` at once, as much of it as the terminal's width leaves room for; the send
+    // loop keeps to its refresh interval.
     void show(const std::string& full) {
         if (stream_ == nullptr) {
             return;
@@ -81,9 +73,12 @@ class StatusLine {
 
   private:
     std::FILE* stream_ = nullptr;
-    double nextRefresh_ = kRefreshInterval;  // the first rate is measured over a while
     std::size_t width_ = 0;
 };
+
+void Warn(const std::string& warning) {
+    std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
+}
 
 // Output lost on the way (a full disk, say) makes the run a failure. A closed pipe ends the
 // process with SIGPIPE here, as it ends other tools.
@@ -103,96 +98,72 @@ std::string ResolveHost(const std::string& host) {
     return ResolvedAddress(host, "--to");
 }
 
-// --live: the poses of another program, relayed through the live timeline.
-int RelayLive(const Options& options) {
-    std::string address = ResolveHost(options.destination.host);
-    std::unique_ptr<LiveInput> input = MakeLiveInput(options, IsThisMachine(address));
-    DatagramSocket socket;
-    Ipv4AddressRecord destination{};
-    makeIpv4Address(address, options.destination.port, destination);
-    StopRequests stop;
-    StatusLine status(options.quiet);
-    PacingClock clock(stop);
-    LiveHost host;
-    host.now = [&clock] { return clock.elapsed(); };
-    host.sleepUntil = [&clock](double seconds) { clock.sleepUntil(seconds); };
-    host.stopRequested = [&stop] { return stop.requested(); };
-    host.showStatus = [&status](const std::string& text) { status.show(text); };
-    host.clearStatus = [&status] { status.clear(); };
-    host.send = [&](const Pose& pose) {
-        std::string text = SendablePoseText(pose);
-        socket.sendDatagram(text.data(), static_cast<int>(text.size()), destination);
-    };
-    host.warn = [](const std::string& warning) {
-        std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
-    };
-    host.summary = [&options](const std::string& summary) {
-        if (!options.quiet) {
-            PrintToStandardOutput(summary + "\n");
-        }
-    };
-    SendLive(options, *input, host);
-    return 0;
+// What the options ask to send: the input --live asks for, bound before anything is sent, or
+// the pose, orbit or file (read whole, its warnings shown) before the host is looked up.
+struct WhatToSend {
+    std::unique_ptr<LiveInput> input;
+    std::optional<PoseSource> source;
+    std::vector<std::string> notes;
+    std::string address;  // the destination's, resolved
+};
+
+WhatToSend Prepare(const Options& options) {
+    WhatToSend what;
+    if (options.mode == Mode::live) {
+        what.address = ResolveHost(options.destination.host);
+        what.input = MakeLiveInput(options, IsThisMachine(what.address));
+        return what;
+    }
+    std::vector<std::string> warnings;
+    what.source = MakeSource(options, warnings, what.notes);
+    // Warnings are not status: they go out even with --quiet.
+    for (const std::string& warning : warnings) {
+        Warn(warning);
+    }
+    what.address = ResolveHost(options.destination.host);
+    return what;
 }
 
 int SendPoses(const Options& options) {
-    if (options.mode == Mode::live) {
-        return RelayLive(options);
-    }
-    std::vector<std::string> warnings;
-    std::vector<std::string> notes;
-    PoseSource source = MakeSource(options, warnings, notes);
-    // Warnings are not status: they go out even with --quiet.
-    for (const std::string& warning : warnings) {
-        std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
-    }
-    std::string address = ResolveHost(options.destination.host);
-    std::uint16_t port = options.destination.port;
-
+    WhatToSend what = Prepare(options);
     // Not connected: a connected UDP socket would report the plug-in's closed port (it is
     // closed for part of every cycle) as an error on the next send. The address is made once,
     // not looked up again for every datagram.
     DatagramSocket socket;
     Ipv4AddressRecord destination{};
-    makeIpv4Address(address, port, destination);
+    makeIpv4Address(what.address, options.destination.port, destination);
     StopRequests stop;
-
-    SendSchedule schedule(options.rate, options.count, options.duration);
     StatusLine status(options.quiet);
     PacingClock clock(stop);
-    double firstSend = 0;
-    double lastSend = 0;
-    std::optional<ReplayPosition> replay;
-    while (!schedule.done() && !stop.requested()) {
-        clock.sleepUntil(schedule.deadline());
-        if (stop.requested()) {
-            break;
-        }
-        double now = clock.elapsed();
-        SourcePose next = source.poseFor(schedule.sent(), now);
-        replay = next.replay;
-        std::string text = SendablePoseText(next.pose);
+
+    SendHost host;
+    host.now = [&clock] { return clock.elapsed(); };
+    host.sleepUntil = [&clock](double seconds) { clock.sleepUntil(seconds); };
+    host.stopRequested = [&stop] { return stop.requested(); };
+    host.send = [&](const Pose& pose) {
+        std::string text = SendablePoseText(pose);
         socket.sendDatagram(text.data(), static_cast<int>(text.size()), destination);
-        if (schedule.sent() == 0) {
-            firstSend = now;
+    };
+    host.showStatus = [&status](const std::string& text) { status.show(text); };
+    host.clearStatus = [&status] { status.clear(); };
+    host.warn = Warn;
+    host.summary = [&options](const std::string& summary) {
+        if (!options.quiet) {
+            PrintToStandardOutput(summary + "\n");
         }
-        lastSend = now;
-        schedule.advance(now);
-        status.update(schedule.sent(), MeasuredRate(schedule.sent(), firstSend, lastSend), now,
-                      replay);
-        if (replay && replay->ended && options.exitAtEnd) {
-            break;
-        }
+    };
+    SendSettings settings{
+        options.rate, options.count, options.duration,
+        options.destination.host + ":" + std::to_string(options.destination.port)};
+
+    std::unique_ptr<SendTicks> ticks;
+    if (what.input) {
+        ticks = std::make_unique<LiveTicks>(*what.input, options.live, options.exitAtEnd, host.now);
+    } else {
+        ticks = std::make_unique<PoseTicks>(std::move(*what.source), options.exitAtEnd,
+                                            std::move(what.notes));
     }
-    double elapsed = clock.elapsed();
-    status.clear();
-    if (!options.quiet) {
-        std::string destination = options.destination.host + ":" + std::to_string(port);
-        PrintToStandardOutput(FormatSummary(schedule.sent(), destination, elapsed,
-                                            MeasuredRate(schedule.sent(), firstSend, lastSend),
-                                            replay, notes) +
-                              "\n");
-    }
+    RunSendLoop(*ticks, settings, host);
     return 0;
 }
 

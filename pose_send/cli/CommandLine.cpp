@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,8 @@ constexpr std::string_view kBesideLive = "--live, which relays poses as they com
 // What CLI11 found: each row's values as written (the last given), the other arguments in
 // their order, and whether two options that exclude each other were given.
 struct Given {
-    std::vector<bool> present;  // a flag a row, in the table's order
+    std::vector<bool> present;       // a flag a row, in the table's order
+    std::vector<std::size_t> times;  // how often each row was given
     std::vector<std::vector<std::string>> texts;
     std::vector<std::string> others;
     bool excluded = false;
@@ -132,6 +134,7 @@ Given ParseWithCli11(const std::vector<std::string>& arguments) {
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         given.present.push_back(options[i] != nullptr && options[i]->count() > 0);
+        given.times.push_back(options[i] != nullptr ? options[i]->count() : 0);
         std::vector<std::string> texts;
         if (given.present[i]) {
             texts = options[i]->results();
@@ -142,6 +145,59 @@ Given ParseWithCli11(const std::vector<std::string>& arguments) {
     }
     given.others = app.remaining();
     return given;
+}
+
+// The edits that turn one text into the other: a letter left out, added, changed or two
+// swapped count one each.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        d[i][0] = i;
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        d[0][j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The option most like `name`, when one is near enough to be what was meant: a start of it
+// ("--fil"), or a slip of a letter or two.
+std::optional<std::string_view> NearestOption(std::string_view name) {
+    std::optional<std::string_view> nearest;
+    std::size_t best = 3;  // more edits than two is another word
+    for (const OptionRow& row : OptionRows()) {
+        std::string_view known = LongName(row);
+        std::size_t distance = EditDistance(name, known);
+        if (name.size() > 3 && known.starts_with(name)) {
+            distance = std::min<std::size_t>(distance, 1);
+        }
+        if (distance < best) {
+            best = distance;
+            nearest = known;
+        }
+    }
+    return nearest;
+}
+
+[[noreturn]] void UnknownOption(const std::string& name) {
+    bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-';
+    });
+    std::optional<std::string_view> nearest = NearestOption(name);
+    if (plain && nearest) {
+        UsageError("unknown option " + name + ": did you mean " + std::string(*nearest) + "?");
+    }
+    UsageError("unknown option " + Quoted(name));
 }
 
 // The arguments that are no option's: the pose numbers. An argument written as a number is
@@ -156,7 +212,7 @@ std::vector<std::string> Positionals(const std::vector<std::string>& others) {
         }
         if (!optionsEnded && argument.size() > 1 && argument.front() == '-' &&
             !LooksLikeNumber(argument) && !HasDecimalComma(argument)) {
-            UsageError("unknown option " + Quoted(argument.substr(0, argument.find('='))));
+            UnknownOption(argument.substr(0, argument.find('=')));
         }
         positionals.push_back(argument);
     }
@@ -243,11 +299,17 @@ Mode ModeAsked(const Given& given, const std::vector<std::string>& positionals) 
     if (present("--live")) {
         return Mode::live;
     }
-    Mode mode = present("--file") ? Mode::file : present("--orbit") ? Mode::orbit : Mode::pose;
+    // A file by its name alone, as a file dropped onto the program gives it.
+    bool fileByName = !present("--file") && !present("--orbit") && positionals.size() == 1 &&
+                      !LooksLikeNumber(positionals.front()) &&
+                      !HasDecimalComma(positionals.front());
+    Mode mode = present("--file") || fileByName ? Mode::file
+                : present("--orbit")            ? Mode::orbit
+                                                : Mode::pose;
     RefuseOutsideMode(given, mode == Mode::file    ? kInFile
                              : mode == Mode::orbit ? kInOrbit
                                                    : kInPose);
-    if (mode != Mode::pose && !positionals.empty()) {
+    if (mode != Mode::pose && !fileByName && !positionals.empty()) {
         UsageError("unexpected argument " + Quoted(positionals.front()) +
                    ": give six pose numbers, --file or --orbit, only one of them");
     }
@@ -322,6 +384,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::vector<std::string> positionals = Positionals(given.others);
     Options& options = result.options;
     options.mode = ModeAsked(given, positionals);
+    // Several destinations are not sent to yet: the last would win without a word.
+    if (given.times[RowIndex("--to")] > 1) {
+        UsageError("--to is given " + std::to_string(given.times[RowIndex("--to")]) +
+                   " times: pose-send sends to one destination; give --to once");
+    }
+    if (options.mode == Mode::file && !given.present[RowIndex("--file")]) {
+        options.filePath = positionals.front();
+    }
     ApplyOptions(given, options);
     if (options.mode == Mode::pose) {
         ApplyPose(positionals, options.pose);

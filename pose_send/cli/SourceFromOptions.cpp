@@ -9,6 +9,7 @@
 #include "Geoid.h"
 #include "GroundSpeed.h"
 #include "Heights.h"
+#include "LiveSources.h"
 #include "PoseSendError.h"
 #include "StatusText.h"
 #include "TimeText.h"
@@ -131,6 +132,15 @@ PoseSource MakeSource(const Options& options, std::vector<std::string>& warnings
             throw std::logic_error("a live source has no PoseSource");
     }
     return PoseSource::fixed(options.pose);
+}
+
+std::unique_ptr<LiveInput> MakeLiveInput(const Options& options, bool destinationIsLocal) {
+    LiveInputSettings settings;
+    settings.live = options.live;
+    settings.aircraft = options.aircraft;
+    settings.heights = {options.heights, options.qnh, options.groundElevation,
+                        options.elevationOffset};
+    return MakeLiveInput(settings, options.destination.port, destinationIsLocal);
 }
 
 }  // namespace posesend

@@ -1,11 +1,13 @@
 // The source the command line asks for: for --file, the file read whole and checked, then made
-// a timeline and replayed.
+// a timeline and replayed; for --live, the input.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
+#include "LiveInput.h"
 #include "PoseSource.h"
 
 namespace posesend {
@@ -16,5 +18,10 @@ namespace posesend {
 // EGM96") to `notes`.
 PoseSource MakeSource(const Options& options, std::vector<std::string>& warnings,
                       std::vector<std::string>& notes);
+
+// The input --live asks for, made by its row of the registry with the options of a file the
+// row admits. Throws PoseSendError: usage for a port it must not take, failure when it cannot
+// listen.
+std::unique_ptr<LiveInput> MakeLiveInput(const Options& options, bool destinationIsLocal);
 
 }  // namespace posesend

@@ -8,6 +8,7 @@
 #include <conio.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -208,5 +209,16 @@ int wmain(int argc, wchar_t** argv) {
         static_cast<void>(_getch());
         return 0;
     }
-    return posesend::RunPoseSend(arguments);
+    // Files dropped onto pose-send.exe in Explorer come as their names alone, never an option.
+    bool dropped = std::none_of(arguments.begin(), arguments.end(),
+                                [](const std::string& argument) { return argument.starts_with('-'); });
+    if (!dropped || !posesend::AloneOnItsConsole()) {
+        return posesend::RunPoseSend(arguments);
+    }
+    // The window closes with the process: the summary or the error stays until a key.
+    int status = posesend::RunPoseSend(arguments);
+    std::fputs("\nPress a key to close this window.\n", stdout);
+    std::fflush(stdout);
+    static_cast<void>(_getch());
+    return status;
 }

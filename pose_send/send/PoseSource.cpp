@@ -1,7 +1,6 @@
 #include "PoseSource.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace posesend {
@@ -48,34 +47,40 @@ SourcePose PoseSource::poseFor(std::uint64_t index, double elapsedSeconds) const
     return replayPose(index, elapsedSeconds);
 }
 
-SourcePose PoseSource::replayPose(std::uint64_t index, double elapsedSeconds) const {
-    const Timeline& timeline = *timeline_;
-    ReplayPosition position;
-    position.duration = timeline.duration();
-    SourcePose result;
-    if (replay_.rowPerDatagram) {
-        std::uint64_t rows = timeline.rows() - startRow_;
-        std::uint64_t step = replay_.loop ? index % rows : std::min<std::uint64_t>(index, rows - 1);
-        std::size_t row = startRow_ + static_cast<std::size_t>(step);
-        position.time = timeline.timeOf(row);
-        position.ended = !replay_.loop && row + 1 == timeline.rows();
-        result.pose = timeline.row(row);
-    } else {
-        double time = replay_.start + replay_.timeScale * elapsedSeconds;
-        double span = position.duration - replay_.start;
-        if (replay_.loop && span > 0 && time >= position.duration) {
-            time = replay_.start + std::fmod(time - replay_.start, span);
-        }
-        position.time = std::min(time, position.duration);
-        position.ended = !replay_.loop && time >= position.duration;
-        result.pose = timeline.poseAt(position.time);
+std::optional<ReplayClock> PoseSource::replayClock() const {
+    if (kind_ != Kind::replay || replay_.rowPerDatagram) {
+        return std::nullopt;
     }
-    if (timeline.startEpoch()) {
-        position.epoch = *timeline.startEpoch() + position.time;
+    return ReplayClock(replay_.start, timeline_->duration(), replay_.timeScale, replay_.loop, 0);
+}
+
+SourcePose PoseSource::replayPose(std::uint64_t index, double elapsedSeconds) const {
+    if (std::optional<ReplayClock> clock = replayClock()) {
+        return replayAt(clock->instantAt(elapsedSeconds), clock->endedAt(elapsedSeconds));
+    }
+    const Timeline& timeline = *timeline_;
+    std::uint64_t rows = timeline.rows() - startRow_;
+    std::uint64_t step = replay_.loop ? index % rows : std::min<std::uint64_t>(index, rows - 1);
+    std::size_t row = startRow_ + static_cast<std::size_t>(step);
+    SourcePose result{timeline.row(row),
+                      position(timeline.timeOf(row), !replay_.loop && row + 1 == timeline.rows())};
+    return result;
+}
+
+SourcePose PoseSource::replayAt(double instant, bool ended) const {
+    return {timeline_->poseAt(instant), position(instant, ended)};
+}
+
+ReplayPosition PoseSource::position(double instant, bool ended) const {
+    ReplayPosition position;
+    position.time = instant;
+    position.duration = timeline_->duration();
+    position.ended = ended;
+    if (timeline_->startEpoch()) {
+        position.epoch = *timeline_->startEpoch() + instant;
     }
     position.format = format_;
-    result.replay = position;
-    return result;
+    return position;
 }
 
 }  // namespace posesend

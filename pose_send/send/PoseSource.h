@@ -9,6 +9,7 @@
 
 #include "Orbit.h"
 #include "PoseText.h"
+#include "ReplayClock.h"
 #include "Timeline.h"
 
 namespace posesend {
@@ -48,11 +49,20 @@ class PoseSource {
     // The pose of datagram `index` (counted from 0), sent `elapsedSeconds` after the start.
     SourcePose poseFor(std::uint64_t index, double elapsedSeconds) const;
 
+    // For a replay played by its time: the clock of its instants, from the start at elapsed
+    // second 0 at the settings' speed, which the sender may pause, seek and speed up; none
+    // for a pose, an orbit and a replay of a row per datagram.
+    std::optional<ReplayClock> replayClock() const;
+    // The replay's pose at `instant` seconds into the recording, as its clock says; `ended`:
+    // past the end, the last pose held.
+    SourcePose replayAt(double instant, bool ended) const;
+
   private:
     enum class Kind { fixed, orbit, replay };
 
     explicit PoseSource(Kind kind) : kind_(kind) {}
     SourcePose replayPose(std::uint64_t index, double elapsedSeconds) const;
+    ReplayPosition position(double instant, bool ended) const;
 
     Kind kind_;
     Pose pose_;

@@ -18,9 +18,13 @@ void SendSchedule::advance(double now) {
     ++sent_;
     ++sinceOrigin_;
     if (now - deadline() > kMaxLag) {
-        origin_ = now;
-        sinceOrigin_ = 0;
+        restartAt(now);
     }
+}
+
+void SendSchedule::restartAt(double now) {
+    origin_ = now;
+    sinceOrigin_ = 0;
 }
 
 }  // namespace posesend

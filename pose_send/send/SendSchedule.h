@@ -25,6 +25,11 @@ class SendSchedule {
     // Records that the next datagram was sent at `now`.
     void advance(double now);
 
+    // The next datagram is due at `now`, and the ones after it at the rate from there: for a
+    // sender that had nothing to send for a while (the live relay before its first pose), so
+    // that it does not send the datagrams it never had in one burst.
+    void restartAt(double now);
+
     std::uint64_t sent() const { return sent_; }
 
   private:

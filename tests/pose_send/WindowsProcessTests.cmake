@@ -19,7 +19,8 @@ set(pose_send_exe_cases
     LiveRelaysStandardInputAndDatagrams
     LiveFollowsAnAircraftOfATcpStream
     StatusLineOnAConsole
-    StartedFromExplorerShowsUsageAndWaitsForAKey)
+    StartedFromExplorerShowsUsageAndWaitsForAKey
+    AFileDroppedOntoItWaitsForAKeyAtTheEnd)
 set(pose_send_exe_script "${CMAKE_CURRENT_SOURCE_DIR}/process/PoseSendExeTest.py")
 foreach(case IN LISTS pose_send_exe_cases)
     add_test(NAME pose_send_exe.${case}

@@ -93,6 +93,21 @@ TEST(CommandLine, FileAndOrbitModes) {
     EXPECT_EQ(parse({"--live", "udp:14550", "--aircraft", "1"}).aircraft, "1");
     EXPECT_EQ(file.aircraft, "");
 
+    // A file by its name alone, as a file dropped onto the program gives it, with the options
+    // of a file; a single number is still a pose's first number.
+    const std::pair<std::vector<std::string>, std::string> alone[] = {
+        {{"flight.igc"}, "flight.igc"},
+        {{"--time-scale", "4", "C:\\Flüge\\Innsbruck 2024.gpx"}, "C:\\Flüge\\Innsbruck 2024.gpx"},
+        {{"-"}, "-"},
+        {{"--", "-odd name.csv"}, "-odd name.csv"},
+    };
+    for (const auto& [arguments, path] : alone) {
+        Options named = parse(arguments);
+        EXPECT_EQ(named.mode, Mode::file) << path;
+        EXPECT_EQ(named.filePath, path);
+    }
+    EXPECT_EQ(parse({"flight.igc", "--time-scale", "4"}).timeScale, 4);
+
     Options orbit = parse(
         {"--orbit", "-33.946", "151.177", "--radius", "800", "--altitude", "-20", "--speed", "40"});
     EXPECT_EQ(orbit.mode, Mode::orbit);
@@ -255,6 +270,19 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {{"0", "0", "298", "47", "-181", "600"},
          "field 5 (longitude): -181 is outside -180 to 180"},
         {withPose({"--bogus"}), "unknown option \"--bogus\""},
+        // The nearest known option, when one is near enough to be what was meant.
+        {{"--fil", "flight.gpx"}, "unknown option --fil: did you mean --file?"},
+        {{"--file", "a.gpx", "--exit-at-edn"},
+         "unknown option --exit-at-edn: did you mean --exit-at-end?"},
+        {withPose({"--rtae", "50"}), "unknown option --rtae: did you mean --rate?"},
+        {withPose({"--qiuet"}), "unknown option --qiuet: did you mean --quiet?"},
+        {withPose({"--to=x", "--to", "y"}),
+         "--to is given 2 times: pose-send sends to one destination; give --to once"},
+        {{"--file", "a.gpx", "--loop", "--exit-at-end"},
+         "give only one of --loop and --exit-at-end"},
+        {{"1"}, "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 1"},
+        {{"flight.gpx", "flight2.gpx"},
+         "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 2"},
         {withPose({"-x"}), "unknown option \"-x\""},
         {withPose({"--quiet=yes"}), "option --quiet takes no value"},
         {withPose({"--rate", "0"}), "--rate: must be above 0 Hz, got 0"},

@@ -421,6 +421,24 @@ def StartedFromExplorerShowsUsageAndWaitsForAKey(programs):
     check("nothing to send" not in shown, "a usage error, not the usage: %r" % shown)
 
 
+def AFileDroppedOntoItWaitsForAKeyAtTheEnd(programs):
+    # A file dropped onto pose-send.exe in Explorer is its only argument, on a console of its
+    # own: it is read as --file would read it, and what it says stays until a key is pressed.
+    # The file is refused, so that nothing goes to the plug-in's port.
+    directory = tempfile.mkdtemp(prefix="pose-send-exe-")
+    dropped = write(directory, "Flug über Innsbruck.csv", b"time,lat,lon,alt\r\n0,47,11,600\r\n"
+                    b"1,47,abc,600\r\n")
+    console = OnAConsole(programs, [dropped])
+    console.read(until=lambda shown: "Press a key" in shown)
+    flat = re.sub(r"\s+", " ", console.shown)
+    check("Flug über Innsbruck.csv:3: " in flat, "no error naming the file: %r" % console.shown)
+    time.sleep(1)
+    check(console.child.poll() is None, "ended without waiting for a key")
+    console.type(b"x")
+    status, shown = console.finish()
+    check(status == 2, "exit status %d after the key, not the refusal's 2" % status)
+
+
 def FliesCorvialInTheStandin(programs):
     check(programs.standin and len(programs.plugins) == 2, "no stand-in or plug-ins named")
     # The stand-in's script waits a while for Wine to start the sender, then prints what the

@@ -20,7 +20,7 @@ std::vector<Pose> parseFlightText(std::string_view text, const std::string& name
     return ParseFlight(text, name, name).recording.poses;
 }
 
-TEST(FlightFile, ReadsEveryLayoutOfPoseLines) {
+TEST(TableReader, ReadsEveryLayoutOfPoseLines) {
     const Pose first{0, 0, 298, 37.6188, -122.375, 4};
     const Pose second{-2.5, 1, 270, 47.26, 11.35, 600};
     struct Case {
@@ -55,7 +55,7 @@ TEST(FlightFile, ReadsEveryLayoutOfPoseLines) {
     }
 }
 
-TEST(FlightFile, OnlyTheFirstLineCanBeAHeader) {
+TEST(TableReader, OnlyTheFirstLineCanBeAHeader) {
     try {
         parseFlightText(
             "roll pitch heading lat lon elev\n1 2 3 4 5 6\nroll pitch heading lat lon elev\n",

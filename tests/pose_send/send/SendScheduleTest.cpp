@@ -52,6 +52,14 @@ TEST(SendSchedule, AfterAStallStartsAgainInsteadOfBursting) {
     // A small delay is caught up without moving the schedule.
     schedule.advance(7.501 + SendSchedule::kMaxLag / 2);
     EXPECT_DOUBLE_EQ(schedule.deadline(), 7.502);
+
+    // A sender that had nothing to send starts again where it has, even a little late.
+    SendSchedule waited(1000, std::nullopt, 1.0);
+    waited.restartAt(0.05);
+    EXPECT_DOUBLE_EQ(waited.deadline(), 0.05);
+    waited.advance(0.05);
+    EXPECT_DOUBLE_EQ(waited.deadline(), 0.051);
+    EXPECT_EQ(waited.sent(), 1u);
 }
 
 }  // namespace

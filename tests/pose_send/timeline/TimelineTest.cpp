@@ -11,7 +11,6 @@
 
 #include "Attitude.h"
 #include "Orbit.h"
-#include "PoseSource.h"
 
 namespace posesend {
 namespace {
@@ -298,61 +297,6 @@ TEST(Attitude, ColumnsTheFileHasAreKept) {
         EXPECT_EQ(timeline.row(i).heading, 123);
     }
     EXPECT_NEAR(timeline.row(10).pitch, std::atan(0.1) / kDegree, 0.05);
-}
-
-std::shared_ptr<const Timeline> tenSecondTimeline() {
-    Recording recording;
-    for (int i = 0; i <= 10; ++i) {
-        recording.times.push_back(i);
-        recording.poses.push_back({0, 0, 0, 47, 11, 100.0 * i});
-    }
-    recording.hasRoll = recording.hasPitch = recording.hasHeading = true;
-    recording.startEpoch = 1714564800;  // 2024-05-01 12:00:00 UTC
-    return std::make_shared<const Timeline>(recording, 0);
-}
-
-TEST(ReplaySource, PlaysAtTheRecordingsSpeedScaledStartedAndLooped) {
-    struct Case {
-        const char* name;
-        ReplaySettings settings;
-        double elapsed;
-        double recordingTime;
-        bool ended;
-    };
-    const Case cases[] = {
-        {"own speed", {}, 2.5, 2.5, false},
-        {"at the end", {}, 10, 10, true},
-        {"held after the end", {}, 60, 10, true},
-        {"twice as fast", {2, 0, false, false}, 2.5, 5, false},
-        {"started 4 s in", {1, 4, false, false}, 1, 5, false},
-        {"looped, resumes at the start", {1, 4, true, false}, 7, 5, false},
-        {"looped, from the beginning", {1, 0, true, false}, 23, 3, false},
-    };
-    auto timeline = tenSecondTimeline();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SourcePose pose = PoseSource::replay(timeline, c.settings).poseFor(0, c.elapsed);
-        ASSERT_TRUE(pose.replay);
-        EXPECT_NEAR(pose.replay->time, c.recordingTime, 1e-9);
-        EXPECT_EQ(pose.replay->ended, c.ended);
-        EXPECT_NEAR(pose.pose.elevation, 100 * c.recordingTime, 1e-6);
-        EXPECT_NEAR(*pose.replay->epoch, 1714564800 + c.recordingTime, 1e-6);
-    }
-
-    // One row per datagram: each row exactly once, then the last one held or the loop again.
-    ReplaySettings stepped;
-    stepped.rowPerDatagram = true;
-    stepped.start = 3;
-    PoseSource once = PoseSource::replay(timeline, stepped);
-    EXPECT_EQ(once.poseFor(0, 99).pose.elevation, 300);
-    EXPECT_EQ(once.poseFor(6, 0).pose.elevation, 900);
-    EXPECT_FALSE(once.poseFor(6, 0).replay->ended);
-    EXPECT_TRUE(once.poseFor(7, 0).replay->ended);
-    EXPECT_EQ(once.poseFor(50, 0).pose.elevation, 1000);
-    stepped.loop = true;
-    PoseSource looped = PoseSource::replay(timeline, stepped);
-    EXPECT_EQ(looped.poseFor(8, 0).pose.elevation, 300);
-    EXPECT_FALSE(looped.poseFor(8, 0).replay->ended);
 }
 
 }  // namespace

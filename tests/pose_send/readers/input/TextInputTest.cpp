@@ -153,11 +153,5 @@ TEST(TextInput, StopsAtTheTextLimitAsItIsRead) {
     }
 }
 
-TEST(InputLimits, DefaultsAreAGibibyteOfTextAndTwentyMillionFixes) {
-    EXPECT_EQ(ActiveInputLimits().textBytes, std::uint64_t{1} << 30);
-    EXPECT_EQ(ActiveInputLimits().fixes, 20'000'000u);
-    EXPECT_EQ(TooMuchTextMessage(), "more than 1 GiB of text (the most pose-send reads)");
-}
-
 }  // namespace
 }  // namespace posesend

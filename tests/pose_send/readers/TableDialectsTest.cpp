@@ -39,7 +39,7 @@ double utc(const char* text) {
     return ParseIsoDateTime(text).value();
 }
 
-TEST(TableDialect, ReadsEachExportAsItsProgramWritesIt) {
+TEST(TableDialects, ReadsEachExportAsItsProgramWritesIt) {
     // Flightradar24's altitude is in feet, 0 on the ground; Direction is the true track.
     const std::vector<Row> flightradar = {{0, 47.26, 11.35, 0, 262, 0, 0},
                                           {12, 47.2605, 11.3505, 1975 * kFeet, 265, 0, 0},
@@ -135,7 +135,7 @@ TEST(TableDialect, ReadsEachExportAsItsProgramWritesIt) {
     }
 }
 
-TEST(TableDialect, OnlyTheFullSignatureMakesADialect) {
+TEST(TableDialects, OnlyTheFullSignatureMakesADialect) {
     struct Case {
         const char* name;
         std::string text;
@@ -178,7 +178,7 @@ TEST(TableDialect, OnlyTheFullSignatureMakesADialect) {
               "f.csv:1: columns \"Timestamp\" and \"UTC\" are both the time");
 }
 
-TEST(TableDialect, RefusesBadFilesNamingTheLine) {
+TEST(TableDialects, RefusesBadFilesNamingTheLine) {
     const std::string flightradar = "Timestamp,UTC,Callsign,Position,Altitude,Speed,Direction\r\n";
     const std::string foreFlight =
         "Pilot,Tail Number\nA. Pilot,OE-KLT\n"
@@ -236,7 +236,7 @@ TEST(TableDialect, RefusesBadFilesNamingTheLine) {
     }
 }
 
-TEST(TableDialect, AMagneticHeadingWithoutItsVariationIsNotPlayed) {
+TEST(TableDialects, AMagneticHeadingWithoutItsVariationIsNotPlayed) {
     LoadedFlight flight = ParseFlight(
         "#airframe_info, log_version=\"1.03\"\n#units\n"
         "Lcl Date, Lcl Time, UTCOfst, Latitude, Longitude, AltMSL, HDG\n"

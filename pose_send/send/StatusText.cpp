@@ -132,6 +132,12 @@ std::string FormatSummary(std::uint64_t sent, const std::string& destination, do
     if (rate) {
         summary += " (" + Fixed(*rate, 1) + " a second)";
     }
+    return summary + FormatReplaySummary(replay, notes);
+}
+
+std::string FormatReplaySummary(const std::optional<ReplayPosition>& replay,
+                                const std::vector<std::string>& notes) {
+    std::string summary;
     if (replay) {
         if (!replay->format.empty()) {
             summary += "; read as " + std::string(replay->format);

@@ -1,4 +1,4 @@
-// The live status line and the closing summary.
+// The status line of a pose, an orbit or a replay, and the closing summary.
 #pragma once
 
 #include <cstddef>
@@ -40,5 +40,9 @@ std::string FormatSummary(std::uint64_t sent, const std::string& destination, do
                           std::optional<double> rate,
                           const std::optional<ReplayPosition>& replay = std::nullopt,
                           const std::vector<std::string>& notes = {});
+
+// The replay's and the notes' part of the summary alone: "; read as KML; replay at ...; ...".
+std::string FormatReplaySummary(const std::optional<ReplayPosition>& replay,
+                                const std::vector<std::string>& notes);
 
 }  // namespace posesend
