@@ -131,13 +131,17 @@ Recorded flights:
   was done.
 
   Attitude a file does not give is derived from the track. Velocities are fitted
-  over 4 s centred on each row, on the WGS-84 ellipsoid. With ground speed v,
-  climb rate w and turn rate (the change of the course, in radians a second):
+  over 4 s or more (longer for noisier positions) centred on each row, on the
+  WGS-84 ellipsoid; the turn rate to the file's track or heading where it has
+  one, else to the fitted course. With ground speed v, climb rate w and turn
+  rate (in radians a second):
     heading = the true course over ground
     pitch   = atan(w / v), the flight-path angle
     roll    = atan(v * turn rate / 9.80665), the bank of a coordinated turn,
               positive with the right wing down
-  Below 1 m/s ground speed the heading holds, and pitch and roll are 0.
+  Below 1 m/s ground speed the heading holds, and pitch and roll are 0. A
+  derived bank stays within 60 degrees and rolls at most 30 degrees a second, a
+  derived pitch within 30; both ease in over the first seconds.
 
 Live poses (--live):
   A program that sends its own poses a few times a second stalls the simulator
@@ -165,8 +169,9 @@ Live streams (--live tcp:HOST:PORT):
   are timed by the stream's own times, mapped onto the clock at the first one,
   again on each new connection, and again when the stream's time drifts from
   the clock by more than 2 s; then played --delay behind as above. Attitude the
-  stream does not give is derived from past fixes only: a parabola fitted
-  through the last 4 s, so heading, pitch and roll lag the position by 2 s.
+  stream does not give is derived from past fixes only, over the last 4 s (the
+  turn from the stream's track or course where it gives one), so derived
+  angles lag the position by 2 s.
   When the connection drops or cannot be made, pose-send tries again after
   0.5 s, then 1, 2, 4, 8 and every 10 s, holding the last pose and saying so
   in the status line; --live-timeout counts from the last pose received.

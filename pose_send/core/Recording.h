@@ -51,6 +51,9 @@ struct Recording {
     // Set when the file gives no heights at all (an NMEA log of RMC sentences alone): why. Its
     // elevations are 0 until --elevation-offset gives them.
     std::optional<Problem> heightsMissing;
+    // Set when the datum is the format's rule, not the file's word (an IGC file without an
+    // altitude header): what to tell the user unless --heights says the datum.
+    std::optional<Problem> datumByRule;
 };
 
 // A reader stops after this many errors.

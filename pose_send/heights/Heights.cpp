@@ -115,6 +115,9 @@ HeightsPlaced PlaceHeights(Recording& recording, const HeightSettings& settings,
 
     placed.summary = ToSeaLevel(recording, onGround, settings, geoid);
     HeightDatum datum = settings.datum.value_or(recording.heightDatum);
+    if (recording.datumByRule && !settings.datum) {
+        placed.warnings.push_back(sourceName + ": " + recording.datumByRule->message);
+    }
     if (settings.qnh && datum != HeightDatum::pressure) {
         placed.warnings.push_back(sourceName +
                                   ": --qnh changes nothing: the file's heights are not "

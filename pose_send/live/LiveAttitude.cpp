@@ -2,6 +2,7 @@
 
 #include <GeographicLib/Geodesic.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -56,16 +57,60 @@ std::array<double, 3> FitParabola(const std::vector<double>& t, const std::vecto
 
 void LiveAttitude::clear() {
     fixes_.clear();
+    lastHeading_.reset();
+}
+
+std::optional<double> LiveAttitude::givenTurnRate() const {
+    double n = 0;
+    double sumT = 0;
+    double sumH = 0;
+    double sumTT = 0;
+    double sumTH = 0;
+    const double origin = fixes_.back().time;
+    const double originHeading = lastHeading_.value_or(0);
+    for (const Fix& fix : fixes_) {
+        if (!fix.heading) {
+            continue;
+        }
+        double t = fix.time - origin;
+        double h = *fix.heading - originHeading;
+        n += 1;
+        sumT += t;
+        sumH += h;
+        sumTT += t * t;
+        sumTH += t * h;
+    }
+    double spread = n * sumTT - sumT * sumT;
+    if (n < 2 || !(spread > 0)) {
+        return std::nullopt;
+    }
+    return (n * sumTH - sumT * sumH) / spread;
+}
+
+void LiveAttitude::limit(double time, Pose& pose) {
+    // While the window fills, a fit through the few fixes there are is a guess: ease it in.
+    double span = fixes_.back().time - fixes_.front().time;
+    double eased = std::clamp(span / kAttitudeWindow, 0.0, 1.0);
+    pose.pitch = std::clamp(pose.pitch, -kMaxDerivedPitch, kMaxDerivedPitch) * eased;
+    double roll = std::clamp(pose.roll, -kMaxDerivedBank, kMaxDerivedBank) * eased;
+    double most = kMaxRollRate * (time - lastTime_);
+    pose.roll = std::clamp(roll, lastRoll_ - most, lastRoll_ + most);
+    lastRoll_ = pose.roll;
+    lastTime_ = time;
 }
 
 Pose LiveAttitude::add(double time, const Pose& position, std::optional<double> heading) {
     if (!fixes_.empty() && fixes_.back().time >= time) {
-        fixes_.clear();  // a time that does not rise: a stream that started again
+        clear();  // a time that does not rise: a stream that started again
     }
     while (!fixes_.empty() && fixes_.front().time < time - kAttitudeWindow) {
         fixes_.pop_front();
     }
-    fixes_.push_back({time, position.latitude, position.longitude, position.elevation});
+    if (heading) {
+        lastHeading_ = lastHeading_ ? *lastHeading_ + Wrapped(*heading - *lastHeading_) : *heading;
+    }
+    fixes_.push_back({time, position.latitude, position.longitude, position.elevation,
+                      heading ? lastHeading_ : std::nullopt});
 
     Pose pose = position;
     pose.pitch = 0;
@@ -73,6 +118,7 @@ Pose LiveAttitude::add(double time, const Pose& position, std::optional<double> 
     pose.heading = heading ? *heading : heldHeading_;
     if (fixes_.size() < 2) {
         heldHeading_ = pose.heading;
+        limit(time, pose);
         return pose;
     }
 
@@ -106,6 +152,7 @@ Pose LiveAttitude::add(double time, const Pose& position, std::optional<double> 
     double speed = std::hypot(e[1], n[1]);
     if (speed < kHoldSpeed) {
         heldHeading_ = pose.heading;
+        limit(time, pose);
         return pose;
     }
     if (!heading) {
@@ -113,9 +160,13 @@ Pose LiveAttitude::add(double time, const Pose& position, std::optional<double> 
     }
     heldHeading_ = pose.heading;
     pose.pitch = std::atan2(u[1], speed) / kDegree;
-    // The course's rate of change, clockwise (a right turn) positive.
-    double turnRate = (n[1] * 2 * e[2] - e[1] * 2 * n[2]) / (speed * speed);
+    // The course's rate of change in radians a second, clockwise (a right turn) positive: from
+    // the stream's headings where it gives them, as they are far less noisy than positions.
+    std::optional<double> given = givenTurnRate();
+    double turnRate =
+        given ? *given * kDegree : (n[1] * 2 * e[2] - e[1] * 2 * n[2]) / (speed * speed);
     pose.roll = std::atan(speed * turnRate / kStandardGravity) / kDegree;
+    limit(time, pose);
     return pose;
 }
 

@@ -1,12 +1,16 @@
-// The attitude a live track implies where the stream gives none, from past fixes only: a
-// least-squares parabola through the positions of the last kAttitudeWindow seconds, its
-// velocity and its turning taken at the middle of that window. The angles therefore lag the
-// position by half the window (2 s); a file's fit is centred on each fix and does not lag.
-//   heading = the course over ground, unless the stream gives a heading (RMC's course, the
-//             ADS-B track)
-//   pitch   = atan(climb rate / ground speed)
-//   roll    = atan(ground speed * turn rate / g), right wing down positive
-// Below kHoldSpeed the heading holds and pitch and roll are 0, as for files.
+// The attitude a live track implies where the stream gives none, from past fixes only, over the
+// last kAttitudeWindow seconds: the angles are those of the window's middle, so they lag the
+// position by half the window (kLiveAttitudeLag, 2 s); a file's fits are centred on each fix
+// and do not lag.
+//   heading = the stream's own (RMC's course, the ADS-B track), as it is; else the course over
+//             ground of a least-squares parabola through the positions
+//   pitch   = atan(climb rate / ground speed), from the parabolas
+//   roll    = atan(ground speed * turn rate / g), right wing down positive; the turn rate a
+//             least-squares line through the stream's headings (unwrapped), else the parabolas'
+// As for files, the bank stays within kMaxDerivedBank and rolls no faster than kMaxRollRate,
+// the pitch within kMaxDerivedPitch, and both ease in from level while the window fills (after
+// the start or a gap), instead of guessing from two fixes. Below kHoldSpeed the heading holds
+// and pitch and roll are 0.
 #pragma once
 
 #include <deque>
@@ -34,10 +38,20 @@ class LiveAttitude {
         double latitude;
         double longitude;
         double elevation;
+        std::optional<double> heading;  // the stream's, unwrapped from the fix before
     };
+
+    // The turn rate, degrees a second, from the stream's headings over the window; none
+    // without two of them apart in time.
+    std::optional<double> givenTurnRate() const;
+    // `pose`'s pitch and roll within what aircraft do.
+    void limit(double time, Pose& pose);
 
     std::deque<Fix> fixes_;
     double heldHeading_ = 0;
+    std::optional<double> lastHeading_;  // unwrapped
+    double lastRoll_ = 0;
+    double lastTime_ = 0;
 };
 
 }  // namespace posesend

@@ -81,7 +81,7 @@ NmeaStreamLine NmeaStream::read(std::string_view line) {
         seenRmc_ = true;
         pending.rmc = true;
         pending.days = sentence.days;
-        if (!std::isnan(sentence.course)) {
+        if (!std::isnan(sentence.course) && !SaysNoCourse(sentence)) {
             pending.fix.heading = sentence.course;
         }
     } else {

@@ -57,6 +57,7 @@ class IgcParser {
     std::optional<Extension> longitudeDigits_;
     // The GNSS altitude's datum from an HFALG header ("GEO", "ELL", "NKN" or "NIL").
     std::string gpsDatum_ = "ELL";
+    bool datumHeader_ = false;
     std::vector<Fix> fixes_;
 };
 
@@ -124,6 +125,7 @@ void IgcParser::readAltitudeDatum(int line, std::string_view record) {
     while (!value.empty() && value.front() == ' ') {
         value.remove_prefix(1);
     }
+    datumHeader_ = true;
     std::string code;
     for (char c : value.substr(0, 3)) {
         code += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -249,6 +251,13 @@ void IgcParser::run(std::string_view text) {
         result_.warning(0, "no GPS altitudes in the file: playing the pressure altitude");
     }
     gps = gps && gpsDatum_ != "NIL";
+    if (gps && !datumHeader_) {
+        // Converters (GPSBabel) write sea-level heights without the header.
+        result_.recording.datumByRule = Problem{
+            Problem::Severity::warning, 0,
+            "no HFALGALTGPS header: GPS altitude taken as above the ellipsoid (the IGC rule); "
+            "--heights sea if the logger wrote sea level"};
+    }
     result_.recording.heightDatum = !gps                 ? HeightDatum::pressure
                                     : gpsDatum_ == "GEO" ? HeightDatum::seaLevel
                                                          : HeightDatum::ellipsoid;

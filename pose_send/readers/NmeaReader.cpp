@@ -13,12 +13,15 @@ namespace {
 
 constexpr double kDay = 86400;
 constexpr double kUnknown = kUnknownHeading;
+// Fixes further apart than this moved: a receiver standing still scatters less.
+constexpr double kMoved = 10;  // metres
 
 struct Fix {
     int line = 0;
     std::string_view time;  // as written: the GGA and RMC of a fix write the same
     double secondOfDay = 0;
     std::optional<long long> days;  // from RMC
+    bool noCourse = false;          // RMC's course 0.00 at speed 0.00
     Pose pose{0, 0, kUnknown, 0, 0, kUnknown};
 };
 
@@ -36,10 +39,14 @@ class NmeaParser {
         firstSkipped_ = firstSkipped_ == 0 ? line : firstSkipped_;
     }
     void finish();
+    // Whether `fix` is more than kMoved from the fix before it.
+    static bool moved(const Fix& before, const Fix& fix);
 
     ReadResult& result_;
     std::vector<Fix> fixes_;
     bool hasCourse_ = false;
+    // The line of the first fix whose course said nothing while it moved; 0 for none.
+    int movedWithoutCourse_ = 0;
     std::uint64_t badChecksums_ = 0;
     std::uint64_t voids_ = 0;
     std::uint64_t withoutFix_ = 0;
@@ -57,6 +64,15 @@ Fix& NmeaParser::fixAt(int line, const NmeaSentence& sentence) {
     return fix;
 }
 
+bool NmeaParser::moved(const Fix& before, const Fix& fix) {
+    constexpr double kMetresPerDegree = 111320;
+    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
+    double north = (fix.pose.latitude - before.pose.latitude) * kMetresPerDegree;
+    double east = std::remainder(fix.pose.longitude - before.pose.longitude, 360) *
+                  kMetresPerDegree * std::cos(fix.pose.latitude * kRadiansPerDegree);
+    return std::hypot(north, east) > kMoved;
+}
+
 void NmeaParser::readSentence(int line, std::string_view text) {
     NmeaSentence sentence = ParseNmeaSentence(text);
     switch (sentence.kind) {
@@ -65,8 +81,9 @@ void NmeaParser::readSentence(int line, std::string_view text) {
             fix.days = sentence.days;
             fix.pose.latitude = sentence.latitude;
             fix.pose.longitude = sentence.longitude;
-            fix.pose.heading = sentence.course;
-            hasCourse_ = hasCourse_ || !std::isnan(sentence.course);
+            fix.noCourse = SaysNoCourse(sentence);
+            fix.pose.heading = fix.noCourse ? kUnknown : sentence.course;
+            hasCourse_ = hasCourse_ || !std::isnan(fix.pose.heading);
             break;
         }
         case NmeaSentence::Kind::gga: {
@@ -166,7 +183,12 @@ void NmeaParser::finish() {
     // Days are counted from the first fix's, so that fractions of a second keep their digits.
     long long firstDay = days.value_or(0);
     SampleCollector collector(result_, !dated);
+    const Fix* before = nullptr;
     for (Fix& fix : fixes_) {
+        if (fix.noCourse && movedWithoutCourse_ == 0 && before != nullptr && moved(*before, fix)) {
+            movedWithoutCourse_ = fix.line;
+        }
+        before = &fix;
         if (fix.days) {
             days = fix.days;
         } else if (days && fix.secondOfDay < second - kDay / 2) {
@@ -194,7 +216,13 @@ void NmeaParser::finish() {
                             (withoutHeight == 1 ? " fix" : " fixes") +
                             " without a GGA sentence to give the height (the first here)");
     }
-    result_.recording.hasHeading = hasCourse_;
+    result_.recording.hasHeading = hasCourse_ && movedWithoutCourse_ == 0;
+    if (movedWithoutCourse_ != 0) {
+        result_.warning(movedWithoutCourse_,
+                        "RMC sentences give course 0.00 and speed 0.00 while the fixes move (the "
+                        "first here), as converters write when they know neither: the heading is "
+                        "derived from the track");
+    }
     collector.finish(dated ? std::optional<double>(static_cast<double>(firstDay) * kDay)
                            : std::nullopt);
 }

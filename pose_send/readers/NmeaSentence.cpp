@@ -155,6 +155,9 @@ NmeaSentence ReadRmc(const Fields& fields) {
         }
         sentence.course = parsed.value;
     }
+    if (ParsedNumber speed = ParseNumber(fields[7]); speed.status == NumberStatus::ok) {
+        sentence.speed = speed.value;
+    }
     if (ReadTimeAndPosition(fields, 3, sentence)) {
         sentence.kind = NmeaSentence::Kind::rmc;
     }

@@ -29,8 +29,16 @@ struct NmeaSentence {
     // RMC's true course, GGA's altitude above sea level in metres; NaN when not given.
     double course = std::numeric_limits<double>::quiet_NaN();
     double altitude = std::numeric_limits<double>::quiet_NaN();
+    // RMC's speed over ground in knots; NaN when not given.
+    double speed = std::numeric_limits<double>::quiet_NaN();
     std::string error;
 };
+
+// A course of 0.00 at a speed of 0.00 says nothing: converters such as GPSBabel write it for
+// every fix, moving or not.
+inline bool SaysNoCourse(const NmeaSentence& rmc) {
+    return rmc.course == 0 && rmc.speed == 0;
+}
 
 // A line without its line end (trailing CR and blanks are ignored). The views in the result
 // point into `line`.

@@ -166,6 +166,30 @@ TEST_F(HeightsTest, QnhOnHeightsThatAreNoPressureAltitudesChangesNothingAndSaysS
                                                         "heights are not pressure altitudes"});
 }
 
+// A datum taken by the format's rule is worth a word, unless --heights has said the datum.
+TEST_F(HeightsTest, ADatumByTheFormatsRuleIsToldUnlessHeightsSaysIt) {
+    const std::string rule = "no HFALGALTGPS header: taken as above the ellipsoid";
+    struct Case {
+        std::optional<HeightDatum> told;
+        std::vector<double> expected;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {std::nullopt, {-40, 60, 77.5}, {"f.igc: " + rule}},
+        {HeightDatum::seaLevel, {0, 100, 100}, {}},
+        {HeightDatum::ellipsoid, {-40, 60, 77.5}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told ? static_cast<int>(*c.told) : -1);
+        Recording flight = recording(HeightDatum::ellipsoid, {0, 100, 100});
+        flight.datumByRule = Problem{Problem::Severity::warning, 0, rule};
+        HeightsPlaced placed = PlaceHeights(
+            flight, {c.told, std::nullopt, std::nullopt, std::nullopt}, *geoid_, "f.igc");
+        ExpectElevations(elevations(flight), c.expected);
+        EXPECT_EQ(placed.warnings, c.warnings);
+    }
+}
+
 TEST_F(HeightsTest, GroundFixesTakeTheGroundElevationThenTheOffset) {
     // On the ground at both ends of a pressure-altitude track; the ground elevation is above
     // sea level already: neither the QNH nor the geoid moves it, the offset does.

@@ -91,6 +91,25 @@ TEST(LiveStreamReader, NmeaJoinsRmcAndGgaAsTheLogReaderDoes) {
     EXPECT_EQ(reader.following(), "NMEA fixes (GP)");
 }
 
+// Course 0.00 at speed 0.00, as GPSBabel writes it, is no course: the heading is the track's,
+// here east at 63 m/s; a course of 0.00 at a speed is north.
+TEST(LiveStreamReader, NmeaCourseZeroAtSpeedZeroIsNoCourse) {
+    for (const char* speedAndCourse : {"0.00,0.00", "107.0,0.00"}) {
+        SCOPED_TRACE(speedAndCourse);
+        LiveStreamReader reader(Settings("", {std::nullopt, std::nullopt, std::nullopt, 500.0}));
+        std::string log;
+        for (int second = 0; second < 6; ++second) {
+            log += Sentence("GPRMC,12000" + std::to_string(second) + ",A,4715.6000,N,01121." +
+                            std::to_string(1000 + 500 * second) + ",E," + speedAndCourse +
+                            ",010524,,") +
+                   "\n";
+        }
+        Streamed streamed = Stream(reader, log);
+        ASSERT_EQ(streamed.poses.size(), 6u);
+        EXPECT_NEAR(streamed.poses.back().heading, speedAndCourse[0] == '0' ? 90 : 0, 0.1);
+    }
+}
+
 TEST(LiveStreamReader, NmeaFixesGoOutOnceTheyHaveEverySentenceTheStreamSends) {
     LiveStreamReader reader(Settings());
     auto rmc = [](const std::string& time) {

@@ -29,9 +29,19 @@ TEST(PoseSendReplay, HeightsReachTheSimulatorAboveSeaLevel) {
         std::vector<std::string> options;
         double elevation;
         std::string summary;
+        std::string err = "";
     };
+    const std::string assumed =
+        "pose-send: warning: " + directory +
+        "/log.igc: no HFALGALTGPS header: GPS altitude taken as above the ellipsoid (the IGC "
+        "rule); --heights sea if the logger wrote sea level\n";
     const Case cases[] = {
-        {"log.igc", igc(""), {}, 1000 - kGeoid, "heights: ellipsoidal, to sea level with EGM96"},
+        {"log.igc",
+         igc(""),
+         {},
+         1000 - kGeoid,
+         "heights: ellipsoidal, to sea level with EGM96",
+         assumed},
         {"log.igc", igc("HFALGALTGPS:GEO\r\n"), {}, 1000, "heights: above sea level, as written"},
         {"log.igc",
          igc(""),
@@ -68,7 +78,7 @@ TEST(PoseSendReplay, HeightsReachTheSimulatorAboveSeaLevel) {
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         Finished finished = runPoseSend(arguments);
         EXPECT_EQ(finished.exitStatus, 0) << finished.err;
-        EXPECT_EQ(finished.err, "");
+        EXPECT_EQ(finished.err, c.err);
         std::size_t end = finished.out.find('\n');
         EXPECT_EQ(finished.out.substr(finished.out.rfind("; ", end) + 2), c.summary + "\n");
         std::optional<std::string> datagram = receiver.receive();

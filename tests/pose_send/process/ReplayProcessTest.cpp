@@ -47,14 +47,16 @@ TEST(PoseSendReplay, TimedFilesPlayAtTheirOwnSpeedInterpolatedAndHoldTheEnd) {
         std::string file;
         std::string text;
         std::vector<std::string> options;
-        double pitch;  // the flight-path angle of the track
+        double pitch;  // at the last row: the file's own, else derived
         double latitudeTolerance = 1e-9;
     };
     // East at 0.0002 degrees of longitude a half second is 30.2 m/s; in the IGC log 0.01
-    // minutes a second is 12.6 m/s. Both climb 100 m a second of playback.
+    // minutes a second is 12.6 m/s. Both climb 100 m a second of playback, far steeper than
+    // the 30 degrees a derived pitch may take; and a derived pitch eases to level at the last
+    // row of a file, where a fit sees one side only. A pitch the file gives is played as given.
     const double eastward = 0.0004 * 111319.49 * std::cos(47.26 * kDegree);
-    const double csvPitch = std::atan(100 / eastward) / kDegree;
-    const double igcPitch = std::atan(50 / (eastward * (0.01 / 60) / 0.0004)) / kDegree;
+    const double csvPitch = 0;
+    const double igcPitch = 0;
     auto placemark = [](const char* time, const char* longitude, const char* height) {
         return std::string("<Placemark><TimeStamp><when>2024-05-01T") + time +
                "Z</when></TimeStamp><Style><IconStyle><heading>90</heading></IconStyle></Style>"

@@ -108,11 +108,29 @@ TEST(IgcReader, TheGpsAltitudeIsEllipsoidalUnlessTheHeaderSaysOtherwise) {
                                                      : std::vector<std::string>{c.warning});
     }
 
+    // Without any altitude header the datum is the IGC rule's, which converters such as GPSBabel
+    // do not follow: the heights stage says so (unless --heights says the datum).
+    for (const std::string header : {"", "HFALGALTGPS:ELL\n", "HFALG:GEO\n", "HFALGALTGPS:NKN\n"}) {
+        SCOPED_TRACE(header);
+        LoadedFlight flight = ParseFlight("AXXX\nHFDTE010524\n" + header + fixes, "f.igc", "");
+        if (header.empty()) {
+            ASSERT_TRUE(flight.recording.datumByRule);
+            EXPECT_EQ(flight.recording.datumByRule->message,
+                      "no HFALGALTGPS header: GPS altitude taken as above the ellipsoid (the IGC "
+                      "rule); --heights sea if the logger wrote sea level");
+        } else {
+            EXPECT_FALSE(flight.recording.datumByRule);
+        }
+    }
+
     // A log without GPS altitudes plays its pressure altitude, whatever the header says.
     LoadedFlight pressure = ParseFlight(
         "AXXX\nHFDTE010524\nHFALGALTGPS:GEO\nB1200004715600N01121000EA0059000000\n", "f.igc", "");
     EXPECT_EQ(pressure.recording.heightDatum, HeightDatum::pressure);
     EXPECT_EQ(pressure.recording.poses[0].elevation, 590);
+    EXPECT_FALSE(
+        ParseFlight("AXXX\nHFDTE010524\nB1200004715600N01121000EA0059000000\n", "f.igc", "")
+            .recording.datumByRule);
 }
 
 TEST(IgcReader, AltitudesMayBeNegative) {

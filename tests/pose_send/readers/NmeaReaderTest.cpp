@@ -76,6 +76,61 @@ TEST(NmeaReader, GgaAloneHasTimesOfDayAndRmcAloneNoHeights) {
                                   "height (the first here)"}));
 }
 
+// GPSBabel writes course 0.00 and speed 0.00 in every RMC it makes from a track: that is no
+// course while the fixes move, but a receiver standing still may say it too.
+TEST(NmeaReader, ACourseOfZeroAtSpeedZeroIsNoCourse) {
+    auto rmc = [](int second, const char* latitude, const char* speedAndCourse) {
+        return sentence("GPRMC,12000" + std::to_string(second) + ",A," + latitude +
+                        ",N,01121.0000,E," + speedAndCourse + ",010524,,");
+    };
+    struct Case {
+        const char* what;
+        std::string log;
+        bool hasHeading;
+        std::vector<double> headings;  // as read; derived later where the log has none
+        std::vector<std::string> warnings;
+    };
+    const std::string moving =
+        "f.nmea:2: RMC sentences give course 0.00 and speed 0.00 while the fixes move (the first "
+        "here), as converters write when they know neither: the heading is derived from the track";
+    const Case cases[] = {
+        {"a converter's track, moving about 55 m a second",
+         rmc(0, "4715.6000", "0.00,0.00") + rmc(1, "4715.6300", "0.00,0.00") +
+             rmc(2, "4715.6600", "0.00,0.00"),
+         false,
+         {0, 0, 0},
+         {moving}},
+        {"a real course, then 0.00 at 0.00 moving",
+         rmc(0, "4715.6000", "107.0,12.5") + rmc(1, "4715.6300", "0.00,0.00") +
+             rmc(2, "4715.6600", "107.0,12.5"),
+         false,
+         {12.5, 12.5, 12.5},
+         {moving}},
+        {"standing still after a course: the course holds",
+         rmc(0, "4715.6000", "12.0,12.5") + rmc(1, "4715.6001", "0.00,0.00") +
+             rmc(2, "4715.6000", "0.00,0.00"),
+         true,
+         {12.5, 12.5, 12.5},
+         {}},
+        {"a course of 0.00 at a speed is north",
+         rmc(0, "4715.6000", "107.0,0.00") + rmc(1, "4715.6300", "107.0,0.00"),
+         true,
+         {0, 0},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedFlight flight = ParseFlight(c.log, "f.nmea", "");
+        EXPECT_EQ(flight.recording.hasHeading, c.hasHeading);
+        std::vector<double> headings;
+        for (const Pose& pose : flight.recording.poses) {
+            headings.push_back(pose.heading);
+        }
+        EXPECT_EQ(headings, c.headings);
+        EXPECT_EQ(flight.warnings, c.warnings);
+    }
+}
+
 TEST(NmeaReader, RefusesBadSentencesNamingTheLine) {
     const std::string good = sentence("GPGGA,120000,4715.6000,N,01121.0000,E,1,08,0.9,600,M,,,,");
     struct Case {
