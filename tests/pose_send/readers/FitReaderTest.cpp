@@ -490,15 +490,20 @@ std::string FileBytes(const std::filesystem::path& path) {
     return bytes.str();
 }
 
+bool HaveGpsbabel() {
+#ifdef _WIN32
+    return false;  // its files are compared on Linux
+#else
+    return std::system("command -v gpsbabel >/dev/null 2>&1") == 0;
+#endif
+}
+
 // GPSBabel writes FIT files on its own: they read as the GPX they were made from, to the
 // semicircle, the fifth of a metre and the second (a FIT timestamp has no fractions). Its reader
 // times compressed timestamps otherwise (CompressedTimestamps), so files with them are not
 // given to it.
 TEST(FitReader, ReadsGpsbabelsFilesAsTheirGpx) {
-#ifdef _WIN32
-    GTEST_SKIP() << "gpsbabel's files are compared on Linux";
-#else
-    if (std::system("command -v gpsbabel >/dev/null 2>&1") != 0) {
+    if (!HaveGpsbabel()) {
         GTEST_SKIP() << "gpsbabel is not installed (apt-get install gpsbabel): its FIT files "
                         "are not compared";
     }
@@ -559,7 +564,6 @@ TEST(FitReader, ReadsGpsbabelsFilesAsTheirGpx) {
         }
     }
     std::filesystem::remove_all(directory);
-#endif
 }
 
 }  // namespace
