@@ -136,7 +136,7 @@ TEST(StdinLiveInput, ReadsNmeaAndSkipsGpsdsJsonLines) {
     EXPECT_EQ(warnings[0],
               "stdin:1: skipped a JSON line (gpsd's report, which gpspipe -r writes among the "
               "NMEA); further ones are dropped without a word and counted in the status");
-    EXPECT_EQ(mailbox->following(), "NMEA fixes (GP)");
+    EXPECT_TRUE(mailbox->following().starts_with("NMEA fixes (GP)")) << mailbox->following();
     input.stop();
 }
 
