@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ExpectError.h"
 #include "LiveArrivals.h"
 #include "LivePackets.h"
 #include "RawSocket.h"
@@ -13,6 +14,8 @@
 
 namespace posesend {
 namespace {
+
+using testing_errors::ExpectError;
 
 using testing_live::MakeMailbox;
 using testing_live::TakeUntil;
@@ -140,15 +143,10 @@ TEST(UdpLiveInput, FollowsTheMavlinkSystemTheAircraftNames) {
 // In the user's words, with the option that chooses another port, not the socket layer's.
 TEST(UdpLiveInput, APortInUseIsRefusedWithItsName) {
     UdpLiveInput first("127.0.0.1", 0);
-    try {
-        UdpLiveInput second("127.0.0.1", first.port());
-        FAIL() << "bound twice";
-    } catch (const PoseSendError& error) {
-        EXPECT_EQ(error.kind(), PoseSendError::Kind::failure);
-        EXPECT_EQ(std::string(error.what()),
-                  "port " + std::to_string(first.port()) +
-                      " is in use by another program: choose another with --live udp:PORT");
-    }
+    ExpectError(PoseSendError::Kind::failure,
+                "port " + std::to_string(first.port()) +
+                    " is in use by another program: choose another with --live udp:PORT",
+                [&] { UdpLiveInput second("127.0.0.1", first.port()); });
 }
 
 // The plug-in's rules decide what is a pose; the numbers relayed are those the source wrote,
