@@ -1,10 +1,11 @@
 // Live poses from a stream over TCP (--live tcp:HOST:PORT): a phone's or a GPS receiver's
 // NMEA, an ADS-B decoder's SBS-1, gpsd's JSON, or an autopilot's MAVLink (ArduPilot's SITL on
-// port 5760), told by the first bytes of each connection. It connects, reads line by line on a
-// thread of its own, and when the connection drops or cannot be made tries again after 0.5 s, 1 s,
-// 2 s ... at most 10 s (ReconnectDelay), saying so in the status, while the sender holds the last
-// pose. A connection still being made cannot be cut short: a stop leaves it to end with the
-// process.
+// port 5760), told by the first bytes of each connection. It connects, reads on a thread of its
+// own, and when the connection drops or cannot be made tries again after 0.5 s, 1 s, 2 s ... at
+// most 10 s (ReconnectDelay), saying so in the status, while the sender holds the last pose
+// (the fix a connection sent before it closed too). The name is looked up at every try; one
+// that does not resolve is warned of at the first try and each minute. A connection still
+// being made cannot be cut short: a stop leaves it to end with the process.
 #pragma once
 
 #include <cstddef>
