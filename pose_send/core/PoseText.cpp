@@ -1,10 +1,12 @@
 #include "PoseText.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
 #include "NumberText.h"
+#include "PoseDatagram.h"
 
 namespace posesend {
 
@@ -19,6 +21,8 @@ struct FieldRange {
 constexpr FieldRange kLatitudeRange{-90, 90, "-90 to 90"};
 constexpr FieldRange kLongitudeRange{-180, 180, "-180 to 180"};
 constexpr FieldRange kElevationRange{-kMaxElevation, kMaxElevation, "-1000000 to 1000000 m"};
+constexpr FieldRange kAngleRange{-FLT_MAX, FLT_MAX, kPluginAngleRange};
+constexpr int kLatitudeField = 3;
 
 // Decimal exponent of the leading digit of a number text that overflowed or underflowed, so
 // the two can be told apart: the parser reports both alike as out of range.
@@ -92,14 +96,40 @@ std::string FormatPoseText(const Pose& pose) {
 
 std::string SendablePoseText(const Pose& pose) {
     std::string text = FormatPoseText(pose);
+    char buffer[kReceiveBufferSize + 1];
+    text.copy(buffer, text.size());
+    if (ParsePoseText(buffer, static_cast<int>(text.size()))) {
+        return text;
+    }
+    std::optional<int> field = FieldThePluginRefuses(pose);
+    std::string why =
+        !field ? "the pose plug-in would drop"
+        : !std::isfinite(PoseField(pose, *field))
+            ? "whose " + DescribeField(*field) + " is not a finite number"
+            : "the pose plug-in would drop (" + DescribePluginRefusal(pose, *field) + ")";
+    throw PoseSendError(PoseSendError::Kind::failure,
+                        "stopped rather than send a pose " + why + ": \"" + text + "\"");
+}
+
+std::optional<int> FieldThePluginRefuses(const Pose& pose) {
     for (int i = 0; i < kPoseFieldCount; ++i) {
-        if (!std::isfinite(PoseField(pose, i))) {
-            throw PoseSendError(PoseSendError::Kind::failure,
-                                "stopped rather than send a pose whose " + DescribeField(i) +
-                                    " is not a finite number: \"" + text + "\"");
+        double value = PoseField(pose, i);
+        if (!std::isfinite(value) || (i < kLatitudeField && std::abs(value) > FLT_MAX) ||
+            (i == kLatitudeField && std::abs(value) > kLatitudeRange.high)) {
+            return i;
         }
     }
-    return text;
+    return std::nullopt;
+}
+
+std::string DescribePluginRefusal(const Pose& pose, int field) {
+    double value = PoseField(pose, field);
+    std::string what = "the " + std::string(kPoseFieldNames[field]) + " " + FormatNumber(value);
+    if (!std::isfinite(value)) {
+        return what + " is not a finite number";
+    }
+    return what + " is outside " +
+           (field == kLatitudeField ? kLatitudeRange.text : kAngleRange.text);
 }
 
 ParsedNumber ParseNumber(std::string_view text) {
@@ -219,8 +249,8 @@ double ParsePoseField(std::string_view text, int index, const std::string& where
     const FieldRange* range = index == 3   ? &kLatitudeRange
                               : index == 4 ? &kLongitudeRange
                               : index == 5 ? &kElevationRange
-                                           : nullptr;
-    if (range != nullptr && (number.value < range->low || number.value > range->high)) {
+                                           : &kAngleRange;
+    if (number.value < range->low || number.value > range->high) {
         throw PoseSendError(kind, where + DescribeField(index) + ": " +
                                       Escaped(text.substr(0, 40)) + " is outside " + range->text);
     }

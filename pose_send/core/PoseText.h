@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,10 +43,22 @@ double PoseField(const Pose& pose, int index);
 // the shortest text that reads back as the same double, with a "." decimal point in any locale.
 std::string FormatPoseText(const Pose& pose);
 
-// FormatPoseText for a pose about to be sent. Throws PoseSendError (failure) naming the first
-// field that is not a finite number: such a datagram would be dropped by the plug-in, and no
-// checked input leads to one.
+// FormatPoseText for a pose about to be sent, read back by the pose plug-in's own parser.
+// Throws PoseSendError (failure) naming the first field it would refuse: the plug-in would drop
+// such a datagram, and no checked input leads to one.
 std::string SendablePoseText(const Pose& pose);
+
+// The pose plug-in reads roll, pitch and heading as floats: a larger value it refuses.
+inline constexpr const char* kPluginAngleRange =
+    "-3.4028234663852886e38 to 3.4028234663852886e38, the float the pose plug-in reads";
+
+// The first field of `pose` that the pose plug-in's parser refuses, by the rules it reads
+// FormatPoseText's text with: a value that is not finite, a roll, pitch or heading beyond a
+// float, a latitude outside -90 to 90. None when the plug-in takes the pose.
+std::optional<int> FieldThePluginRefuses(const Pose& pose);
+
+// Why the plug-in refuses `field` of `pose`: "the roll 1e+39 is outside -3.40...e38 to ...".
+std::string DescribePluginRefusal(const Pose& pose, int field);
 
 enum class NumberStatus {
     ok,
@@ -85,8 +98,8 @@ std::string Quoted(std::string_view text);
 // "field 3 (heading)" for index 2.
 std::string DescribeField(int index);
 
-// Reads field `index` of a pose: a finite number and, for latitude, longitude and elevation,
-// within their range. Throws PoseSendError of `kind` whose message is `where` (such as
+// Reads field `index` of a pose: a finite number within its range (a float's for the angles, as
+// the pose plug-in reads them). Throws PoseSendError of `kind` whose message is `where` (such as
 // "flight.csv:7: "), the field and the problem.
 double ParsePoseField(std::string_view text, int index, const std::string& where,
                       PoseSendError::Kind kind);

@@ -51,6 +51,13 @@ bool SampleCollector::admits(int line, const Pose& pose) {
             return false;
         }
     }
+    // A heading not known yet is held from another row later.
+    Pose known = pose;
+    known.heading = std::isnan(pose.heading) ? 0 : pose.heading;
+    if (std::optional<int> refused = FieldThePluginRefuses(known)) {
+        result_.error(line, where + DescribePluginRefusal(known, *refused));
+        return false;
+    }
     if (std::abs(pose.elevation) > kMaxElevation) {
         result_.error(line, where + "the elevation " + FormatNumber(pose.elevation) +
                                 " m is outside -1000 to 1000 km");

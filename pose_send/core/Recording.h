@@ -96,8 +96,9 @@ inline constexpr double kMaxRelativeTime = 1e10;
 // time of the row before is dropped (loggers write such repeats) and counted for one warning;
 // a time earlier than the one before is an error. Times of day without a date wrap at
 // midnight: a step back of more than 12 hours is the next day. Every reader's rows pass here,
-// so here they are bounded: a finite pose, an elevation within kMaxElevation, a time within
-// kMaxRelativeTime, and no more rows than ActiveInputLimits().fixes (beyond it reading stops).
+// so here they are bounded: a finite pose the pose plug-in takes (FieldThePluginRefuses), an
+// elevation within kMaxElevation, a time within kMaxRelativeTime, and no more rows than
+// ActiveInputLimits().fixes (beyond it reading stops).
 inline constexpr double kUnknownHeading = std::numeric_limits<double>::quiet_NaN();
 
 class SampleCollector {

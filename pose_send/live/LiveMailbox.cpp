@@ -8,6 +8,11 @@ namespace posesend {
 LiveMailbox::LiveMailbox(std::function<double()> clock) : clock_(std::move(clock)) {}
 
 bool LiveMailbox::post(const Pose& pose, std::optional<double> stamp, bool restart) {
+    if (std::optional<int> refused = FieldThePluginRefuses(pose)) {
+        drop("dropped a pose the pose plug-in would not take: " +
+             DescribePluginRefusal(pose, *refused));
+        return true;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     roomMade_.wait(lock, [this] { return closed_ || arrivals_.size() < kCapacity; });
     if (closed_) {

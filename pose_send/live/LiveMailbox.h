@@ -34,7 +34,8 @@ class LiveMailbox {
     explicit LiveMailbox(std::function<double()> clock);
 
     // --- From an input's thread ---
-    // Leaves a pose, timed now; waits while the mailbox is full. False once closed.
+    // Leaves a pose, timed now; waits while the mailbox is full. False once closed. A pose the
+    // pose plug-in would not take is dropped instead (and counted).
     bool post(const Pose& pose, std::optional<double> stamp = std::nullopt, bool restart = false);
     // Counts something that was not a pose; the first one's description is shown as a warning.
     void drop(const std::string& description);

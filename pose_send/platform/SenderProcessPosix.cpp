@@ -1,4 +1,6 @@
-// The sender's process on POSIX: signals, CLOCK_MONOTONIC and the terminal.
+// The sender's process on POSIX: signals, CLOCK_MONOTONIC, the terminal and the standard
+// descriptors.
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -103,6 +105,25 @@ int TerminalColumns(std::FILE* stream) {
 
 }  // namespace posesend
 
+namespace {
+
+// A standard descriptor the parent left closed would be the next one opened: a live TCP
+// connection would become standard error and take the warnings, a socket standard input. Each
+// closed one is opened on the null device first, the lowest first, as open takes the lowest.
+void OpenClosedStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != descriptor) {
+                close(opened);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    OpenClosedStandardDescriptors();
     return posesend::RunPoseSend(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -34,10 +34,14 @@ class NmeaParser {
     void readSentence(int line, std::string_view text);
     // The fix of this sentence's time, a new one when the time differs from the last.
     Fix& fixAt(int line, const NmeaSentence& sentence);
-    void skip(int line, std::uint64_t& count) {
+    void skip(int line, std::uint64_t& count, int& first) {
         ++count;
-        firstSkipped_ = firstSkipped_ == 0 ? line : firstSkipped_;
+        first = first == 0 ? line : first;
     }
+    // A void sentence: a void fix, unless a sentence of its time gave one.
+    void skipVoid(int line, const NmeaSentence& sentence);
+    void warnOfSkipped();
+    std::string noFixes() const;
     void finish();
     // Whether `fix` is more than kMoved from the fix before it.
     static bool moved(const Fix& before, const Fix& fix);
@@ -48,14 +52,20 @@ class NmeaParser {
     // The line of the first fix whose course said nothing while it moved; 0 for none.
     int movedWithoutCourse_ = 0;
     std::uint64_t badChecksums_ = 0;
-    std::uint64_t voids_ = 0;
-    std::uint64_t withoutFix_ = 0;
-    int firstSkipped_ = 0;
+    std::uint64_t badFixChecksums_ = 0;  // of them, RMC and GGA sentences
+    int firstBadChecksum_ = 0;
+    std::uint64_t voidFixes_ = 0;
+    int firstVoid_ = 0;
+    std::string_view lastVoidTime_;  // of the void fix counted last
 };
 
 Fix& NmeaParser::fixAt(int line, const NmeaSentence& sentence) {
     if (!fixes_.empty() && fixes_.back().time == sentence.time) {
         return fixes_.back();
+    }
+    if (voidFixes_ > 0 && sentence.time == lastVoidTime_) {
+        --voidFixes_;  // the fix its void sentence was counted for has come after all
+        lastVoidTime_ = {};
     }
     Fix& fix = fixes_.emplace_back();
     fix.line = line;
@@ -94,13 +104,13 @@ void NmeaParser::readSentence(int line, std::string_view text) {
             break;
         }
         case NmeaSentence::Kind::badChecksum:
-            skip(line, badChecksums_);
+            skip(line, badChecksums_, firstBadChecksum_);
+            // "$GPRMC,": the talker's two letters, then the type.
+            badFixChecksums_ += text.substr(3, 4) == "RMC," || text.substr(3, 4) == "GGA," ? 1 : 0;
             break;
         case NmeaSentence::Kind::voidStatus:
-            skip(line, voids_);
-            break;
         case NmeaSentence::Kind::withoutFix:
-            skip(line, withoutFix_);
+            skipVoid(line, sentence);
             break;
         case NmeaSentence::Kind::error:
             result_.error(line, std::move(sentence.error));
@@ -128,30 +138,59 @@ void NmeaParser::run(std::string_view text) {
         result_.stoppedAtLimit();
         return;
     }
-    std::uint64_t skipped = badChecksums_ + voids_ + withoutFix_;
-    if (skipped > 0) {
-        std::string why;
-        for (auto [count, what] : {std::pair{badChecksums_, " with a wrong checksum"},
-                                   std::pair{voids_, " void (status V)"},
-                                   std::pair{withoutFix_, " without a fix (quality 0)"}}) {
-            if (count > 0) {
-                why += (why.empty() ? "" : ", ") + std::to_string(count) + what;
-            }
-        }
-        result_.warning(firstSkipped_, "skipped " + std::to_string(skipped) +
-                                           (skipped == 1 ? " sentence" : " sentences") + ": " +
-                                           why + " (the first here)");
-    }
     if (!result_.failed()) {
         finish();
     }
 }
 
+void NmeaParser::skipVoid(int line, const NmeaSentence& sentence) {
+    bool given = !fixes_.empty() && fixes_.back().time == sentence.time;
+    bool counted = voidFixes_ > 0 && sentence.time == lastVoidTime_;
+    if (!given && !counted) {
+        skip(line, voidFixes_, firstVoid_);
+        lastVoidTime_ = sentence.time;
+    }
+}
+
+void NmeaParser::warnOfSkipped() {
+    if (badChecksums_ > 0) {
+        result_.warning(firstBadChecksum_, "skipped " + std::to_string(badChecksums_) +
+                                               (badChecksums_ == 1 ? " sentence" : " sentences") +
+                                               " with a wrong checksum (the first here)");
+    }
+    if (voidFixes_ > 0) {
+        result_.warning(firstVoid_, "skipped " + std::to_string(voidFixes_) +
+                                        (voidFixes_ == 1 ? " void fix" : " void fixes") +
+                                        " (status V / quality 0: the receiver had no fix; the "
+                                        "first here)");
+    }
+}
+
+// Why a log gave no fix: a receiver without one, a damaged log, or no sentence of a fix.
+std::string NmeaParser::noFixes() const {
+    if (voidFixes_ > 0 && badChecksums_ == 0) {
+        return "every fix is void (status V / quality 0): the receiver had no fix";
+    }
+    if (voidFixes_ > 0) {
+        return "every fix is void (status V / quality 0) or its sentence has a wrong checksum: " +
+               std::to_string(voidFixes_) + (voidFixes_ == 1 ? " void fix, " : " void fixes, ") +
+               std::to_string(badChecksums_) +
+               (badChecksums_ == 1 ? " wrong checksum" : " wrong checksums");
+    }
+    if (badFixChecksums_ > 0) {
+        return "every RMC and GGA sentence has a wrong checksum (" +
+               std::to_string(badFixChecksums_) +
+               "): the log is damaged, or was changed after the receiver wrote it";
+    }
+    return "no fixes (RMC or GGA sentences with a position) in the log";
+}
+
 void NmeaParser::finish() {
     if (fixes_.empty()) {
-        result_.error(0, "no fixes (RMC or GGA sentences with a position) in the log");
+        result_.error(0, noFixes());
         return;
     }
+    warnOfSkipped();
     bool heights = false;
     bool dated = false;
     for (const Fix& fix : fixes_) {

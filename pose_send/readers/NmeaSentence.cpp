@@ -132,6 +132,7 @@ NmeaSentence ReadRmc(const Fields& fields) {
     }
     if (fields[2] == "V") {
         sentence.kind = NmeaSentence::Kind::voidStatus;
+        sentence.time = fields[1];
         return sentence;
     }
     if (fields[2] != "A") {
@@ -172,6 +173,7 @@ NmeaSentence ReadGga(const Fields& fields) {
     }
     if (fields[6].empty() || fields[6] == "0") {
         sentence.kind = NmeaSentence::Kind::withoutFix;
+        sentence.time = fields[1];
         return sentence;
     }
     ParsedNumber altitude = ParseNumber(fields[9]);

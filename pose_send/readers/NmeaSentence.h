@@ -21,7 +21,8 @@ struct NmeaSentence {
         error,        // malformed: `error` says how
     };
     Kind kind = Kind::other;
-    std::string_view time;  // as written: the RMC and GGA of one fix write the same
+    std::string_view time;  // as written: the RMC and GGA of one fix write the same; also of a
+                            // void one
     double secondOfDay = 0;
     std::optional<long long> days;  // RMC: days since 1970-01-01
     double latitude = 0;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include "AsciiText.h"
 #include "TableCells.h"
@@ -33,6 +34,12 @@ std::optional<double> TableParser::readValue(int line, std::string_view cell, co
         (field == TableField::longitude && std::abs(value) > 180)) {
         error(line, label() + ": " + std::string(cell.substr(0, 40)) + " is outside " +
                         (field == TableField::latitude ? "-90 to 90" : "-180 to 180"));
+        return std::nullopt;
+    }
+    if ((field == TableField::heading || field == TableField::pitch || field == TableField::roll) &&
+        std::abs(value) > std::numeric_limits<float>::max()) {
+        error(line, label() + ": " + std::string(cell.substr(0, 40)) + " is outside " +
+                        kPluginAngleRange);
         return std::nullopt;
     }
     return value;

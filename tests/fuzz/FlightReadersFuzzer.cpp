@@ -3,13 +3,14 @@
 // timeline, the replay and the status texts, as pose-send would. A reader may refuse a file
 // (PoseSendError), never crash; every recording it accepts has at least one pose, finite and on
 // the globe, with finite times that rise strictly; no datagram or status text it leads to holds
-// nan or inf.
+// nan or inf, or anything else the pose plug-in would drop.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ void CheckPose(const Pose& pose, const char* where) {
     }
     if (std::abs(pose.latitude) > 90 || std::abs(pose.longitude) > 180) {
         Fail(std::string(where) + ": the position is off the globe");
+    }
+    if (std::optional<int> refused = FieldThePluginRefuses(pose)) {
+        Fail(std::string(where) +
+             ": the pose plug-in would drop it: " + DescribePluginRefusal(pose, *refused));
     }
     if (std::string text = FormatPoseText(pose); HasNonFinite(text)) {
         Fail(std::string(where) + ": the datagram \"" + text + "\"");

@@ -1,3 +1,4 @@
+#include "PoseDatagram.h"
 #include "PoseText.h"
 #include "SplitFields.h"
 
@@ -74,6 +75,13 @@ TEST(PoseText, SendableTextRefusesAFieldThatIsNotFinite) {
         {5, inf,
          "stopped rather than send a pose whose field 6 (elevation) is not a finite number: "
          "\"0 0 298 37.6188 -122.375 inf\""},
+        {1, -1e39,
+         "stopped rather than send a pose the pose plug-in would drop (the pitch -1e+39 is "
+         "outside -3.4028234663852886e38 to 3.4028234663852886e38, the float the pose plug-in "
+         "reads): \"0 -1e+39 298 37.6188 -122.375 4\""},
+        {3, 90.5,
+         "stopped rather than send a pose the pose plug-in would drop (the latitude 90.5 is "
+         "outside -90 to 90): \"0 0 298 90.5 -122.375 4\""},
     };
     for (const Case& c : cases) {
         Pose pose = good;
@@ -135,6 +143,49 @@ TEST(PoseText, ParseNumberTakesTheWholeTextOrNothing) {
     }
 }
 
+// The rules a pose is checked by where it is made are the plug-in parser's own: each field at
+// the edges of what it takes, and just past them.
+TEST(PoseText, ThePluginRefusesWhatItsParserRefuses) {
+    const double floatMax = std::numeric_limits<float>::max();
+    const double values[] = {0,
+                             -0.0,
+                             floatMax,
+                             -floatMax,
+                             std::nextafter(floatMax, 1e300),
+                             -std::nextafter(floatMax, 1e300),
+                             1e39,
+                             1e308,
+                             -1e308,
+                             90,
+                             -90,
+                             std::nextafter(90.0, 91.0),
+                             -90.5,
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::denorm_min(),
+                             std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (int field = 0; field < kPoseFieldCount; ++field) {
+        for (double value : values) {
+            Pose pose{1, 2, 3, 47, 11, 600};
+            PoseField(pose, field) = value;
+            SCOPED_TRACE(FormatPoseText(pose));
+            std::string text = FormatPoseText(pose);
+            char buffer[kReceiveBufferSize + 1];
+            text.copy(buffer, text.size());
+            bool taken = ParsePoseText(buffer, static_cast<int>(text.size())).has_value();
+            std::optional<int> refused = FieldThePluginRefuses(pose);
+            EXPECT_EQ(!refused, taken);
+            if (refused) {
+                EXPECT_EQ(*refused, field);
+                EXPECT_THROW(SendablePoseText(pose), PoseSendError);
+            }
+        }
+    }
+    EXPECT_EQ(DescribePluginRefusal(Pose{1e39, 0, 0, 0, 0, 0}, 0),
+              "the roll 1e+39 is outside -3.4028234663852886e38 to 3.4028234663852886e38, the "
+              "float the pose plug-in reads");
+}
+
 TEST(PoseText, ParsePoseFieldNamesTheFieldAndTheProblem) {
     struct Case {
         const char* text;
@@ -152,7 +203,14 @@ TEST(PoseText, ParsePoseFieldNamesTheFieldAndTheProblem) {
         {"-90", 3, ""},
         {"180", 4, ""},
         {"-1e6", 5, ""},
-        {"720", 2, ""},  // angles wrap in the simulator; only the position has limits
+        {"720", 2, ""},  // angles wrap in the simulator, within the float the plug-in reads
+        {"4e38", 1,
+         "here: field 2 (pitch): 4e38 is outside -3.4028234663852886e38 to "
+         "3.4028234663852886e38, the float the pose plug-in reads"},
+        {"-1e308", 0,
+         "here: field 1 (roll): -1e308 is outside -3.4028234663852886e38 to "
+         "3.4028234663852886e38, the float the pose plug-in reads"},
+        {"-3.4e38", 2, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -49,13 +49,16 @@ TEST(LiveLineReader, SixNumbersALineEachAPoseAsSoonAsRead) {
 
 TEST(LiveLineReader, ABadLineIsDroppedWithItsLineAndTheRestGoOn) {
     Read read = ReadLines({"0 0 298 37.6188 -122.375 4", "0 0 abc 47 11 600", "1 2 3",
-                           "0 0 0 95 11 600", "0 0 0 47 11 600"});
+                           "0 0 0 95 11 600", "1e308 0 0 47 11 600", "0 0 0 47 11 600"});
     ASSERT_EQ(read.poses.size(), 2u);
     EXPECT_EQ(read.poses[1], (Pose{0, 0, 0, 47, 11, 600}));
     const std::vector<std::string> problems = {
         "stdin:2: field 3 (heading): \"abc\" is not a number",
         "stdin:3: expected 6 fields (roll pitch heading latitude longitude elevation), found 3",
-        "stdin:4: field 4 (latitude): 95 is outside -90 to 90"};
+        "stdin:4: field 4 (latitude): 95 is outside -90 to 90",
+        // A value the pose plug-in would drop is dropped here, not relayed.
+        "stdin:5: field 1 (roll): 1e308 is outside -3.4028234663852886e38 to "
+        "3.4028234663852886e38, the float the pose plug-in reads"};
     EXPECT_EQ(read.problems, problems);
 }
 

@@ -38,6 +38,12 @@ TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
     std::string goodFile = writeFile(directory, "good.csv", good);
     std::string badFile = writeFile(directory, "bad.csv", good + good + "0 0 abc 47 11 600\n");
     std::string piped = writeFile(directory, "piped.csv", good + "1 2 3\n");
+    std::string farRolls = writeFile(directory, "rolls.csv",
+                                     "time,lat,lon,alt,roll\n0,47,11,600,1e308\n"
+                                     "6,47,11,600,-1e308\n");
+    const std::string beyondFloat =
+        " is outside -3.4028234663852886e38 to 3.4028234663852886e38, the float the pose "
+        "plug-in reads\n";
     auto position = [](const char* address, const char* time) {
         return std::string("MSG,3,1,1,") + address + ",1,2024/05/01," + time +
                ",,,,1000,,,48,11,,,,,,0\n";
@@ -69,6 +75,17 @@ TEST(PoseSendCli, ErrorsExitWithTheirStatusAndSendNothing) {
          "/dev/null",
          2,
          "pose-send: " + badFile + ":3: field 3 (heading): \"abc\" is not a number\n"},
+        // What the pose plug-in would drop is never sent: a pose's angle beyond a float, and
+        // rows whose interpolation would once have reached an infinity.
+        {{"--count", "3", "0", "4e38", "0", "47", "11", "600"},
+         "/dev/null",
+         2,
+         "pose-send: field 2 (pitch): 4e38" + beyondFloat + help},
+        {{"--file", farRolls},
+         "/dev/null",
+         2,
+         "pose-send: " + farRolls + ":2: column \"roll\": 1e308" + beyondFloat +
+             "pose-send: " + farRolls + ":3: column \"roll\": -1e308" + beyondFloat},
         // From standard input the file is called stdin.
         {{"--file", "-"},
          piped,

@@ -204,7 +204,8 @@ TEST(PoseSendLive, StdinLinesAreSentAsTheyComeAndTheEndExits) {
     ASSERT_TRUE(ReceiveUntil(receiver, first, seen)) << "the first line was not sent";
     // Still running on the first line: nothing waits for more input than a line.
     ASSERT_TRUE(receiver.receive());
-    fifo.write("0 0 abc 1 1 1\n" + second + "\n");
+    // A roll beyond the float the plug-in reads is dropped and counted, as a bad line is.
+    fifo.write("0 0 abc 1 1 1\n1e308 0 0 47 11 600\n" + second + "\n");
     ASSERT_TRUE(ReceiveUntil(receiver, second, seen)) << "the second line was not sent";
     fifo.closeWrite();
     Finished finished = child.finish();
@@ -218,6 +219,7 @@ TEST(PoseSendLive, StdinLinesAreSentAsTheyComeAndTheEndExits) {
               "ones are dropped without a word and counted in the status\n");
     EXPECT_NE(finished.out.find("; live from stdin: 2 poses received"), std::string::npos)
         << finished.out;
+    EXPECT_NE(finished.out.find(", 2 dropped"), std::string::npos) << finished.out;
 }
 
 TEST(PoseSendLive, AStdinTableIsTimedByItsTimeColumnAndInterpolated) {
@@ -341,6 +343,45 @@ TEST(PoseSendLive, FollowsNmeaThenOneAircraftOfSbsThroughDroppedConnections) {
     EXPECT_NE(finished.out.find("; live from " + server.source() + ": 5 poses received"),
               std::string::npos)
         << finished.out;
+}
+
+// Standard descriptors the parent left closed are opened on the null device at the start, so
+// that no socket takes their place: standard input is never pose-send's own socket, and the
+// warnings that would go to standard error never reach the server of a TCP stream.
+TEST(PoseSendLive, ClosedStandardDescriptorsAreNoSocketsPlace) {
+    {
+        SCOPED_TRACE("standard input closed");
+        Receiver receiver;
+        Launch launch;
+        launch.closed = {STDIN_FILENO};
+        launch.arguments = {"--to",          receiver.destination(), "--live", "stdin",
+                            "--exit-at-end", "--live-timeout",       "20"};
+        Finished finished = run(launch);
+        EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+        EXPECT_EQ(finished.err, "");
+        EXPECT_NE(finished.out.find("; live from stdin: 0 poses received"), std::string::npos)
+            << finished.out;
+    }
+    {
+        SCOPED_TRACE("standard output and error closed");
+        Receiver receiver;
+        StreamServer server;
+        Launch launch;
+        launch.closed = {STDOUT_FILENO, STDERR_FILENO};
+        launch.arguments = {
+            "--to", receiver.destination(), "--live", server.source(), "--delay", "0", "--rate",
+            "200",  "--live-timeout",       "1"};
+        Child child(launch);
+        ASSERT_TRUE(server.accept());
+        // Its wrong checksum, void fix and sentence without one are warned of.
+        std::ifstream nmea(std::string(POSE_FLIGHTS_DIR) + "/nmea-new-year.nmea", std::ios::binary);
+        server.send("not a sentence\r\n" + std::string(std::istreambuf_iterator<char>(nmea), {}));
+        std::vector<double> seen;
+        ASSERT_TRUE(ElevationArrives(receiver, 620, seen));
+        Finished finished = child.finish();
+        EXPECT_EQ(finished.exitStatus, 1);  // the silence after the stream
+        EXPECT_EQ(server.receiveAll(), "");
+    }
 }
 
 TEST(PoseSendLive, AnSbsStreamWithoutAircraftIsRefusedAndNothingSent) {

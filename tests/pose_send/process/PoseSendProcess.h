@@ -29,6 +29,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Gzipped.h"
@@ -121,6 +122,7 @@ struct Launch {
     std::vector<std::string> environment;  // NAME=value, added to or replacing the parent's
     bool terminal = false;                 // stdout and stderr on a pseudo-terminal
     unsigned short terminalColumns = 0;    // its width, when set (a new one tells none)
+    std::vector<int> closed;               // standard descriptors the child starts without
 };
 
 // A child process with its output captured through pipes or a pseudo-terminal.
@@ -166,6 +168,9 @@ class Child {
             posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
         }
         for (int fd : reads_) {
+            posix_spawn_file_actions_addclose(&actions, fd);
+        }
+        for (int fd : launch.closed) {
             posix_spawn_file_actions_addclose(&actions, fd);
         }
 
@@ -253,9 +258,17 @@ class Child {
                 }
             }
         }
-        kill(pid_, SIGKILL);  // no effect on a child that has exited
         int status = 0;
-        waitpid(pid_, &status, 0);
+        // A child without its outputs (or one that closed them) is waited for as long.
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline_) {
+                ADD_FAILURE() << "pose-send did not exit in time; killed";
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         pid_ = -1;
         finished.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return finished;
@@ -468,6 +481,20 @@ class StreamServer {
     void send(const std::string& text) {
         ASSERT_EQ(::send(peer_, text.data(), text.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(text.size()));
+    }
+    // All that pose-send wrote to the connection, until it closes it.
+    std::string receiveAll() {
+        std::string received;
+        char buffer[4096];
+        pollfd entry{peer_, POLLIN, 0};
+        while (poll(&entry, 1, kReceiveTimeoutMs) > 0) {
+            ssize_t got = recv(peer_, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                break;
+            }
+            received.append(buffer, static_cast<std::size_t>(got));
+        }
+        return received;
     }
     void drop() {
         if (peer_ >= 0) {

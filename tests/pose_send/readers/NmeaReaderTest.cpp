@@ -42,8 +42,34 @@ TEST(NmeaReader, JoinsRmcAndGgaAcrossMidnightAndTheNewYear) {
     EXPECT_FALSE(flight.recording.hasPitch || flight.recording.hasRoll);
     EXPECT_EQ(flight.warnings,
               (std::vector<std::string>{
-                  "nmea-new-year.nmea:8: skipped 3 sentences: 1 with a wrong checksum, 1 void "
-                  "(status V), 1 without a fix (quality 0) (the first here)"}));
+                  "nmea-new-year.nmea:8: skipped 1 sentence with a wrong checksum (the first here)",
+                  "nmea-new-year.nmea:9: skipped 1 void fix (status V / quality 0: the receiver "
+                  "had no fix; the first here)"}));
+}
+
+// A void fix is counted once however many of its sentences say so, and not at all when another
+// sentence of its time gives the fix.
+TEST(NmeaReader, VoidFixesAreCountedOncePerFix) {
+    auto rmc = [](const char* time, const char* status) {
+        return sentence(std::string("GPRMC,") + time + "," + status +
+                        ",4715.6000,N,01121.0000,E,52.0,45.0,010524,,");
+    };
+    auto gga = [](const char* time, const char* quality) {
+        return sentence(std::string("GPGGA,") + time + ",4715.6000,N,01121.0000,E," + quality +
+                        ",08,0.9,600.0,M,47.0,M,,");
+    };
+    LoadedFlight flight = ParseFlight(
+        rmc("120000", "A") + gga("120000", "1") +      // a fix
+            rmc("120001", "V") + gga("120001", "0") +  // void (line 3)
+            gga("120002", "0") +                       // void
+            gga("120003", "1") + rmc("120003", "V") +  // given by its GGA
+            rmc("120004", "V") + gga("120004", "1") +  // given by its GGA, after the void RMC
+            rmc("120005", "A") + gga("120005", "1"),
+        "log.nmea", "");
+    EXPECT_EQ(flight.recording.times, (std::vector<double>{0, 3, 4, 5}));
+    EXPECT_EQ(flight.warnings,
+              (std::vector<std::string>{"log.nmea:3: skipped 2 void fixes (status V / quality 0: "
+                                        "the receiver had no fix; the first here)"}));
 }
 
 TEST(NmeaReader, GgaAloneHasTimesOfDayAndRmcAloneNoHeights) {
@@ -133,6 +159,12 @@ TEST(NmeaReader, ACourseOfZeroAtSpeedZeroIsNoCourse) {
 
 TEST(NmeaReader, RefusesBadSentencesNamingTheLine) {
     const std::string good = sentence("GPGGA,120000,4715.6000,N,01121.0000,E,1,08,0.9,600,M,,,,");
+    // The sentence with its checksum's last digit changed.
+    auto wrongChecksum = [](std::string text) {
+        char& digit = text[text.size() - 3];
+        digit = digit == '0' ? '1' : '0';
+        return text;
+    };
     struct Case {
         std::string text;
         std::string message;
@@ -159,7 +191,20 @@ TEST(NmeaReader, RefusesBadSentencesNamingTheLine) {
         {good + "garbage\n", "f.nmea:2: not an NMEA sentence: \"garbage\" does not start with"},
         {good + sentence("GPGGA,115959,4715.6000,N,01121.0000,E,1,08,0.9,600,M,,,,"),
          "f.nmea:2: the time goes back 1 s from the row before"},
-        {sentence("GPRMC,120000,V,,,,,,,010524,,"), "f.nmea: no fixes"},
+        // A log without a fix says why: the receiver had none, the log is damaged, or it holds
+        // no sentence of a fix.
+        {sentence("GPRMC,120000,V,,,,,,,010524,,") + sentence("GPGGA,120000,,,,,0,00,99.9,,,,,,") +
+             sentence("GPRMC,120001,V,,,,,,,010524,,") + sentence("GPGGA,120001,,,,,0,00,,,,,,,"),
+         "f.nmea: every fix is void (status V / quality 0): the receiver had no fix"},
+        {wrongChecksum(good) + wrongChecksum(good),
+         "f.nmea: every RMC and GGA sentence has a "
+         "wrong checksum (2): the log is damaged, or "
+         "was changed after the receiver wrote it"},
+        {sentence("GPRMC,120000,V,,,,,,,010524,,") + wrongChecksum(good),
+         "f.nmea: every fix is void (status V / quality 0) or its sentence has a wrong "
+         "checksum: 1 void fix, 1 wrong checksum"},
+        {sentence("GPGSV,3,1,11,03,03,111,00") + sentence("GPVTG,,T,,M,0.0,N,0.0,K,A"),
+         "f.nmea: no fixes (RMC or GGA sentences with a position) in the log"},
         {sentence("GPGGA,120000,4715.6000,N,01121.0000,E,1,08,0.9," + std::string(1000000, ',')),
          "f.nmea:1: GGA sentence: the altitude \"\" is not a number of metres"},
     };

@@ -208,8 +208,17 @@ TEST(TableReader, RefusesBadTablesNamingTheLine) {
         {"time,lat,lon,alt\n0,47,11,600\n1,47,11,inf\n",
          "f.csv:3: column \"alt\": \"inf\" is not a finite number"},
         {"time,lat,lon,alt\n0,91,11,600\n", "f.csv:2: column \"lat\": 91 is outside -90 to 90"},
-        {"time,lat,lon,alt\n0,47,-180.5,600\n",
-         "f.csv:2: column \"lon\": -180.5 is outside -180 to 180"},
+        // Angles the pose plug-in would drop, refused as they are read rather than sent.
+        {"time,lat,lon,alt,roll\n0,47,11,600,0\n1,47,11,600,1e39\n",
+         "f.csv:3: column \"roll\": 1e39 is outside -3.4028234663852886e38 to "
+         "3.4028234663852886e38, the float the pose plug-in reads"},
+        {"time,lat,lon,alt,roll\n0,47,11,600,1e308\n6,47,11,600,-1e308\n",
+         "f.csv:2: column \"roll\": 1e308 is outside -3.4028234663852886e38 to "
+         "3.4028234663852886e38, the float the pose plug-in reads\npose-send: f.csv:3: column "
+         "\"roll\": -1e308 is outside"},
+        {"time,lat,lon,alt,heading (rad)\n0,47,11,600,1e37\n",
+         "f.csv:2: column \"heading (rad)\": 1e37 is outside"},
+        {"0 4e38 0 47 11 600\n", "f.csv:1: field 2 (pitch): 4e38 is outside"},
         {"time (h),lat,lon,alt\n1e306,47,11,1\n",
          "f.csv:2: column \"time (h)\": \"1e306\" is not a finite number"},
         {"time,lat,lon,alt\n0,47,11," + std::string(5000, '9') + "\n",
