@@ -171,7 +171,8 @@ Live streams (--live tcp:HOST:PORT):
   the clock by more than 2 s; then played --delay behind as above. Attitude the
   stream does not give is derived from past fixes only, over the last 4 s (the
   turn from the stream's track or course where it gives one), so derived
-  angles lag the position by 2 s.
+  angles lag the position by 2 s; from positions alone, by up to 6 s as their
+  noise needs. The status line says how long.
   When the connection drops or cannot be made, pose-send tries again after
   0.5 s, then 1, 2, 4, 8 and every 10 s, holding the last pose and saying so
   in the status line; --live-timeout counts from the last pose received.

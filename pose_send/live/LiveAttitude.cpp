@@ -20,6 +20,13 @@ constexpr double kDegree = kPi / 180;
 // At high rates the fit takes every n-th fix, so that a 10 Hz stream costs what a 2 Hz one does.
 constexpr std::size_t kMaxFitFixes = 20;
 
+// The noise is the median of the scatters of this many fits, the last ones.
+constexpr std::size_t kNoiseFits = 61;
+// A parabola through the window gives a noisier bank than a replay's two fits over the same
+// length: a stream's window is a file's for this much more noise (half as long again, once
+// the noise lengthens it at all).
+constexpr double kParabolaNoise = 2.75;
+
 // value(t) ~ c0 + c1 t + c2 t^2 by least squares; c2 is 0 through fewer than three times.
 std::array<double, 3> FitParabola(const std::vector<double>& t, const std::vector<double>& v) {
     double s[5] = {};
@@ -87,6 +94,25 @@ std::optional<double> LiveAttitude::givenTurnRate() const {
     return (n * sumTH - sumT * sumH) / spread;
 }
 
+void LiveAttitude::learnNoise(double residuals, double freedom) {
+    if (freedom < 2) {
+        return;
+    }
+    scatters_.push_back(residuals / freedom);
+    if (scatters_.size() > kNoiseFits) {
+        scatters_.pop_front();
+    }
+    std::vector<double> sorted(scatters_.begin(), scatters_.end());
+    auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    // The median of a variance on k degrees of freedom is about (1 - 2 / 9k)^3 of its mean.
+    double noise = std::sqrt(*middle / std::pow(1 - 2 / (9 * freedom), 3));
+    double interval =
+        (fixes_.back().time - fixes_.front().time) / static_cast<double>(fixes_.size() - 1);
+    window_ = std::clamp(PositionWindow(noise * kParabolaNoise, interval), kAttitudeWindow,
+                         kMaxLiveWindow);
+}
+
 void LiveAttitude::limit(double time, Pose& pose) {
     // While the window fills, a fit through the few fixes there are is a guess: ease it in.
     double span = fixes_.back().time - fixes_.front().time;
@@ -103,7 +129,10 @@ Pose LiveAttitude::add(double time, const Pose& position, std::optional<double> 
     if (!fixes_.empty() && fixes_.back().time >= time) {
         clear();  // a time that does not rise: a stream that started again
     }
-    while (!fixes_.empty() && fixes_.front().time < time - kAttitudeWindow) {
+    if (heading) {
+        window_ = kAttitudeWindow;  // the turn comes from the stream's headings
+    }
+    while (!fixes_.empty() && fixes_.front().time < time - window_) {
         fixes_.pop_front();
     }
     if (heading) {
@@ -148,6 +177,17 @@ Pose LiveAttitude::add(double time, const Pose& position, std::optional<double> 
     std::array<double, 3> e = FitParabola(t, east);
     std::array<double, 3> n = FitParabola(t, north);
     std::array<double, 3> u = FitParabola(t, up);
+    if (!heading) {
+        double residuals = 0;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            auto off = [&](const std::array<double, 3>& c, double value) {
+                double fitted = c[0] + c[1] * t[i] + c[2] * t[i] * t[i];
+                return (value - fitted) * (value - fitted);
+            };
+            residuals += off(e, east[i]) + off(n, north[i]);
+        }
+        learnNoise(residuals / 2, static_cast<double>(t.size()) - 3);
+    }
     // At the middle (t = 0): velocity c1, acceleration 2 c2.
     double speed = std::hypot(e[1], n[1]);
     if (speed < kHoldSpeed) {

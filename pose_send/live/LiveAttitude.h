@@ -1,7 +1,7 @@
 // The attitude a live track implies where the stream gives none, from past fixes only, over the
-// last kAttitudeWindow seconds: the angles are those of the window's middle, so they lag the
-// position by half the window (kLiveAttitudeLag, 2 s); a file's fits are centred on each fix
-// and do not lag.
+// last kAttitudeWindow seconds (a stream of positions alone: longer, as their noise needs, up
+// to kMaxLiveWindow): the angles are those of the window's middle, so they lag the position by
+// half the window (kLiveAttitudeLag, 2 s); a file's fits are centred on each fix and do not lag.
 //   heading = the stream's own (RMC's course, the ADS-B track), as it is; else the course over
 //             ground of a least-squares parabola through the positions
 //   pitch   = atan(climb rate / ground speed), from the parabolas
@@ -20,8 +20,11 @@
 
 namespace posesend {
 
-// Seconds the derived angles lag the position.
+// Seconds the derived angles lag the position: half the window, kAttitudeWindow where the
+// stream gives its headings.
 inline constexpr double kLiveAttitudeLag = 2;
+// The longest window of a stream of positions alone, whose noise lengthens it.
+inline constexpr double kMaxLiveWindow = 12;
 
 class LiveAttitude {
   public:
@@ -31,6 +34,10 @@ class LiveAttitude {
 
     // Forgets the fixes, as after a gap in the stream (the held heading stays).
     void clear();
+
+    // Seconds the derived angles lag the newest fix: kLiveAttitudeLag, or for a stream of
+    // positions alone half a window that grows with the noise found in them (up to 6 s).
+    double lag() const { return window_ / 2; }
 
   private:
     struct Fix {
@@ -46,12 +53,17 @@ class LiveAttitude {
     std::optional<double> givenTurnRate() const;
     // `pose`'s pitch and roll within what aircraft do.
     void limit(double time, Pose& pose);
+    // Takes the scatter of the newest parabolas (`residuals`, squared metres over `freedom`
+    // degrees of freedom) into the noise, and the window from it.
+    void learnNoise(double residuals, double freedom);
 
     std::deque<Fix> fixes_;
     double heldHeading_ = 0;
     std::optional<double> lastHeading_;  // unwrapped
     double lastRoll_ = 0;
     double lastTime_ = 0;
+    double window_ = kLiveAttitudeLag * 2;  // seconds
+    std::deque<double> scatters_;           // the last fits' noise variances, squared metres
 };
 
 }  // namespace posesend

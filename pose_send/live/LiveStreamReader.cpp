@@ -1,11 +1,13 @@
 #include "LiveStreamReader.h"
 
+#include <cmath>
 #include <utility>
 
 #include "AsciiText.h"
 #include "Geoid.h"
 #include "GpsdReport.h"
 #include "PoseText.h"
+#include "TimeText.h"
 
 namespace posesend {
 
@@ -30,7 +32,7 @@ void LiveStreamReader::restart() {
     lineNumber_ = 0;
 }
 
-std::string LiveStreamReader::following() const {
+std::string LiveStreamReader::followed() const {
     switch (content_) {
         case StreamContent::nmea:
             return nmea_.talker().empty() ? "NMEA fixes" : "NMEA fixes (" + nmea_.talker() + ")";
@@ -42,6 +44,15 @@ std::string LiveStreamReader::following() const {
             break;
     }
     return {};
+}
+
+std::string LiveStreamReader::following() const {
+    std::string text = followed();
+    if (!text.empty() && lastStamp_) {
+        // The derived angles come late: the user sees how late.
+        text += ", attitude " + FormatSeconds(std::round(attitude_.lag() * 10) / 10) + " behind";
+    }
+    return text;
 }
 
 LiveStreamLine LiveStreamReader::read(std::string_view line) {

@@ -45,11 +45,15 @@ class LiveStreamReader {
     void restart();
 
     StreamContent content() const { return content_; }
-    // Whom the stream is followed for: "4CA2D1 RYR1AB", "NMEA fixes (GN)"; empty until told.
+    // Whom the stream is followed for, and once its fixes come how late their derived attitude
+    // is: "4CA2D1 RYR1AB, attitude 2 s behind", "NMEA fixes (GN)"; empty until told.
     std::string following() const;
+    // Seconds the derived attitude lags the newest position (LiveAttitude::lag).
+    double attitudeLag() const { return attitude_.lag(); }
 
   private:
     void place(const StreamFix& fix, LiveStreamLine& result);
+    std::string followed() const;
     void readGpsd(std::string_view line, LiveStreamLine& result);
 
     LiveStreamSettings settings_;

@@ -48,6 +48,17 @@ Plane OnPlane(const std::vector<Pose>& poses) {
     return plane;
 }
 
+}  // namespace
+
+double PositionWindow(double noise, double interval) {
+    // A bank comes from the curvature of the positions: its scatter falls with the window's
+    // length to the power 5/2, and with the square root of the fixes a second.
+    double scaled = noise * std::sqrt(interval) / kPlainNoise;
+    return kAttitudeWindow * std::pow(std::max(scaled, 1.0), 0.4);
+}
+
+namespace {
+
 // Degrees made continuous across north, so that a fit through them sees the turn, not the wrap.
 std::vector<double> Unwrapped(const std::vector<double>& degrees) {
     std::vector<double> result(degrees);
@@ -197,10 +208,7 @@ Windows ChooseWindows(const std::vector<double>& times, const std::vector<Pose>&
     double north =
         NoiseAboutParabolas(times, kNoiseReach, [&](std::size_t j) { return plane.north[j]; });
     double noise = std::sqrt((east * east + north * north) / 2);
-    // A bank comes from the curvature of the positions: its scatter falls with the window's
-    // length to the power 5/2, and with the square root of the rows a second.
-    double scaled = noise * std::sqrt(interval) / kPlainNoise;
-    windows.positions = std::clamp(kAttitudeWindow * std::pow(std::max(scaled, 1.0), 0.4),
+    windows.positions = std::clamp(PositionWindow(noise, interval),
                                    std::max(kAttitudeWindow, 2 * interval), kMaxWindow);
     windows.turn = windows.positions;
     double speed = MedianSpeed(FitVelocities(times, plane, windows.positions));

@@ -36,6 +36,11 @@ struct DerivedAngles {
     bool roll = false;
 };
 
+// The seconds over which positions with `noise` metres of scatter (on each axis), a fix every
+// `interval` seconds, are to be fitted for a bank that is not the noise's: kAttitudeWindow for
+// up to half a metre at one fix a second, longer as the fifth root of the noise squared.
+double PositionWindow(double noise, double interval);
+
 // Writes the chosen angles of `poses` from the track; `times` rises strictly, one per pose.
 void DeriveAttitude(const std::vector<double>& times, std::vector<Pose>& poses,
                     DerivedAngles which);

@@ -3,6 +3,7 @@
 // the real stream reader.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -20,13 +21,15 @@ using namespace testing_flights;
 constexpr double kSettled = 8;
 
 struct Measured {
-    ErrorFigures roll;  // against the true bank kLiveAttitudeLag before
+    ErrorFigures roll;  // against the true bank the stated lag before
     ErrorFigures straightRoll;
-    ErrorFigures heading;  // against the true track at the instant
+    ErrorFigures heading;   // against the true track at the instant, or the lag before
+    double lastLag = 0;     // seconds, as stated at the end
+    std::string following;  // as the status line shows it
 };
 
 Measured MeasureStream(const GeneratedFlight& flight, const std::string& text,
-                       const std::string& aircraft) {
+                       const std::string& aircraft, bool givesHeadings = true) {
     LiveStreamReader reader({"tcp:127.0.0.1:30003", aircraft, {}});
     std::istringstream lines(text);
     std::string line;
@@ -40,17 +43,22 @@ Measured MeasureStream(const GeneratedFlight& flight, const std::string& text,
         for (std::size_t i = 0; i < read.poses.size(); ++i) {
             firstStamp = firstStamp.value_or(read.stamps[i]);
             double time = read.stamps[i] - *firstStamp;
-            heading.push_back(HeadingError(read.poses[i].heading, flight.at(time).track));
+            // A heading the stream gives is the instant's; one derived lags as the rest.
+            double headingLag = givesHeadings ? 0 : reader.attitudeLag();
+            heading.push_back(
+                HeadingError(read.poses[i].heading, flight.at(time - headingLag).track));
             if (time < kSettled) {
                 continue;
             }
-            roll.push_back(std::abs(read.poses[i].roll - flight.at(time - kLiveAttitudeLag).roll));
-            if (flight.straightAround(time - kLiveAttitudeLag, 2)) {
+            double lag = reader.attitudeLag();
+            roll.push_back(std::abs(read.poses[i].roll - flight.at(time - lag).roll));
+            if (flight.straightAround(time - lag, 2)) {
                 straight.push_back(roll.back());
             }
         }
     }
-    return {Figures(roll), Figures(straight), Figures(heading)};
+    return {Figures(roll), Figures(straight), Figures(heading), reader.attitudeLag(),
+            reader.following()};
 }
 
 // A stream's track: within 1.5 degrees of the bank a lag before most of the time, 5 nearly
@@ -82,6 +90,37 @@ TEST(LiveAttitude, FromNoisyTracksLooksLikeFlyingALagLate) {
         EXPECT_LE(m.roll.median, 1.5);
         EXPECT_LE(m.roll.p95, 5);
         EXPECT_LE(m.heading.median, 1);
+        EXPECT_EQ(m.lastLag, kLiveAttitudeLag);
+        EXPECT_TRUE(m.following.ends_with(", attitude 2 s behind")) << m.following;
+    }
+}
+
+// The positions alone (GPSBabel's NMEA, course 0.00 at speed 0.00): the window grows with the
+// noise, and the lag with it (stated, and shown to hold).
+TEST(LiveAttitude, FromNoisyPositionsAloneStaysNearTheBankALagLate) {
+    std::uint32_t seed = 201;
+    for (double rate : {1.0, 2.0}) {
+        for (double sigma : {2.0, 4.0}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << sigma << " m");
+            GeneratedFlight flight(50, kTestFlightPlan);
+            std::vector<LoggedFix> fixes = LogFlight(flight, rate, sigma, seed += 2);
+            Measured m = MeasureStream(flight, AsNmea(fixes, true), "", false);
+            std::printf(
+                "live positions, %.0f Hz, %.0f m roll median %.2f, p95 %.2f, worst %.2f; straight "
+                "p95 %.2f; heading median %.2f; lag %.1f s\n",
+                rate, sigma, m.roll.median, m.roll.p95, m.roll.worst, m.straightRoll.p95,
+                m.heading.median, m.lastLag);
+            // Bounds the noise itself, fitted over 4 s as once, would break many times over.
+            EXPECT_LE(m.roll.median, 1.5);
+            EXPECT_LE(m.roll.p95, 7);
+            EXPECT_LE(m.heading.median, 1);
+            EXPECT_GT(m.lastLag, kLiveAttitudeLag);
+            EXPECT_LE(m.lastLag, kMaxLiveWindow / 2);
+            char told[64];
+            std::snprintf(told, sizeof told, "NMEA fixes (GP), attitude %g s behind",
+                          std::round(m.lastLag * 10) / 10);
+            EXPECT_EQ(m.following, told);
+        }
     }
 }
 

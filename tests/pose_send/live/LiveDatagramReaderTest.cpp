@@ -141,7 +141,7 @@ TEST(LiveDatagramReader, ReadsNmeaSentencesAsAStreamDoes) {
     }
     EXPECT_EQ(poses, 2u);  // the third waits for its GGA
     EXPECT_EQ(reader.format(), LiveFormat::nmea);
-    EXPECT_EQ(reader.heard(), "NMEA fixes (GP)");
+    EXPECT_EQ(reader.heard(), "NMEA fixes (GP), attitude 2 s behind");
 }
 
 TEST(LiveDatagramReader, DropsAndCountsWhatNoFormatTakes) {

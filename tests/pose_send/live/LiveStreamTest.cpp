@@ -88,7 +88,7 @@ TEST(LiveStreamReader, NmeaJoinsRmcAndGgaAsTheLogReaderDoes) {
                   "\"$GPRMC,000001.00,V,4715.6400,N,01121.040\"",
                   "tcp:127.0.0.1:30003: skipped a GGA sentence without a fix (quality 0): "
                   "\"$GPGGA,000001.00,,,,,0,00,99.9,,,,,,*5E\""}));
-    EXPECT_EQ(reader.following(), "NMEA fixes (GP)");
+    EXPECT_EQ(reader.following(), "NMEA fixes (GP), attitude 2 s behind");
 }
 
 // Course 0.00 at speed 0.00, as GPSBabel writes it, is no course: the heading is the track's,
@@ -130,7 +130,7 @@ TEST(LiveStreamReader, NmeaFixesGoOutOnceTheyHaveEverySentenceTheStreamSends) {
     ASSERT_EQ(joined.poses.size(), 1u);
     EXPECT_EQ(joined.poses[0].elevation, 700);
     EXPECT_EQ(joined.poses[0].heading, 90);
-    EXPECT_EQ(reader.following(), "NMEA fixes (GN)");
+    EXPECT_EQ(reader.following(), "NMEA fixes (GN), attitude 2 s behind");
 }
 
 TEST(LiveStreamReader, NmeaGgaAloneWrapsAtMidnightAndRmcAloneNeedsAnOffset) {
@@ -179,7 +179,7 @@ TEST(LiveStreamReader, SbsFollowsTheAircraftByAddressOrCallsignWithItsTrack) {
         }
         EXPECT_NEAR(streamed.stamps[1] - streamed.stamps[0], 1, 1e-9);
         EXPECT_EQ(streamed.poses[2].longitude, -6.26);
-        EXPECT_EQ(reader.following(), "4CA2D1 RYR12AB");
+        EXPECT_EQ(reader.following(), "4CA2D1 RYR12AB, attitude 2 s behind");
         EXPECT_TRUE(streamed.dropped.empty());
     }
 }
@@ -198,13 +198,13 @@ TEST(LiveStreamReader, SbsAnAddressWinsOverACallsignThatLooksLikeOne) {
     EXPECT_TRUE(reader.read(line(1, "111111", "ABC123", 0)).poses.empty());
     LiveStreamLine byCallsign = reader.read(line(3, "111111", "", 2000));
     ASSERT_EQ(byCallsign.poses.size(), 1u);
-    EXPECT_EQ(reader.following(), "111111 ABC123");
+    EXPECT_EQ(reader.following(), "111111 ABC123, attitude 2 s behind");
     // The address itself is heard: it is followed from now on, the callsign no longer.
     LiveStreamLine byAddress = reader.read(line(3, "ABC123", "", 3000));
     ASSERT_EQ(byAddress.poses.size(), 1u);
     EXPECT_NEAR(byAddress.poses[0].elevation, 3000 * kFoot, 1e-6);
     EXPECT_TRUE(reader.read(line(3, "111111", "ABC123", 2100)).poses.empty());
-    EXPECT_EQ(reader.following(), "ABC123");
+    EXPECT_EQ(reader.following(), "ABC123, attitude 2 s behind");
 }
 
 TEST(LiveStreamReader, SbsHeightsWithQnhAndOnTheGround) {
@@ -286,7 +286,7 @@ TEST(LiveStreamReader, GpsdReportsTheirTpvFixesWithTheirTimes) {
                                            R"({"class":"SKY","satellites":[]})" + "\n" +
                                            tpv(1, 3, R"(,"alt":610)") + tpv(2, 2, ""));
     EXPECT_EQ(reader.content(), StreamContent::gpsd);
-    EXPECT_EQ(reader.following(), "gpsd fixes");
+    EXPECT_EQ(reader.following(), "gpsd fixes, attitude 2 s behind");
     // No fix yet, then three: a 2D fix among 3D ones keeps the last height.
     ASSERT_EQ(streamed.dropped.size(), 1u);
     EXPECT_EQ(streamed.dropped[0], "tcp:127.0.0.1:30003: skipped a TPV report without a fix");

@@ -80,7 +80,7 @@ TEST(TcpLiveInput, FollowsAnNmeaStreamThenAnSbsStreamThroughADroppedConnection) 
         EXPECT_NEAR(arrival.pose.latitude, 53.4, 0.01);  // never the other aircraft at 51.47
     }
     EXPECT_NEAR(sbs[2].pose.elevation, 35050 * 0.3048, 1e-6);
-    EXPECT_EQ(mailbox->following(), "4CA2D1 RYR12AB");
+    EXPECT_EQ(mailbox->following(), "4CA2D1 RYR12AB, attitude 2 s behind");
     EXPECT_EQ(mailbox->dropped(), 3u);  // the NMEA stream's three skipped sentences
     EXPECT_FALSE(mailbox->failure());
     input.stop();
