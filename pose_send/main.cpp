@@ -13,6 +13,7 @@
 
 #include "CommandLine.h"
 #include "DatagramSocket.h"
+#include "KeyInput.h"
 #include "LiveSources.h"
 #include "LiveTicks.h"
 #include "NetSocket.h"
@@ -156,12 +157,22 @@ int SendPoses(const Options& options) {
         options.rate, options.count, options.duration,
         options.destination.host + ":" + std::to_string(options.destination.port)};
 
+    // Made before the ticks that read it, so that it outlives them.
+    std::unique_ptr<KeyInput> keys;
     std::unique_ptr<SendTicks> ticks;
     if (what.input) {
         ticks = std::make_unique<LiveTicks>(*what.input, options.live, options.exitAtEnd, host.now);
     } else {
-        ticks = std::make_unique<PoseTicks>(std::move(*what.source), options.exitAtEnd,
-                                            std::move(what.notes));
+        auto replay = std::make_unique<PoseTicks>(std::move(*what.source), options.exitAtEnd,
+                                                  std::move(what.notes));
+        // Keys steer a replay from a terminal; standard input that holds the file does not.
+        if (replay->replayClock() != nullptr && !options.noKeys && options.filePath != "-") {
+            keys = std::make_unique<KeyInput>();
+            if (keys->reading()) {
+                replay->steerWith([&keys] { return keys->take(); });
+            }
+        }
+        ticks = std::move(replay);
     }
     RunSendLoop(*ticks, settings, host);
     return 0;

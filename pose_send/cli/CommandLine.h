@@ -11,6 +11,7 @@
 #include "Orbit.h"
 #include "PoseText.h"
 #include "Recording.h"
+#include "ReplayClock.h"
 
 namespace posesend {
 
@@ -24,8 +25,8 @@ inline constexpr double kMaxRate = 100000;
 // a rate near 0 would put them beyond any clock.
 inline constexpr double kMinRate = 0.01;
 
-inline constexpr double kMinTimeScale = 0.001;
-inline constexpr double kMaxTimeScale = 1000;
+inline constexpr double kMinTimeScale = kMinReplaySpeed;
+inline constexpr double kMaxTimeScale = kMaxReplaySpeed;
 inline constexpr double kMaxStart = 1e10;    // seconds, past any recording's end
 inline constexpr double kMaxDuration = 1e9;  // seconds, three decades: --duration, --live-timeout
 
@@ -66,6 +67,7 @@ struct Options {
     std::optional<double> groundSpeedKnots;  // the speed a file without times is flown at
     std::optional<FlightFormat> format;      // the reader to use, whatever the file looks like
     bool exitAtEnd = false;                  // exit after the last pose instead of holding it
+    bool noKeys = false;                     // read no keys while a replay plays
     std::optional<HeightDatum> heights;      // the file's heights are on this datum
     std::optional<double> qnh;               // hPa, for pressure altitudes
     std::optional<double> groundElevation;   // metres, for ground fixes without a height

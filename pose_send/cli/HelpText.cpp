@@ -187,6 +187,12 @@ Without --count or --duration, pose-send sends until interrupted (Ctrl-C). On a
 terminal, a status line shows the replay's position, the poses sent and the
 rate; at the end one summary line is printed.
 
+While a replay plays in a terminal, keys steer it (no Enter needed): Space
+pauses and resumes (the paused pose goes on being sent), Right and Left jump 10
+s, Up and Down (or Page Up and Page Down) 60 s, Home or 0 goes to the start, End
+to the last pose; ] and [ play twice and half as fast, = at 1x; q or Esc quits
+with the summary, ? shows the keys. --no-keys reads none.
+
 Why the default rate is high: on each 0.05 s cycle the plug-in opens a new
 socket on port 49003, waits for the first datagram that arrives after that, and
 closes the socket again. Datagrams sent while no socket is open are lost, and

@@ -15,10 +15,10 @@ namespace posesend {
 // returns the exit status.
 int RunPoseSend(const std::vector<std::string>& arguments);
 
-// While it lives, an interrupt (Ctrl-C, SIGINT), a request to terminate (SIGTERM) or the
-// closing of the console window asks the sender to stop: the wait for the next datagram is cut
-// short, and the sender ends as it does at the end of its count, with the summary. One at a
-// time in the process.
+// While it lives, an interrupt (Ctrl-C, SIGINT), a request to terminate (SIGTERM), a hang-up
+// (SIGHUP) or the closing of the console window asks the sender to stop: the wait for the next
+// datagram is cut short, and the sender ends as it does at the end of its count, with the
+// summary. One at a time in the process.
 class StopRequests {
   public:
     StopRequests();

@@ -21,6 +21,7 @@ volatile std::sig_atomic_t stopRequested = 0;
 // What the signals did before, given back once sending has ended.
 struct sigaction previousInterrupt {};
 struct sigaction previousTermination {};
+struct sigaction previousHangUp {};
 
 extern "C" void RequestStop(int) {
     stopRequested = 1;
@@ -35,11 +36,14 @@ StopRequests::StopRequests() {
     action.sa_flags = 0;  // no SA_RESTART: the signal must cut a long wait short
     sigaction(SIGINT, &action, &previousInterrupt);
     sigaction(SIGTERM, &action, &previousTermination);
+    // A terminal that closes ends the run as Ctrl-C does, the terminal's settings given back.
+    sigaction(SIGHUP, &action, &previousHangUp);
 }
 
 StopRequests::~StopRequests() {
     sigaction(SIGINT, &previousInterrupt, nullptr);
     sigaction(SIGTERM, &previousTermination, nullptr);
+    sigaction(SIGHUP, &previousHangUp, nullptr);
 }
 
 bool StopRequests::requested() const {

@@ -210,8 +210,9 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     // Files dropped onto pose-send.exe in Explorer come as their names alone, never an option.
-    bool dropped = std::none_of(arguments.begin(), arguments.end(),
-                                [](const std::string& argument) { return argument.starts_with('-'); });
+    bool dropped =
+        std::none_of(arguments.begin(), arguments.end(),
+                     [](const std::string& argument) { return argument.starts_with('-'); });
     if (!dropped || !posesend::AloneOnItsConsole()) {
         return posesend::RunPoseSend(arguments);
     }

@@ -30,6 +30,10 @@ struct ReplayPosition {
     bool ended = false;           // past the last row without a loop: the last pose is held
     std::optional<double> epoch;  // the recording's clock at `time`, when the file tells it
     std::string_view format;      // the format the file was read as, or empty
+    double speed = 1;             // recording seconds a second
+    bool paused = false;
+    // Recording seconds played so far, seeks aside, where keys steer the replay.
+    std::optional<double> played;
 };
 
 struct SourcePose {

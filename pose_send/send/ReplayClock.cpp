@@ -21,7 +21,7 @@ double ReplayClock::bounded(double instant) const {
     if (!(instant > start_)) {
         return start_;
     }
-    if (instant < end_) {
+    if (!(instant > end_)) {
         return instant;
     }
     if (loop_ && end_ > start_) {

@@ -4,6 +4,10 @@
 
 namespace posesend {
 
+// Recording seconds a second, from a thousandth to a thousand times as fast.
+inline constexpr double kMinReplaySpeed = 0.001;
+inline constexpr double kMaxReplaySpeed = 1000;
+
 class ReplayClock {
   public:
     // A replay from `start` seconds into a recording that ends at `end`, at `speed` recording
@@ -23,6 +27,8 @@ class ReplayClock {
     // the end (or goes round with a loop), before the start it stops at the start.
     void seekBy(double seconds, double now);
     void seekTo(double instant, double now);
+    void seekToStart(double now) { seekTo(start_, now); }
+    void seekToEnd(double now) { seekTo(end_, now); }
     void setSpeed(double speed, double now);
 
   private:

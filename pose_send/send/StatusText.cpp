@@ -99,6 +99,14 @@ std::string FormatReplay(const ReplayPosition& position) {
                        std::to_string(static_cast<int>(fraction * 100)) + "% [" +
                        std::string(static_cast<std::size_t>(filled), '#') +
                        std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "]";
+    if (position.speed != 1) {
+        text += ' ';
+        text += FormatNumber(position.speed);
+        text += 'x';
+    }
+    if (position.paused) {
+        text += " paused";
+    }
     if (position.epoch) {
         auto second = static_cast<long long>(std::floor(*position.epoch));
         long long ofDay = ((second % 86400) + 86400) % 86400;
@@ -145,6 +153,9 @@ std::string FormatReplaySummary(const std::optional<ReplayPosition>& replay,
         summary += replay->ended ? "; replay ended at " + FormatRecordingTime(replay->duration)
                                  : "; replay at " + FormatRecordingTime(replay->time) + " of " +
                                        FormatRecordingTime(replay->duration);
+        if (replay->played) {
+            summary += ", " + FormatRecordingTime(*replay->played) + " played";
+        }
     }
     for (const std::string& note : notes) {
         summary += "; " + note;

@@ -18,7 +18,8 @@ std::optional<double> MeasuredRate(std::uint64_t sent, double firstSend, double 
 // "1:03.2", "1:02:03.0": a time into the recording.
 std::string FormatRecordingTime(double seconds);
 
-// "replay 1:03.2/10:00.0 10% [#---------] 12:01:03 UTC" (the clock when the file tells it), or,
+// "replay 1:03.2/10:00.0 10% [#---------] 2x paused 12:01:03 UTC" (the speed when it is not
+// 1x, and the clock when the file tells it), or,
 // once past the end, "replay ended at 10:00.0, holding the last pose".
 std::string FormatReplay(const ReplayPosition& position);
 

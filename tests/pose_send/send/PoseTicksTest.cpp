@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Timeline.h"
 
@@ -53,6 +55,88 @@ TEST(PoseTicks, APausedOrSoughtClockIsWhatTheTicksPlay) {
     clock.seekBy(5, 7);
     clock.pauseOrResume(7);
     EXPECT_NEAR(ticks.tick(1, 8).pose->elevation, 800, 1e-9);
+}
+
+// Each key as the replay's keys steer it, one tick a second on a 600 s recording at 1x from
+// 100 s in: the instant of the tick after the key.
+TEST(PoseTicks, EachKeySteersTheReplaysClock) {
+    Recording recording;
+    for (int i = 0; i <= 600; ++i) {
+        recording.times.push_back(i);
+        recording.poses.push_back({0, 0, 0, 47, 11, static_cast<double>(i)});
+    }
+    recording.hasRoll = recording.hasPitch = recording.hasHeading = true;
+    auto timeline = std::make_shared<const Timeline>(recording, 0);
+    struct Case {
+        std::vector<ReplayKey> keys;
+        double instant;  // one second after the keys
+        double speed;
+        bool paused;
+    };
+    using K = ReplayKey;
+    for (const Case& c : {
+             Case{{}, 101, 1, false},
+             {{K::forward10}, 111, 1, false},
+             {{K::back10, K::back10}, 81, 1, false},
+             {{K::forward60}, 161, 1, false},
+             {{K::back60, K::back60}, 51, 1, false},  // not before the start
+             {{K::toStart}, 51, 1, false},
+             {{K::toEnd}, 600, 1, false},
+             {{K::faster, K::faster}, 104, 4, false},
+             {{K::slower}, 100.5, 0.5, false},
+             {{K::faster, K::normalSpeed}, 101, 1, false},
+             {{K::pauseOrResume}, 100, 1, true},
+             {{K::pauseOrResume, K::forward10}, 110, 1, true},
+             {{K::pauseOrResume, K::pauseOrResume}, 101, 1, false},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys.size()) + " keys, then " +
+                     ::testing::PrintToString(c.instant));
+        ReplaySettings settings;
+        settings.start = 50;
+        PoseTicks ticks(PoseSource::replay(timeline, settings), false);
+        std::deque<std::vector<ReplayKey>> pressed = {{}, c.keys};
+        ticks.steerWith([&pressed] {
+            std::vector<ReplayKey> keys;
+            if (!pressed.empty()) {
+                keys = pressed.front();
+                pressed.pop_front();
+            }
+            return keys;
+        });
+        ticks.begin(0);
+        // 50 s at 1x: the replay is at 100 s when the keys come.
+        EXPECT_NEAR(ticks.tick(0, 50).pose->elevation, 100, 1e-9);
+        ticks.tick(1, 50);
+        EXPECT_NEAR(ticks.tick(2, 51).pose->elevation, c.instant, 1e-9);
+        EXPECT_EQ(ticks.replayClock()->speed(), c.speed);
+        EXPECT_EQ(ticks.replayClock()->paused(), c.paused);
+    }
+}
+
+TEST(PoseTicks, KeysShowInTheStatusAndTheSummaryAndQuitEndsTheRun) {
+    std::vector<ReplayKey> next;
+    PoseTicks ticks(PoseSource::replay(TenSeconds(), {}, "CSV"), false);
+    ticks.steerWith([&next] { return std::exchange(next, {}); });
+    ticks.begin(0);
+    ticks.tick(0, 1);
+    next = {ReplayKey::faster, ReplayKey::pauseOrResume};
+    ticks.tick(1, 2);
+    EXPECT_EQ(ticks.status({2, 1000.0, 2, 2}),
+              "replay 0:02.0/0:10.0 20% [##--------] 2x paused; sent 2, 1000.0/s");
+    next = {ReplayKey::help};
+    ticks.tick(2, 3);
+    EXPECT_EQ(ticks.status({3, 1000.0, 3, 3}), kReplayKeysHelp);
+    EXPECT_NE(ticks.status({3, 1000.0, 8.5, 8.5}), kReplayKeysHelp) << "shown for a while";
+    EXPECT_FALSE(ticks.over(3));
+    // Resumed at 2x: 2 s of recording in the next second; then back 10 s to the start.
+    next = {ReplayKey::pauseOrResume};
+    ticks.tick(3, 4);
+    ticks.tick(4, 5);
+    next = {ReplayKey::back10, ReplayKey::quit};
+    ticks.tick(5, 6);
+    EXPECT_TRUE(ticks.over(6));
+    EXPECT_EQ(ticks.summary({6, 1000.0, 6, 6}),
+              "; read as CSV; replay at 0:00.0 of 0:10.0, 0:06.0 played");
 }
 
 TEST(PoseTicks, APoseAndARowPerDatagramGoByTheirIndex) {

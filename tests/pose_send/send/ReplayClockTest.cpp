@@ -42,7 +42,7 @@ TEST(ReplayClock, SeeksStopAtTheStartAndTheEndOrGoRoundWithALoop) {
                           {false, -60, 25},
                           {false, 60, 80},
                           {true, 60, 45},
-                          {true, 35, 20},
+                          {true, 36, 21},
                           {true, -60, 25}}) {
         ReplayClock clock(20, 80, 1, c.loop, 0);
         clock.seekBy(c.seek, 20);
@@ -72,7 +72,9 @@ TEST(ReplayClock, ASpeedChangeGoesOnFromTheInstantItCameAt) {
 TEST(ReplayClock, ALoopGoesRoundFromItsStart) {
     ReplayClock clock(10, 40, 1, true, 0);
     EXPECT_DOUBLE_EQ(clock.instantAt(29), 39);
-    EXPECT_DOUBLE_EQ(clock.instantAt(30), 10);
+    // The end is the last pose, then round again.
+    EXPECT_DOUBLE_EQ(clock.instantAt(30), 40);
+    EXPECT_DOUBLE_EQ(clock.instantAt(30.5), 10.5);
     EXPECT_DOUBLE_EQ(clock.instantAt(95), 15);
     EXPECT_FALSE(clock.endedAt(1e6));
     // A recording of one instant holds it, loop or not.
