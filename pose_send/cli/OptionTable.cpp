@@ -31,10 +31,10 @@ constexpr OptionRow kRows[] = {
      "--orbit"},
     {"--orbit", "LAT LON", 2, kInOrbit, OptionTopic::send,
      "a level circle around this centre, flown clockwise seen from above (a right turn; --left "
-     "for a left one): it "
-     "starts due north of the centre heading east, heading along the circle and banked right as "
-     "a coordinated turn needs, atan(speed^2 / (9.80665 * radius)). The position follows real "
-     "time, so the speed is right at any rate. The circle is round on the WGS-84 ellipsoid.",
+     "for a left one): it starts due north of the centre heading east, heading along the circle "
+     "and banked right as a coordinated turn needs, atan(speed^2 / (9.80665 * radius)). The "
+     "position follows real time, so the speed is right at any rate. The circle is round on the "
+     "WGS-84 ellipsoid.",
      {}, ApplyOrbitCentre},
     {"--live", "SOURCE", 1, kInLive, OptionTopic::send,
      "relay another program's poses as they come (see below):",

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "ExpectError.h"
 #include "PoseSendError.h"
 
 namespace posesend {
 namespace {
+
+using testing_errors::ExpectError;
 
 struct Read {
     std::vector<Pose> poses;
@@ -100,13 +103,8 @@ TEST(LiveLineReader, AHeaderItCannotReadIsAnErrorAtTheFirstRow) {
     LiveLineReader reader("stdin");
     EXPECT_FALSE(reader.read("# a comment first").pose);
     EXPECT_FALSE(reader.read("time,lat,lon").pose);
-    try {
-        reader.read("0,47,11");
-        FAIL() << "no error";
-    } catch (const PoseSendError& error) {
-        EXPECT_EQ(error.kind(), PoseSendError::Kind::input);
-        EXPECT_STREQ(error.what(), "stdin:2: the header names no elevation column");
-    }
+    ExpectError(PoseSendError::Kind::input, "stdin:2: the header names no elevation column",
+                [&] { reader.read("0,47,11"); });
 }
 
 }  // namespace

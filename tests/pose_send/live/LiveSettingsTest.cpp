@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "ExpectError.h"
 #include "PoseSendError.h"
 
 namespace posesend {
 namespace {
+
+using testing_errors::ExpectError;
 
 TEST(LiveSettings, EachKindIsReadAndNamedBackInFull) {
     struct Case {
@@ -61,13 +64,7 @@ TEST(LiveSettings, TextThatNoRowReadsIsRefusedWithEveryForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        try {
-            ParseLiveSource(c.text);
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
-            EXPECT_EQ(error.what(), c.message);
-        }
+        ExpectError(PoseSendError::Kind::usage, c.message, [&] { ParseLiveSource(c.text); });
     }
 }
 
@@ -101,13 +98,8 @@ TEST(LiveSettings, PortsThatWouldFeedTheSenderItselfAreRefused) {
             EXPECT_NO_THROW(CheckLivePort(settings, c.destinationPort, c.destinationIsLocal));
             continue;
         }
-        try {
-            CheckLivePort(settings, c.destinationPort, c.destinationIsLocal);
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
-            EXPECT_EQ(error.what(), c.message);
-        }
+        ExpectError(PoseSendError::Kind::usage, c.message,
+                    [&] { CheckLivePort(settings, c.destinationPort, c.destinationIsLocal); });
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ExpectError.h"
 #include "FlightFixtures.h"
 #include "Heights.h"
 #include "LiveAttitude.h"
@@ -17,6 +18,8 @@
 
 namespace posesend {
 namespace {
+
+using testing_errors::ExpectError;
 
 using testing_flights::fixtureText;
 
@@ -246,17 +249,15 @@ TEST(LiveStreamReader, SbsWithoutAircraftIsRefusedAndOtherTextIsDropped) {
               "tcp:127.0.0.1:30003: dropped a line that is not an NMEA sentence, an SBS-1 "
               "message or a gpsd report: \"HTTP/1.0 200 OK\"");
     EXPECT_EQ(reader.content(), StreamContent::unknown);
-    try {
-        reader.read(
-            "MSG,3,1,1,4CA2D1,1,2024/05/01,12:00:01.000,2024/05/01,12:00:01.000,,35000,,,"
-            "53.4,-6.2,,,0,0,0,0");
-        ADD_FAILURE() << "an SBS-1 stream without --aircraft was followed";
-    } catch (const PoseSendError& error) {
-        EXPECT_EQ(error.kind(), PoseSendError::Kind::usage);
-        EXPECT_EQ(std::string(error.what()),
-                  "tcp:127.0.0.1:30003: the stream is SBS-1 from an ADS-B receiver, which hears "
-                  "many aircraft: follow one with --aircraft ADDRESS or --aircraft CALLSIGN");
-    }
+    // An SBS-1 stream without --aircraft is not followed.
+    ExpectError(PoseSendError::Kind::usage,
+                "tcp:127.0.0.1:30003: the stream is SBS-1 from an ADS-B receiver, which hears "
+                "many aircraft: follow one with --aircraft ADDRESS or --aircraft CALLSIGN",
+                [&] {
+                    reader.read(
+                        "MSG,3,1,1,4CA2D1,1,2024/05/01,12:00:01.000,2024/05/01,12:00:01.000,,"
+                        "35000,,,53.4,-6.2,,,0,0,0,0");
+                });
     // A new connection is told afresh: the same reader follows NMEA there.
     LiveStreamReader again(Settings("4CA2D1"));
     EXPECT_TRUE(Stream(again, fixtureText("sbs1-two-aircraft.sbs")).dropped.empty());

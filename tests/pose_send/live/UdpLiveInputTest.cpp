@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "ExpectError.h"
 #include "LiveArrivals.h"
 #include "RawSocket.h"
 #include "UdpLiveInput.h"
 
 namespace posesend {
 namespace {
+
+using testing_errors::ExpectError;
 
 using testing_live::MakeMailbox;
 using testing_live::TakeUntil;
@@ -63,15 +66,10 @@ TEST(UdpLiveInput, TakesWhatThePluginTakesAndCountsTheRest) {
 // In the user's words, with the option that chooses another port, not the socket layer's.
 TEST(UdpLiveInput, APortInUseIsRefusedWithItsName) {
     UdpLiveInput first("127.0.0.1", 0);
-    try {
-        UdpLiveInput second("127.0.0.1", first.port());
-        FAIL() << "bound twice";
-    } catch (const PoseSendError& error) {
-        EXPECT_EQ(error.kind(), PoseSendError::Kind::failure);
-        EXPECT_EQ(std::string(error.what()),
-                  "port " + std::to_string(first.port()) +
-                      " is in use by another program: choose another with --live udp:PORT");
-    }
+    ExpectError(PoseSendError::Kind::failure,
+                "port " + std::to_string(first.port()) +
+                    " is in use by another program: choose another with --live udp:PORT",
+                [&] { UdpLiveInput second("127.0.0.1", first.port()); });
 }
 
 // The plug-in's rules decide what is a pose; the numbers relayed are those the source wrote,

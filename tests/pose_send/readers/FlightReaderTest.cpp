@@ -6,12 +6,15 @@
 
 #include <string>
 
+#include "ExpectError.h"
 #include "FlightFixtures.h"
 #include "InputLimits.h"
 #include "PoseSendError.h"
 
 namespace posesend {
 namespace {
+
+using testing_errors::ExpectError;
 
 using testing_flights::fixtureText;
 using testing_flights::Format;
@@ -78,13 +81,8 @@ TEST(FlightReader, BadFilesAreNamedInFullByLineAndField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        try {
-            ParseFlight(c.text, "flight.csv", "flight.csv");
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_EQ(error.kind(), PoseSendError::Kind::input);
-            EXPECT_EQ(error.what(), c.message);
-        }
+        ExpectError(PoseSendError::Kind::input, c.message,
+                    [&] { ParseFlight(c.text, "flight.csv", "flight.csv"); });
     }
 }
 
@@ -169,12 +167,8 @@ TEST(FlightReader, ReadsUtf16WithItsMarkInEveryFormat) {
         }
         std::string broken = gpx.substr(0, gpx.find("<ele>610</ele>")) +
                              gpx.substr(gpx.find("<time>2024-05-01T12:00:01Z"));
-        try {
-            ParseFlight(Utf16(broken, littleEndian), "f", "");
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_STREQ(error.what(), "f:5: track point without <ele>");
-        }
+        ExpectError(PoseSendError::Kind::input, "f:5: track point without <ele>",
+                    [&] { ParseFlight(Utf16(broken, littleEndian), "f", ""); });
     }
     // And every format of text reads its sample the same in UTF-16.
     for (const FormatDescriptor& format : FlightFormats()) {
@@ -233,12 +227,7 @@ TEST(FlightReader, StopsAtTheMostFixesInEveryFormat) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        try {
-            ParseFlight(c.text, "f", "");
-            ADD_FAILURE() << "accepted";
-        } catch (const PoseSendError& error) {
-            EXPECT_STREQ(error.what(), c.message.c_str());
-        }
+        ExpectError(PoseSendError::Kind::input, c.message, [&] { ParseFlight(c.text, "f", ""); });
     }
     // Every format's sample has three fixes or more: one too many.
     for (const FormatDescriptor& format : FlightFormats()) {

@@ -6,11 +6,14 @@
 
 #include <string>
 
+#include "ExpectError.h"
 #include "InputLimits.h"
 #include "PoseSendError.h"
 
 namespace posesend {
 namespace {
+
+using testing_errors::ExpectError;
 
 using namespace std::string_literals;
 
@@ -143,14 +146,10 @@ TEST(TextInput, StopsAtTheTextLimitAsItIsRead) {
 
     // Standard input that goes on past the limit is pointed at the live relay.
     TextInput input("stdin");
-    try {
-        input.append("0123456789a");
-        ADD_FAILURE() << "no refusal";
-    } catch (const PoseSendError& error) {
-        EXPECT_STREQ(error.what(),
-                     "stdin: more than 10 bytes of text (the most pose-send reads); "
-                     "for a stream that goes on, use --live stdin");
-    }
+    ExpectError(PoseSendError::Kind::input,
+                "stdin: more than 10 bytes of text (the most pose-send reads); for a stream "
+                "that goes on, use --live stdin",
+                [&] { input.append("0123456789a"); });
 }
 
 }  // namespace
