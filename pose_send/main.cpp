@@ -13,9 +13,12 @@
 
 #include "CommandLine.h"
 #include "DatagramSocket.h"
+#include "FlightInfo.h"
+#include "HelpText.h"
 #include "KeyInput.h"
 #include "LiveSources.h"
 #include "LiveTicks.h"
+#include "ManualText.h"
 #include "NetSocket.h"
 #include "PoseSendError.h"
 #include "PoseSource.h"
@@ -126,6 +129,10 @@ WhatToSend Prepare(const Options& options) {
 }
 
 int SendPoses(const Options& options) {
+    if (options.info) {
+        PrintToStandardOutput(FlightInfoText(options));
+        return 0;
+    }
     WhatToSend what = Prepare(options);
     // Not connected: a connected UDP socket would report the plug-in's closed port (it is
     // closed for part of every cycle) as an error on the next send. The address is made once,
@@ -178,6 +185,22 @@ int SendPoses(const Options& options) {
     return 0;
 }
 
+// --help, or --help TOPIC: a topic of the manual built in.
+std::string HelpFor(const std::string& topic) {
+    if (topic.empty()) {
+        return HelpText();
+    }
+    if (std::optional<std::string> text = HelpTopicText(topic, BuiltInManual())) {
+        return *text;
+    }
+    std::string topics;
+    for (std::string_view name : HelpTopicNames()) {
+        topics += (topics.empty() ? "" : ", ") + std::string(name);
+    }
+    throw PoseSendError(PoseSendError::Kind::usage,
+                        "--help: no topic " + Quoted(topic) + "; the topics are " + topics);
+}
+
 }  // namespace
 
 int posesend::RunPoseSend(const std::vector<std::string>& arguments) {
@@ -187,7 +210,7 @@ int posesend::RunPoseSend(const std::vector<std::string>& arguments) {
         CommandLine commandLine = ParseCommandLine(arguments);
         switch (commandLine.action) {
             case Action::help:
-                PrintToStandardOutput(HelpText());
+                PrintToStandardOutput(HelpFor(commandLine.helpTopic));
                 return 0;
             case Action::version:
                 PrintToStandardOutput(VersionText());

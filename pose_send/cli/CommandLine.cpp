@@ -271,7 +271,8 @@ std::string WhatToSendText() {
     std::string text = "six pose numbers";
     std::vector<const OptionRow*> modes;
     for (const OptionRow& row : OptionRows()) {
-        if (row.topic == OptionTopic::send) {
+        // --info sends nothing.
+        if (row.topic == OptionTopic::send && LongName(row) != "--info") {
             modes.push_back(&row);
         }
     }
@@ -300,12 +301,12 @@ Mode ModeAsked(const Given& given, const std::vector<std::string>& positionals) 
         return Mode::live;
     }
     // A file by its name alone, as a file dropped onto the program gives it.
-    bool fileByName = !present("--file") && !present("--orbit") && positionals.size() == 1 &&
-                      !LooksLikeNumber(positionals.front()) &&
+    bool fileByName = !present("--file") && !present("--info") && !present("--orbit") &&
+                      positionals.size() == 1 && !LooksLikeNumber(positionals.front()) &&
                       !HasDecimalComma(positionals.front());
-    Mode mode = present("--file") || fileByName ? Mode::file
-                : present("--orbit")            ? Mode::orbit
-                                                : Mode::pose;
+    Mode mode = present("--file") || present("--info") || fileByName ? Mode::file
+                : present("--orbit")                                 ? Mode::orbit
+                                                                     : Mode::pose;
     RefuseOutsideMode(given, mode == Mode::file    ? kInFile
                              : mode == Mode::orbit ? kInOrbit
                                                    : kInPose);
@@ -376,6 +377,15 @@ Destination ParseDestination(const std::string& text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
     result.action = ActionAsked(arguments);
+    if (result.action == Action::help) {
+        auto help = std::find_if(arguments.begin(), arguments.end(), [](const std::string& a) {
+            const OptionRow* row = OptionNamed(a);
+            return row != nullptr && row->action == Action::help;
+        });
+        if (help + 1 < arguments.end() && !(help + 1)->starts_with("-")) {
+            result.helpTopic = *(help + 1);
+        }
+    }
     if (result.action != Action::send) {
         return result;
     }
@@ -389,7 +399,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         UsageError("--to is given " + std::to_string(given.times[RowIndex("--to")]) +
                    " times: pose-send sends to one destination; give --to once");
     }
-    if (options.mode == Mode::file && !given.present[RowIndex("--file")]) {
+    if (options.mode == Mode::file && !given.present[RowIndex("--file")] &&
+        !given.present[RowIndex("--info")]) {
         options.filePath = positionals.front();
     }
     ApplyOptions(given, options);

@@ -60,6 +60,7 @@ struct Options {
     Mode mode = Mode::pose;
     Pose pose;
     std::string filePath;  // "-" for standard input
+    bool info = false;     // --info: tell what the file holds, send nothing
     bool loop = false;
     double timeScale = 1;                    // recording seconds per second
     double start = 0;                        // seconds into the recording
@@ -86,6 +87,7 @@ enum class Action { send, help, version };
 
 struct CommandLine {
     Action action = Action::send;
+    std::string helpTopic;  // --help TOPIC: the word after --help, when there is one
     Options options;
 };
 
@@ -96,7 +98,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 // "HOST[:PORT]", with the default port when none is given. The plug-in listens on IPv4 only.
 Destination ParseDestination(const std::string& text);
 
-// The whole help: the forms, what each mode does, and every option from the option table.
+// The short help: the forms, the common options, and where to read more.
 std::string HelpText();
 std::string VersionText();
 

@@ -29,6 +29,13 @@ constexpr OptionRow kRows[] = {
      "file is checked before anything is sent; for a stream that goes on, use --live.",
      {}, [](const OptionValue& value, Options& options) { options.filePath = value.text(); },
      "--orbit"},
+    {"--info", "FILE", 1, kInFile, OptionTopic::send,
+     "tell what FILE holds and how it would play (the format, the fixes, the times, the "
+     "bounds, the heights), and send nothing",
+     {}, [](const OptionValue& value, Options& options) {
+         options.filePath = value.text();
+         options.info = true; },
+     "--file"},
     {"--orbit", "LAT LON", 2, kInOrbit, OptionTopic::send,
      "a level circle around this centre, flown clockwise seen from above (a right turn; --left "
      "for a left one): it starts due north of the centre heading east, heading along the circle "

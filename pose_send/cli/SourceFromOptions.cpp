@@ -77,17 +77,9 @@ void TimeUntimedRows(const Options& options, const LoadedFlight& flight, Recordi
 
 PoseSource ReplaySource(const Options& options, std::vector<std::string>& warnings,
                         std::vector<std::string>& notes) {
-    LoadedFlight flight = ReadFlight(options.filePath, options.format, options.aircraft);
-    warnings.insert(warnings.end(), flight.warnings.begin(), flight.warnings.end());
+    LoadedFlight flight = PrepareFlight(options, warnings, notes);
     const std::string& sourceName = flight.sourceName;
     Recording& recording = flight.recording;
-    RequireGroundElevation(options, flight, recording);
-    TimeUntimedRows(options, flight, recording, warnings);
-    HeightSettings heights{options.heights, options.qnh, options.groundElevation,
-                           options.elevationOffset};
-    HeightsPlaced placed = PlaceHeights(recording, heights, Egm96(), sourceName);
-    warnings.insert(warnings.end(), placed.warnings.begin(), placed.warnings.end());
-    notes.push_back(placed.summary);
     bool timed = !recording.times.empty();
     if (!timed && !options.sampleRate &&
         !(recording.hasHeading && recording.hasPitch && recording.hasRoll)) {
@@ -117,6 +109,21 @@ PoseSource ReplaySource(const Options& options, std::vector<std::string>& warnin
 }
 
 }  // namespace
+
+LoadedFlight PrepareFlight(const Options& options, std::vector<std::string>& warnings,
+                           std::vector<std::string>& notes) {
+    LoadedFlight flight = ReadFlight(options.filePath, options.format, options.aircraft);
+    warnings.insert(warnings.end(), flight.warnings.begin(), flight.warnings.end());
+    Recording& recording = flight.recording;
+    RequireGroundElevation(options, flight, recording);
+    TimeUntimedRows(options, flight, recording, warnings);
+    HeightSettings heights{options.heights, options.qnh, options.groundElevation,
+                           options.elevationOffset};
+    HeightsPlaced placed = PlaceHeights(recording, heights, Egm96(), flight.sourceName);
+    warnings.insert(warnings.end(), placed.warnings.begin(), placed.warnings.end());
+    notes.push_back(placed.summary);
+    return flight;
+}
 
 PoseSource MakeSource(const Options& options, std::vector<std::string>& warnings,
                       std::vector<std::string>& notes) {

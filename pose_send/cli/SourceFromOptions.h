@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "FlightReader.h"
 #include "LiveInput.h"
 #include "PoseSource.h"
 
@@ -18,6 +19,11 @@ namespace posesend {
 // EGM96") to `notes`.
 PoseSource MakeSource(const Options& options, std::vector<std::string>& warnings,
                       std::vector<std::string>& notes);
+
+// The file of --file read and checked as a replay takes it, timed at --ground-speed where it
+// has no times and its heights at sea level; the warnings and notes as for MakeSource.
+LoadedFlight PrepareFlight(const Options& options, std::vector<std::string>& warnings,
+                           std::vector<std::string>& notes);
 
 // The input --live asks for, made by its row of the registry with the options of a file the
 // row admits. Throws PoseSendError: usage for a port it must not take, failure when it cannot

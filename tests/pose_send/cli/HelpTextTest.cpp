@@ -1,5 +1,12 @@
 #include "HelpText.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "ManualText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,37 +36,53 @@ TEST(HelpText, IsTheGoldenText) {
 }
 
 // A console window is 80 columns wide, Windows' and a terminal's alike: a longer line wraps in
-// the middle of a word. The help is ASCII, so that a byte is a column.
+// the middle of a word. The help and every topic are ASCII, so that a byte is a column; the
+// short help is one screen or two.
 TEST(HelpText, FitsAnEightyColumnConsole) {
-    std::string help = HelpText();
-    std::size_t start = 0;
-    int number = 1;
-    while (start < help.size()) {
-        std::size_t end = help.find('\n', start);
-        std::string line = help.substr(start, end == std::string::npos ? end : end - start);
-        EXPECT_LE(line.size(), 80u) << "line " << number << ": " << line;
-        for (char c : line) {
-            EXPECT_TRUE(c >= ' ' && c <= '~') << "line " << number << ": " << line;
-        }
-        start = end == std::string::npos ? help.size() : end + 1;
-        ++number;
+    std::vector<std::pair<std::string, std::string>> texts = {{"--help", HelpText()}};
+    for (std::string_view topic : HelpTopicNames()) {
+        std::optional<std::string> text = HelpTopicText(topic, BuiltInManual());
+        ASSERT_TRUE(text) << topic;
+        texts.emplace_back("--help " + std::string(topic), *text);
     }
-    EXPECT_TRUE(help.ends_with(".\n")) << "the shell's prompt comes on a line of its own";
+    for (const auto& [name, help] : texts) {
+        SCOPED_TRACE(name);
+        std::size_t start = 0;
+        int number = 1;
+        while (start < help.size()) {
+            std::size_t end = help.find('\n', start);
+            std::string line = help.substr(start, end == std::string::npos ? end : end - start);
+            EXPECT_LE(line.size(), 80u) << "line " << number << ": " << line;
+            for (char c : line) {
+                EXPECT_TRUE(c >= ' ' && c <= '~') << "line " << number << ": " << line;
+            }
+            start = end == std::string::npos ? help.size() : end + 1;
+            ++number;
+        }
+        EXPECT_TRUE(help.ends_with("\n")) << "the shell's prompt comes on a line of its own";
+        EXPECT_FALSE(help.ends_with("\n\n"));
+    }
+    EXPECT_LE(std::count(texts[0].second.begin(), texts[0].second.end(), '\n'), 50);
 }
 
-// Each row is in the help, its placeholders spelled out; each live kind has its usage line.
+// Each row is in the options topic, its placeholders spelled out; each live kind has its usage
+// line in the short help, and each topic its line there.
 TEST(HelpText, ShowsEveryOptionAndEveryLiveKind) {
-    std::string help = HelpText();
+    std::string options = AllOptionsText();
     for (const OptionRow& row : OptionRows()) {
         std::string entry = OptionEntry(row);
         SCOPED_TRACE(entry);
-        EXPECT_NE(help.find(entry), std::string::npos);
+        EXPECT_NE(options.find(entry), std::string::npos);
         EXPECT_EQ(entry.find('{'), std::string::npos) << "a placeholder left as it is";
     }
+    std::string help = HelpText();
     for (const LiveSource& kind : kLiveSources) {
         EXPECT_NE(help.find("pose-send [options] --live " + std::string(kind.syntax) + "\n"),
                   std::string::npos)
             << kind.syntax;
+    }
+    for (std::string_view topic : HelpTopicNames()) {
+        EXPECT_NE(help.find("\n  " + std::string(topic) + " "), std::string::npos) << topic;
     }
 }
 

@@ -23,6 +23,28 @@ TEST(PoseSendCli, HelpIsTheWholeHelpText) {
     }
 }
 
+// --help TOPIC shows a part of the manual; a word that is no topic lists those there are.
+TEST(PoseSendCli, HelpTopicsAndAWordThatIsNone) {
+    const std::pair<const char*, const char*> topics[] = {
+        {"formats", "\n  GPX 1.0 or 1.1\n"},
+        {"heights", "\n  above the WGS84 ellipsoid\n"},
+        {"live", "pose-send --live udp:49004"},
+        {"options", "  --elevation-offset M\n"},
+        {"examples", "pose-send --info flight.igc\n"},
+    };
+    for (const auto& [topic, shown] : topics) {
+        Finished finished = runPoseSend({"--help", topic});
+        EXPECT_EQ(finished.exitStatus, 0) << topic;
+        EXPECT_EQ(finished.err, "");
+        EXPECT_NE(finished.out.find(shown), std::string::npos) << topic << ":\n" << finished.out;
+    }
+    Finished unknown = runPoseSend({"--help", "format"});
+    EXPECT_EQ(unknown.exitStatus, 2);
+    EXPECT_EQ(unknown.err,
+              "pose-send: --help: no topic \"format\"; the topics are formats, heights, live, "
+              "options, examples\nTry 'pose-send --help' for more information.\n");
+}
+
 TEST(PoseSendCli, VersionIsTheProjectVersion) {
     Finished finished = runPoseSend({"--version"});
     EXPECT_EQ(finished.exitStatus, 0);

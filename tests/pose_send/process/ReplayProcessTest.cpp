@@ -350,6 +350,64 @@ TEST(PoseSendReplay, PathsWithoutTimesNeedASpeedAndTheSummaryNamesTheFormat) {
     EXPECT_NEAR(readDatagram(datagrams.back())[4], 11.3502, 1e-9);
 }
 
+// --info tells what a replay would play, sends nothing and exits 0: for a file as it stands,
+// for a path at a ground speed, and for an ADS-B file of several aircraft, the aircraft.
+TEST(PoseSendReplay, InfoTellsWhatWouldPlayAndSendsNothing) {
+    const std::string flights = POSE_FLIGHTS_DIR;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"--info", flights + "/gpx-1.1.gpx"},
+         flights + "/gpx-1.1.gpx: GPX, 3 fixes\n"
+                   "  times       2024-05-01 12:00:00 UTC to 2024-05-01 12:00:02 UTC (0:02.5)\n"
+                   "  latitude    47.260000 to 47.261000\n"
+                   "  longitude   11.350000 to 11.351000\n"
+                   "  elevation   600.0 to 620.0 m above sea level, as sent\n"
+                   "  heights     above sea level, as written\n"
+                   "  attitude    heading, pitch and roll derived from the track\n"
+                   "Nothing was sent; without --info the file is played.\n"},
+        // The heights as they would be sent: the IGC log's GPS altitudes to sea level.
+        {{"--info", flights + "/igc-midnight.igc", "--elevation-offset", "10"},
+         flights +
+             "/igc-midnight.igc: IGC, 3 fixes\n"
+             "  times       2024-12-31 23:59:58 UTC to 2025-01-01 00:00:01 UTC (0:03.0)\n"
+             "  latitude    47.260000 to 47.261000\n"
+             "  longitude   11.350000 to 11.351000\n"
+             "  elevation   561.6 to 581.6 m above sea level, as sent\n"
+             "  heights     ellipsoidal, to sea level with EGM96, 10 m added\n"
+             "  attitude    heading, pitch and roll derived from the track\n"
+             "  warning     " +
+             flights +
+             "/igc-midnight.igc: no HFALGALTGPS header: GPS altitude taken as above the "
+             "ellipsoid (the IGC rule); --heights sea if the logger wrote sea level\n"
+             "Nothing was sent; without --info the file is played.\n"},
+        {{"--info", flights + "/sbs1-two-aircraft.sbs"},
+         flights + "/sbs1-two-aircraft.sbs: 2 aircraft in the file: choose one with --aircraft "
+                   "ADDRESS or --aircraft CALLSIGN\n"
+                   "  address  callsign  positions\n"
+                   "  4ca2d1   RYR12AB           3\n"
+                   "  406b3c   BAW123            2\n"
+                   "Nothing was sent.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        Receiver receiver;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"--to", receiver.destination()});
+        Finished finished = runPoseSend(arguments);
+        EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+        EXPECT_EQ(finished.out, c.out);
+        EXPECT_EQ(finished.err, "");
+        EXPECT_FALSE(receiver.receive(0)) << "sent with --info";
+    }
+    // Given with --file, it would leave unsaid which is meant.
+    Finished both = runPoseSend({"--info", flights + "/gpx-1.1.gpx", "--file", "b.gpx"});
+    EXPECT_EQ(both.exitStatus, 2);
+    EXPECT_NE(both.err.find("give only one of"), std::string::npos) << both.err;
+}
+
 TEST(PoseSendReplay, StatusLineShowsWhereTheReplayIs) {
     std::string directory = makeTempDirectory();
     std::string path = writeFile(directory, "flight.csv",
