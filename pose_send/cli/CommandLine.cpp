@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -9,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "ArgumentsWritten.h"
 #include "OptionTable.h"
 #include "PoseSendError.h"
 
@@ -35,67 +35,6 @@ struct Given {
     std::vector<std::string> others;
     bool excluded = false;
 };
-
-// --help and --version win over everything else, even over mistakes around them.
-Action ActionAsked(const std::vector<std::string>& arguments) {
-    for (const std::string& argument : arguments) {
-        if (argument == "--") {
-            break;
-        }
-        const OptionRow* row = OptionNamed(argument);
-        if (row != nullptr && row->action != Action::send) {
-            return row->action;
-        }
-    }
-    return Action::send;
-}
-
-void CheckWrittenWithEquals(const std::string& argument) {
-    std::string name = argument.substr(0, argument.find('='));
-    const OptionRow* row = OptionNamed(name);
-    if (row == nullptr) {
-        return;  // an unknown option, named once the arguments are parsed
-    }
-    if (row->values == 0) {
-        UsageError("option " + name + " takes no value");
-    }
-    if (row->values > 1) {
-        UsageError("option " + name + " takes two values, written apart: " + name + " " +
-                   std::string(row->value));
-    }
-    if (argument.size() == name.size() + 1) {
-        UsageError("option " + name + " needs a value, not an empty one");
-    }
-}
-
-// A value may start with "-" (a negative number, or "-" for standard input) but not with "--":
-// that is the next option, and this one was left without its value. CLI11 would take it as the
-// value, and "--rate=" as "--rate" followed by its value.
-void CheckValuesWritten(const std::vector<std::string>& arguments) {
-    for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
-        const std::string& argument = arguments[i];
-        if (argument.starts_with("--") && argument.find('=') != std::string::npos) {
-            CheckWrittenWithEquals(argument);
-            continue;
-        }
-        const OptionRow* row = OptionNamed(argument);
-        if (row == nullptr || row->values == 0) {
-            continue;
-        }
-        std::string needs = "option " + argument + " needs " +
-                            (row->values == 1 ? std::string("a value") : "two values");
-        for (int k = 1; k <= row->values; ++k) {
-            if (i + k >= arguments.size() || arguments[i + k].starts_with("--")) {
-                UsageError(needs);
-            }
-            // An unset shell variable, say: no value is not the default.
-            if (arguments[i + k].empty()) {
-                UsageError(needs + ", not an empty one");
-            }
-        }
-        i += static_cast<std::size_t>(row->values);
-    }
-}
 
 CLI::Option* AddToApp(CLI::App& app, const OptionRow& row) {
     std::string names(row.names);
@@ -347,32 +286,6 @@ void ApplyPose(const std::vector<std::string>& positionals, Pose& pose) {
 }
 
 }  // namespace
-
-Destination ParseDestination(const std::string& text) {
-    Destination destination;
-    if (text.starts_with("[") || std::count(text.begin(), text.end(), ':') > 1) {
-        UsageError("--to: " + posesend::Quoted(text) +
-                   " is an IPv6 address; the simulator side listens on IPv4 only (such as "
-                   "127.0.0.1:49003)");
-    }
-    std::size_t colon = text.rfind(':');
-    destination.host = text.substr(0, colon);
-    if (destination.host.empty()) {
-        UsageError("--to: " + posesend::Quoted(text) + " has no host name");
-    }
-    if (colon != std::string::npos) {
-        std::string portText = text.substr(colon + 1);
-        unsigned port = 0;
-        auto [end, error] =
-            std::from_chars(portText.data(), portText.data() + portText.size(), port);
-        if (portText.empty() || error != std::errc() || end != portText.data() + portText.size() ||
-            port == 0 || port > 65535) {
-            UsageError("--to: " + posesend::Quoted(portText) + " is not a port (1 to 65535)");
-        }
-        destination.port = static_cast<std::uint16_t>(port);
-    }
-    return destination;
-}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;

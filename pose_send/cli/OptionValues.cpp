@@ -1,5 +1,6 @@
 #include "OptionValues.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "NumberText.h"
@@ -113,6 +114,32 @@ FlightFormat ParseFormat(const std::string& text) {
         UsageError("--format: " + Quoted(text) + " is none of " + FormatNamesText());
     }
     return *format;
+}
+
+Destination ParseDestination(const std::string& text) {
+    Destination destination;
+    if (text.starts_with("[") || std::count(text.begin(), text.end(), ':') > 1) {
+        UsageError("--to: " + posesend::Quoted(text) +
+                   " is an IPv6 address; the simulator side listens on IPv4 only (such as "
+                   "127.0.0.1:49003)");
+    }
+    std::size_t colon = text.rfind(':');
+    destination.host = text.substr(0, colon);
+    if (destination.host.empty()) {
+        UsageError("--to: " + posesend::Quoted(text) + " has no host name");
+    }
+    if (colon != std::string::npos) {
+        std::string portText = text.substr(colon + 1);
+        unsigned port = 0;
+        auto [end, error] =
+            std::from_chars(portText.data(), portText.data() + portText.size(), port);
+        if (portText.empty() || error != std::errc() || end != portText.data() + portText.size() ||
+            port == 0 || port > 65535) {
+            UsageError("--to: " + posesend::Quoted(portText) + " is not a port (1 to 65535)");
+        }
+        destination.port = static_cast<std::uint16_t>(port);
+    }
+    return destination;
 }
 
 }  // namespace posesend

@@ -125,6 +125,42 @@ void LiveAttitude::limit(double time, Pose& pose) {
     lastTime_ = time;
 }
 
+LiveAttitude::Parabolas LiveAttitude::fitParabolas(const Pose& position) const {
+    // East and north of the newest fix in metres, times from the window's middle.
+    const GeographicLib::Geodesic& earth = GeographicLib::Geodesic::WGS84();
+    std::size_t stride = (fixes_.size() + kMaxFitFixes - 1) / kMaxFitFixes;
+    double middle = (fixes_.front().time + fixes_.back().time) / 2;
+    std::vector<double> t;
+    std::vector<double> east;
+    std::vector<double> north;
+    std::vector<double> up;
+    for (std::size_t i = fixes_.size(); i-- > 0;) {
+        if ((fixes_.size() - 1 - i) % stride != 0 && i != 0) {
+            continue;
+        }
+        const Fix& fix = fixes_[i];
+        double distance = 0;
+        double azimuth = 0;
+        double backAzimuth = 0;
+        earth.Inverse(position.latitude, position.longitude, fix.latitude, fix.longitude, distance,
+                      azimuth, backAzimuth);
+        t.push_back(fix.time - middle);
+        east.push_back(distance * std::sin(azimuth * kDegree));
+        north.push_back(distance * std::cos(azimuth * kDegree));
+        up.push_back(fix.elevation - position.elevation);
+    }
+    Parabolas result{FitParabola(t, east), FitParabola(t, north), FitParabola(t, up), 0,
+                     static_cast<double>(t.size()) - 3};
+    auto off = [&](const std::array<double, 3>& c, std::size_t i, double value) {
+        double fitted = c[0] + c[1] * t[i] + c[2] * t[i] * t[i];
+        return (value - fitted) * (value - fitted);
+    };
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        result.residuals += (off(result.east, i, east[i]) + off(result.north, i, north[i])) / 2;
+    }
+    return result;
+}
+
 Pose LiveAttitude::add(double time, const Pose& position, std::optional<double> heading) {
     if (!fixes_.empty() && fixes_.back().time >= time) {
         clear();  // a time that does not rise: a stream that started again
@@ -151,42 +187,11 @@ Pose LiveAttitude::add(double time, const Pose& position, std::optional<double> 
         return pose;
     }
 
-    // East and north of the newest fix in metres, times from the window's middle.
-    const GeographicLib::Geodesic& earth = GeographicLib::Geodesic::WGS84();
-    std::size_t stride = (fixes_.size() + kMaxFitFixes - 1) / kMaxFitFixes;
-    double middle = (fixes_.front().time + time) / 2;
-    std::vector<double> t;
-    std::vector<double> east;
-    std::vector<double> north;
-    std::vector<double> up;
-    for (std::size_t i = fixes_.size(); i-- > 0;) {
-        if ((fixes_.size() - 1 - i) % stride != 0 && i != 0) {
-            continue;
-        }
-        const Fix& fix = fixes_[i];
-        double distance = 0;
-        double azimuth = 0;
-        double backAzimuth = 0;
-        earth.Inverse(position.latitude, position.longitude, fix.latitude, fix.longitude, distance,
-                      azimuth, backAzimuth);
-        t.push_back(fix.time - middle);
-        east.push_back(distance * std::sin(azimuth * kDegree));
-        north.push_back(distance * std::cos(azimuth * kDegree));
-        up.push_back(fix.elevation - position.elevation);
-    }
-    std::array<double, 3> e = FitParabola(t, east);
-    std::array<double, 3> n = FitParabola(t, north);
-    std::array<double, 3> u = FitParabola(t, up);
+    Parabolas fitted = fitParabolas(position);
+    const std::array<double, 3>& e = fitted.east;
+    const std::array<double, 3>& n = fitted.north;
     if (!heading) {
-        double residuals = 0;
-        for (std::size_t i = 0; i < t.size(); ++i) {
-            auto off = [&](const std::array<double, 3>& c, double value) {
-                double fitted = c[0] + c[1] * t[i] + c[2] * t[i] * t[i];
-                return (value - fitted) * (value - fitted);
-            };
-            residuals += off(e, east[i]) + off(n, north[i]);
-        }
-        learnNoise(residuals / 2, static_cast<double>(t.size()) - 3);
+        learnNoise(fitted.residuals, fitted.freedom);
     }
     // At the middle (t = 0): velocity c1, acceleration 2 c2.
     double speed = std::hypot(e[1], n[1]);
@@ -199,7 +204,7 @@ Pose LiveAttitude::add(double time, const Pose& position, std::optional<double> 
         pose.heading = Compass(std::atan2(e[1], n[1]) / kDegree);
     }
     heldHeading_ = pose.heading;
-    pose.pitch = std::atan2(u[1], speed) / kDegree;
+    pose.pitch = std::atan2(fitted.up[1], speed) / kDegree;
     // The course's rate of change in radians a second, clockwise (a right turn) positive: from
     // the stream's headings where it gives them, as they are far less noisy than positions.
     std::optional<double> given = givenTurnRate();

@@ -13,6 +13,7 @@
 // and pitch and roll are 0.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <optional>
 
@@ -47,6 +48,18 @@ class LiveAttitude {
         double elevation;
         std::optional<double> heading;  // the stream's, unwrapped from the fix before
     };
+
+    // Least-squares parabolas through the window's east, north and height, in metres from
+    // `position` (the newest fix) over seconds from the window's middle; their scatter about
+    // the track, per axis, squared.
+    struct Parabolas {
+        std::array<double, 3> east;
+        std::array<double, 3> north;
+        std::array<double, 3> up;
+        double residuals;
+        double freedom;
+    };
+    Parabolas fitParabolas(const Pose& position) const;
 
     // The turn rate, degrees a second, from the stream's headings over the window; none
     // without two of them apart in time.

@@ -34,6 +34,8 @@ class LiveMailbox {
     explicit LiveMailbox(std::function<double()> clock);
 
     // --- From an input's thread ---
+    // The sender's time, as arrivals are timed.
+    double now() const { return clock_(); }
     // Leaves a pose, timed now; waits while the mailbox is full. False once closed. A pose the
     // pose plug-in would not take is dropped instead (and counted).
     bool post(const Pose& pose, std::optional<double> stamp = std::nullopt, bool restart = false);

@@ -32,6 +32,16 @@ void LiveStreamReader::restart() {
     lineNumber_ = 0;
 }
 
+LiveStreamLine LiveStreamReader::end() {
+    LiveStreamLine result;
+    if (content_ == StreamContent::nmea) {
+        if (std::optional<StreamFix> fix = nmea_.flush()) {
+            place(*fix, result);
+        }
+    }
+    return result;
+}
+
 std::string LiveStreamReader::followed() const {
     switch (content_) {
         case StreamContent::nmea:

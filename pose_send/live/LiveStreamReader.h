@@ -43,6 +43,9 @@ class LiveStreamReader {
 
     // A new connection: its content is told again from its first lines.
     void restart();
+    // The connection has closed: the fix its last lines began (NMEA joins a fix's sentences
+    // until the next fix begins), so that a fix sent just before a close is played.
+    LiveStreamLine end();
 
     StreamContent content() const { return content_; }
     // Whom the stream is followed for, and once its fixes come how late their derived attitude

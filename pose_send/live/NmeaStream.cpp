@@ -20,6 +20,16 @@ void NmeaStream::restart() {
     learnt_ = false;
 }
 
+std::optional<StreamFix> NmeaStream::flush() {
+    if (!pending_) {
+        return std::nullopt;
+    }
+    StreamFix fix = finish(*pending_);
+    done_ = pending_->time;
+    pending_.reset();
+    return fix;
+}
+
 StreamFix NmeaStream::finish(NmeaPendingFix& pending) {
     // Times of day follow the last date; without one, a step back of more than 12 hours is
     // the next day, as in a log.

@@ -35,6 +35,8 @@ class NmeaStream {
     // A new connection: the fix being joined is dropped, and what the stream sends is learnt
     // again.
     void restart();
+    // The stream has ended (its connection closed): the fix being joined, if one is.
+    std::optional<StreamFix> flush();
 
     // "GN": the talker of the last fix.
     const std::string& talker() const { return talker_; }

@@ -1,11 +1,14 @@
 #include "TcpLiveInput.h"
 
+#include <cmath>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "LivePlatform.h"
 #include "LiveSources.h"
+#include "NetSocket.h"
 #include "ReconnectDelay.h"
 #include "SocketException.h"
 #include "SocketFailures.h"
@@ -13,6 +16,12 @@
 #include "TimeText.h"
 
 namespace posesend {
+
+namespace {
+
+constexpr double kUnresolvedWarningEvery = 60;  // seconds
+
+}  // namespace
 
 class TcpLiveInput::Receiver : public LiveTextReceiver {
   public:
@@ -58,18 +67,7 @@ class TcpLiveInput::Receiver : public LiveTextReceiver {
   protected:
     // False once the mailbox is closed.
     bool takeLine(std::string_view line, LiveMailbox& mailbox) override {
-        LiveStreamLine read = reader_.read(line);
-        if (!read.dropped.empty()) {
-            mailbox.drop(read.dropped);
-        }
-        for (std::size_t i = 0; i < read.poses.size(); ++i) {
-            if (!mailbox.post(read.poses[i], read.stamps[i], first_)) {
-                return false;
-            }
-            first_ = false;
-        }
-        mailbox.setFollowing(reader_.following());
-        return true;
+        return post(reader_.read(line), mailbox);
     }
 
     void dropLongLine(LiveMailbox& mailbox) override {
@@ -78,6 +76,57 @@ class TcpLiveInput::Receiver : public LiveTextReceiver {
     }
 
   private:
+    bool post(const LiveStreamLine& read, LiveMailbox& mailbox) {
+        if (!read.dropped.empty()) {
+            mailbox.drop(read.dropped);
+        }
+        for (std::size_t i = 0; i < read.poses.size(); ++i) {
+            if (!mailbox.post(read.poses[i], read.stamps[i], first_)) {
+                return false;
+            }
+            first_ = false;
+            firstPoseAt_ = firstPoseAt_.value_or(mailbox.now());
+        }
+        mailbox.setFollowing(reader_.following());
+        return true;
+    }
+
+    // A connection that has delivered poses for a while starts the back-off again; one that
+    // brings a byte or a fix and closes does not.
+    void noteSteady(LiveMailbox& mailbox, ReconnectDelay& delay) const {
+        if (firstPoseAt_ && mailbox.now() - *firstPoseAt_ >= kSteadyConnection) {
+            delay.reset();
+        }
+    }
+
+    // The host's address, looked up at every attempt (a name may come and go); none, with why
+    // in `lost`, when it does not resolve, which is said at the first try and each minute.
+    std::optional<std::string> resolve(LiveMailbox& mailbox, std::string& lost) {
+        Ipv4AddressRecord record{};
+        try {
+            makeIpv4Address(host_, port_, record);
+        } catch (const SocketException&) {
+            lost = "cannot resolve " + Quoted(host_);
+            double now = mailbox.now();
+            std::string again =
+                "; trying again every " + FormatSeconds(kLongestReconnectDelay) + " at most";
+            if (!unresolvedSince_) {
+                unresolvedSince_ = now;
+                unresolvedSaid_ = now;
+                mailbox.warn(lost + ": check the name, or give an IPv4 address" + again);
+            } else if (now - unresolvedSaid_ >= kUnresolvedWarningEvery) {
+                unresolvedSaid_ = now;
+                mailbox.warn("still cannot resolve " + Quoted(host_) + " after " +
+                             FormatSeconds(std::round(now - *unresolvedSince_)) + again);
+            }
+            return std::nullopt;
+        }
+        unresolvedSince_.reset();
+        char dotted[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &record.sin_addr, dotted, sizeof dotted);
+        return std::string(dotted);
+    }
+
     // A failed connection in pose-send's words; the first one is said once as a warning, with
     // what to check, whether or not a terminal shows the status line.
     std::string Describe(const SocketException& error, LiveMailbox& mailbox) {
@@ -97,7 +146,11 @@ class TcpLiveInput::Receiver : public LiveTextReceiver {
     // or receiving fails.
     bool follow(LiveMailbox& mailbox, const LiveThread& thread, ReconnectDelay& delay,
                 std::string& lost) {
-        StreamSocket socket(host_, port_);
+        std::optional<std::string> address = resolve(mailbox, lost);
+        if (!address) {
+            return true;
+        }
+        StreamSocket socket(*address, port_);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (thread.stopping()) {
@@ -117,21 +170,24 @@ class TcpLiveInput::Receiver : public LiveTextReceiver {
         reader_.restart();
         restartText();
         first_ = true;  // the first pose of a connection maps the stamps again
-        bool brought = false;
+        firstPoseAt_.reset();
         char chunk[4096];
         while (true) {
             int got = socket.receiveBytes(chunk, sizeof chunk);
             if (got == 0) {
                 lost = "connection closed";
+                // Its last line and fix are played (and held) as any other.
+                finishText(mailbox);
+                if (!post(reader_.end(), mailbox)) {
+                    return false;
+                }
+                noteSteady(mailbox, delay);
                 return true;
-            }
-            if (!brought) {
-                brought = true;
-                delay.reset();
             }
             if (!feed(std::string_view(chunk, static_cast<std::size_t>(got)), mailbox)) {
                 return false;  // the mailbox: the sender has stopped
             }
+            noteSteady(mailbox, delay);
         }
     }
 
@@ -141,7 +197,10 @@ class TcpLiveInput::Receiver : public LiveTextReceiver {
     LiveStreamReader reader_;
     Pause pause_;
     bool first_ = true;
+    std::optional<double> firstPoseAt_;  // on the sender's clock, on this connection
     bool warned_ = false;
+    std::optional<double> unresolvedSince_;  // the first of the tries that did not resolve
+    double unresolvedSaid_ = 0;
     std::mutex mutex_;  // over the connection, which a stop shuts from the sender's thread
     SocketHandle connection_ = socket_platform::kInvalidHandle;
 };

@@ -1,8 +1,10 @@
 // Live poses from a text stream over TCP (--live tcp:HOST:PORT): a phone's or a GPS receiver's
 // NMEA, or an ADS-B decoder's SBS-1. It connects, reads line by line on a thread of its own,
 // and when the connection drops or cannot be made tries again after 0.5 s, 1 s, 2 s ... at
-// most 10 s (ReconnectDelay), saying so in the status, while the sender holds the last pose.
-// A connection still being made cannot be cut short: a stop leaves it to end with the process.
+// most 10 s (ReconnectDelay), saying so in the status, while the sender holds the last pose
+// (the fix a connection sent before it closed too). The name is looked up at every try; one
+// that does not resolve is warned of at the first try and each minute. A connection still
+// being made cannot be cut short: a stop leaves it to end with the process.
 #pragma once
 
 #include <cstddef>

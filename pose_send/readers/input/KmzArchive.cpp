@@ -1,6 +1,7 @@
 #include "KmzArchive.h"
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -69,6 +70,30 @@ bool EndsWithKml(std::string_view name) {
     return suffix == ".kml";
 }
 
+// Zip's compression methods by their number, as archivers name them.
+std::string MethodName(unsigned long method) {
+    switch (method) {
+        case 1:
+            return "Shrink";
+        case 6:
+            return "Implode";
+        case 9:
+            return "Deflate64";
+        case 12:
+            return "bzip2";
+        case 14:
+            return "LZMA";
+        case 93:
+            return "Zstandard";
+        case 95:
+            return "XZ";
+        case 98:
+            return "PPMd";
+        default:
+            return "method " + std::to_string(method);
+    }
+}
+
 class Archive {
   public:
     explicit Archive(std::string_view bytes) : memory_{bytes, 0} {
@@ -134,12 +159,19 @@ KmzDocument UnpackKmz(std::string_view bytes) {
         document.error = "is encrypted: pose-send reads only archives without a password";
         return document;
     }
+    // minizip hands back the packed bytes of a method it has no code for (bzip2), unchecked.
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+        document.error = "compressed with " + MethodName(info.compression_method) +
+                         ", which pose-send cannot unpack; re-save the KMZ with deflate";
+        return document;
+    }
     if (unzOpenCurrentFile(file) != UNZ_OK) {
         document.error =
             "cannot be unpacked: the archive is damaged or uses an unknown compression method";
         return document;
     }
     std::vector<char> chunk(65536);
+    uLong crc = crc32(0, nullptr, 0);
     int got = 0;
     while ((got = unzReadCurrentFile(file, chunk.data(), static_cast<unsigned>(chunk.size()))) >
            0) {
@@ -150,9 +182,10 @@ KmzDocument UnpackKmz(std::string_view bytes) {
             return document;
         }
         document.text.append(chunk.data(), static_cast<std::size_t>(got));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(got));
     }
-    // Closing checks the CRC of what was read.
-    if (unzCloseCurrentFile(file) != UNZ_OK || got < 0) {
+    // Closing checks the CRC of what was read too, when minizip unpacked it.
+    if (unzCloseCurrentFile(file) != UNZ_OK || got < 0 || crc != info.crc) {
         document.text.clear();
         document.error = "is damaged in the zip archive (its check sum does not match)";
     }

@@ -4,6 +4,7 @@
 // the test instead of hanging it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "ListenSocket.h"
 #include "LiveArrivals.h"
+#include "ReconnectDelay.h"
 #include "SocketException.h"
 #include "TcpLiveInput.h"
 
@@ -99,8 +101,15 @@ TEST(TcpLiveInput, AnSbsStreamWithoutAircraftFailsTheInput) {
     input.stop();
 }
 
+// A mailbox on the test's own clock, which the input's pauses move on.
+struct TestClock {
+    std::atomic<double> now{0};
+    std::shared_ptr<LiveMailbox> mailbox =
+        std::make_shared<LiveMailbox>([this] { return now.load(); });
+};
+
 // The waits the input asks for, and what it says meanwhile, with no time passing at all.
-TEST(TcpLiveInput, BacksOffFromHalfASecondToTenAndStartsAgainOnceAConnectionBroughtLines) {
+TEST(TcpLiveInput, BacksOffFromHalfASecondToTenAndStartsAgainOnlyAfterPosesForSeconds) {
     std::uint16_t port = 0;
     {
         ListenSocket probe("127.0.0.1", 0, 1);
@@ -112,36 +121,50 @@ TEST(TcpLiveInput, BacksOffFromHalfASecondToTenAndStartsAgainOnceAConnectionBrou
     std::vector<std::string> conditions;
     std::vector<std::optional<double>> retries;
     std::unique_ptr<ListenSocket> server;
-    std::shared_ptr<LiveMailbox> mailbox = MakeMailbox();
+    TestClock clock;
+    std::shared_ptr<LiveMailbox> mailbox = clock.mailbox;
     TcpLiveInput input("127.0.0.1", port, Settings(port, ""), [&](double seconds) {
         std::lock_guard<std::mutex> lock(mutex);
         waits.push_back(seconds);
         conditions.push_back(mailbox->condition());
         retries.push_back(mailbox->retryIn());
+        clock.now = clock.now + seconds;
         if (waits.size() == 7) {
             server = std::make_unique<ListenSocket>("127.0.0.1", port, 4);
         }
         changed.notify_all();
-        return waits.size() < 8;
+        return waits.size() < 9;
     });
     input.start(mailbox);
-    {
+    auto waitFor = [&](std::size_t count) {
         std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, kPatience, [&] { return server != nullptr; }));
-    }
+        return changed.wait_for(lock, kPatience, [&] { return waits.size() >= count; });
+    };
+    ASSERT_TRUE(waitFor(7));
+    // A connection that brings its fixes and closes at once is no reason to hurry back.
     Serve(*server, Fixture("nmea-gga-only.nmea"));
     EXPECT_EQ(TakeUntil(*mailbox, 3).size(), 3u);
+    ASSERT_TRUE(waitFor(8));
+    // One that delivers poses for 5 s is: the next failure waits 0.5 s again.
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, kPatience, [&] { return waits.size() == 8; }));
+        std::unique_ptr<StreamSocket> peer = server->acceptPeer();
+        std::string lines = Fixture("nmea-gga-only.nmea");
+        std::size_t third = lines.find("$GPGGA,000002");
+        peer->sendBytes(lines.data(), static_cast<int>(third));
+        EXPECT_EQ(TakeUntil(*mailbox, 2).size(), 2u);
+        clock.now = clock.now + kSteadyConnection;
+        peer->sendBytes(lines.data() + third, static_cast<int>(lines.size() - third));
+        EXPECT_EQ(TakeUntil(*mailbox, 1).size(), 1u);
     }
+    ASSERT_TRUE(waitFor(9));
     input.stop();
-    EXPECT_EQ(waits, (std::vector<double>{0.5, 1, 2, 4, 8, 10, 10, 0.5}));
+    EXPECT_EQ(waits, (std::vector<double>{0.5, 1, 2, 4, 8, 10, 10, 10, 0.5}));
     // In pose-send's words, whatever the system's are; the time to the next try counts down
     // from the wait.
     EXPECT_EQ(conditions[0], "connection refused");
     EXPECT_EQ(conditions[5], "connection refused");
     EXPECT_EQ(conditions[7], "connection closed");
+    EXPECT_EQ(conditions[8], "connection closed");
     for (std::size_t i = 0; i < waits.size(); ++i) {
         ASSERT_TRUE(retries[i]) << i;
         EXPECT_GT(*retries[i], 0) << i;
@@ -152,6 +175,50 @@ TEST(TcpLiveInput, BacksOffFromHalfASecondToTenAndStartsAgainOnceAConnectionBrou
               std::vector<std::string>{"cannot connect to 127.0.0.1:" + std::to_string(port) +
                                        ": connection refused (is the program that serves that "
                                        "port running?); trying again every 10 s at most"});
+}
+
+// A receiver that sends one fix and closes, again and again: the fix is played (and held, by
+// the live timeline), once, however often it comes.
+TEST(TcpLiveInput, TheFixBeforeACloseIsPlayed) {
+    ListenSocket server("127.0.0.1", 0, 4);
+    std::uint16_t port = server.localPort();
+    TcpLiveInput input("127.0.0.1", port, Settings(port, ""), [](double) { return true; });
+    auto mailbox = MakeMailbox();
+    input.start(mailbox);
+    const std::string fix =
+        "$GPRMC,235959.50,A,4715.6000,N,01121.0000,E,0.0,85.5,311224,3.4,E,A*0B\r\n"
+        "$GPGGA,235959.50,4715.6000,N,01121.0000,E,1,08,0.9,600.0,M,47.0,M,,*6E\r\n";
+    for (int i = 0; i < 3; ++i) {
+        Serve(server, fix);
+    }
+    std::vector<LiveArrival> taken = TakeUntil(*mailbox, 1);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].pose, (Pose{0, 0, 85.5, 47.26, 11.35, 600}));
+    input.stop();
+    EXPECT_TRUE(mailbox->take(10).empty());
+}
+
+// A name that does not resolve (an empty label fails in the resolver, on no network) is tried
+// as a refused connection is, and said at the first try and each minute after.
+TEST(TcpLiveInput, ANameThatDoesNotResolveIsSaidAtTheFirstTryAndEachMinute) {
+    TestClock clock;
+    std::atomic<int> tries{0};
+    TcpLiveInput input("no..such..host", 30003, Settings(30003, ""), [&](double seconds) {
+        clock.now = clock.now + seconds;
+        return ++tries < 20;  // 0.5 + 1 + 2 + 4 + 8 s, then 10 s each: 165.5 s in all
+    });
+    input.start(clock.mailbox);
+    ASSERT_TRUE(WaitFor([&] { return tries == 20; }));
+    input.stop();
+    EXPECT_EQ(clock.mailbox->condition(), "cannot resolve \"no..such..host\"");
+    EXPECT_EQ(clock.mailbox->takeWarnings(),
+              (std::vector<std::string>{
+                  "cannot resolve \"no..such..host\": check the name, or give an IPv4 address; "
+                  "trying again every 10 s at most",
+                  "still cannot resolve \"no..such..host\" after 66 s; trying again every 10 s "
+                  "at most",
+                  "still cannot resolve \"no..such..host\" after 126 s; trying again every 10 s "
+                  "at most"}));
 }
 
 TEST(TcpLiveInput, StopsWhileWaitingToConnectAgain) {

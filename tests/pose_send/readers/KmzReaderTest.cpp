@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "FlightFixtures.h"
+#include "Gzipped.h"
 #include "InputLimits.h"
+#include "Zipped.h"
 
 namespace posesend {
 namespace {
@@ -35,8 +37,33 @@ TEST(KmzReader, ReadsTheFirstKmlOfTheArchive) {
     EXPECT_TRUE(flight.warnings.empty());
 }
 
+// "<kml .../>" as bzip2 packs it (BZh9, as the bzip2 program writes).
+const std::string kBzip2Kml(
+    "\x42\x5a\x68\x39\x31\x41\x59\x26\x53\x59\x25\x86\x94\xde\x00\x00\x07\xd9\x80\x00\x10"
+    "\x50\x01\x90\x17\x02\xef\xcc\xc0\x20\x00\x31\x41\xa3\x46\x83\x20\x34\x22\x9a\x7a\x98"
+    "\x9e\xa6\xd0\x23\xc6\xa8\x99\xaf\x92\x68\xb4\xd2\x15\x65\x0a\x86\x6e\x55\xde\xa6\xfc"
+    "\x39\x0b\x36\x39\xc0\x17\xa7\x43\xe2\x51\xf8\xbb\x92\x29\xc2\x84\x81\x2c\x34\xa6\xf0",
+    84);
+
+// A KMZ is unpacked as any gzip-compressed file is first; stored and deflated members play alike.
+TEST(KmzReader, GzipAndEitherMethodPlay) {
+    const std::string kml = fixtureText("kml-track-angles.kml");
+    const std::string stored = Zipped({{"doc.kml", kml, 0}});
+    const std::string deflated = Zipped({{"images/icon.png", "\x89PNG", 0}, {"doc.kml", kml, 8}});
+    for (const std::string& archive :
+         {stored, deflated, Gzipped(deflated), fixtureText("kmz-angles.kmz")}) {
+        for (const char* name : {"f.kmz", "f.kmz.gz", "f"}) {
+            SCOPED_TRACE(name);
+            LoadedFlight flight = ParseFlight(archive, name, name);
+            EXPECT_EQ(flight.format, Format("KMZ"));
+            expectTrack(flight.recording, kShortHop);
+        }
+    }
+}
+
 TEST(KmzReader, TheFirstKmlInTheZipNamedInItsErrors) {
     std::string archive = fixtureText("kmz-angles.kmz");
+    const std::string kml = "<kml xmlns=\"http://www.opengis.net/kml/2.2\"/>\n";
     struct Case {
         const char* what;
         std::string bytes;
@@ -53,6 +80,21 @@ TEST(KmzReader, TheFirstKmlInTheZipNamedInItsErrors) {
         {"cut short", truncated, "f.kmz: not a readable zip archive (a KMZ file is one)"},
         {"damaged", damaged, "f.kmz:doc.kml: "},
         {"no zip at all", "PK\x03\x04 not a zip", "f.kmz: not a readable zip archive"},
+        // A method minizip cannot unpack is named, never read as the text it packs.
+        {"bzip2", Zipped({{"doc.kml", kml, 12, kBzip2Kml}}),
+         "f.kmz:doc.kml: compressed with bzip2, which pose-send cannot unpack; re-save the KMZ "
+         "with deflate"},
+        {"LZMA", Zipped({{"doc.kml", kml, 14, "\x09\x14\x05\x00"}}),
+         "f.kmz:doc.kml: compressed with LZMA, which pose-send cannot unpack"},
+        {"an unknown method", Zipped({{"doc.kml", kml, 77, kml}}),
+         "f.kmz:doc.kml: compressed with method 77, which pose-send cannot unpack"},
+        // Each way of packing checks the text against the archive's check sum.
+        {"plain text under bzip2's number", Zipped({{"doc.kml", kml, 12, kml, 0x12345678}}),
+         "f.kmz:doc.kml: compressed with bzip2"},
+        {"stored, a wrong check sum", Zipped({{"doc.kml", kml, 0, "", 0x12345678}}),
+         "f.kmz:doc.kml: is damaged in the zip archive (its check sum does not match)"},
+        {"deflated, a wrong check sum", Zipped({{"doc.kml", kml, 8, "", 0x12345678}}),
+         "f.kmz:doc.kml: is damaged in the zip archive (its check sum does not match)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
