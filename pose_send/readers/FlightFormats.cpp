@@ -7,6 +7,8 @@
 // tables with it.
 #include "FlightFormats.h"
 
+#include <algorithm>
+
 #include "AsciiText.h"
 #include "FitReader.h"
 #include "GpxReader.h"
@@ -226,7 +228,8 @@ const FormatDescriptor kFormats[] = {
      .description = "a FIT file",
      .endings = ".fit",
      .input = FormatInput::bytes,
-     .detect = [](std::string_view head) { return MagicAt(head, 8, ".FIT"); },
+     // Named .fit without the magic: damaged, as the reader says.
+     .detect = [](std::string_view head) { return std::max(MagicAt(head, 8, ".FIT"), ifNamed); },
      .read = ReadAlone<ReadFit>,
      .sample = "fit-climb-east.fit"},
 };

@@ -87,12 +87,13 @@ struct Velocities {
 
 Velocities FitVelocities(const std::vector<double>& times, const Plane& plane, double window) {
     std::size_t count = times.size();
-    std::vector<FitWindow> windows = CentredWindows(times, window / 2);
+    CentredWindows windows(times, window / 2);
     Velocities result{std::vector<double>(count), std::vector<double>(count, 0),
                       std::vector<bool>(count)};
     for (std::size_t i = 0; i < count; ++i) {
-        double ve = Slope(times, windows[i], [&](std::size_t j) { return plane.east[j]; });
-        double vn = Slope(times, windows[i], [&](std::size_t j) { return plane.north[j]; });
+        FitWindow rows = windows.at(i);
+        double ve = Slope(times, rows, [&](std::size_t j) { return plane.east[j]; });
+        double vn = Slope(times, rows, [&](std::size_t j) { return plane.north[j]; });
         result.speed[i] = std::hypot(ve, vn);
         result.moving[i] = result.speed[i] >= kHoldSpeed;
         result.course[i] = result.moving[i] ? Compass(std::atan2(ve, vn) / kDegree) : 0;
@@ -166,16 +167,16 @@ std::vector<double> TurnRatesOfHeadings(const std::vector<double>& times,
                                         const std::vector<double>& headings, double noise) {
     noise = std::max(noise, kLeastHeadingNoise);
     double interval = MedianInterval(times);
-    std::vector<std::vector<FitWindow>> windows;
+    std::vector<CentredWindows> windows;
     for (double reach : kTurnReaches) {
-        windows.push_back(CentredWindows(times, std::max(reach, interval)));
+        windows.emplace_back(times, std::max(reach, interval));
     }
     std::vector<double> rates(times.size(), 0);
     for (std::size_t i = 0; i < times.size(); ++i) {
         double lower = -1e300;
         double upper = 1e300;
-        for (const std::vector<FitWindow>& reach : windows) {
-            LineFit fit = FitLine(times, reach[i], [&](std::size_t j) { return headings[j]; });
+        for (CentredWindows& reach : windows) {
+            LineFit fit = FitLine(times, reach.at(i), [&](std::size_t j) { return headings[j]; });
             if (!(fit.spread > 0)) {
                 break;
             }
@@ -200,7 +201,8 @@ struct Windows {
 
 // How long each fit must be for the noise in this track, and the speed it is flown at.
 Windows ChooseWindows(const std::vector<double>& times, const std::vector<Pose>& poses,
-                      const Plane& plane, const std::vector<double>& givenHeading) {
+                      const Plane& plane, const std::vector<double>& givenHeading,
+                      Velocities& velocity) {
     Windows windows;
     double interval = MedianInterval(times);
     double east =
@@ -211,7 +213,8 @@ Windows ChooseWindows(const std::vector<double>& times, const std::vector<Pose>&
     windows.positions = std::clamp(PositionWindow(noise, interval),
                                    std::max(kAttitudeWindow, 2 * interval), kMaxWindow);
     windows.turn = windows.positions;
-    double speed = MedianSpeed(FitVelocities(times, plane, windows.positions));
+    velocity = FitVelocities(times, plane, windows.positions);
+    double speed = MedianSpeed(velocity);
     if (!givenHeading.empty()) {
         windows.headingNoise =
             NoiseAboutParabolas(times, kNoiseReach, [&](std::size_t j) { return givenHeading[j]; });
@@ -247,16 +250,16 @@ void DeriveAttitude(const std::vector<double>& times, std::vector<Pose>& poses,
         }
         given = Unwrapped(given);
     }
-    Windows windows = ChooseWindows(times, poses, plane, given);
-    Velocities velocity = FitVelocities(times, plane, windows.positions);
+    Velocities velocity;
+    Windows windows = ChooseWindows(times, poses, plane, given, velocity);
     // The turn comes from the course the source gives, else from the one the positions make.
     std::vector<double> course = given.empty() ? Unwrapped(velocity.course) : given;
-    std::vector<FitWindow> turnWindows = CentredWindows(times, windows.turn / 2);
+    CentredWindows turnWindows(times, windows.turn / 2);
     std::vector<double> givenTurnRates;
     if (!given.empty() && which.roll) {
         givenTurnRates = TurnRatesOfHeadings(times, given, windows.headingNoise);
     }
-    std::vector<FitWindow> climbWindows = CentredWindows(times, windows.climb / 2);
+    CentredWindows climbWindows(times, windows.climb / 2);
 
     for (std::size_t i = 0; i < count; ++i) {
         Pose& pose = poses[i];
@@ -266,7 +269,7 @@ void DeriveAttitude(const std::vector<double>& times, std::vector<Pose>& poses,
         }
         if (which.pitch) {
             double climb =
-                Slope(times, climbWindows[i], [&](std::size_t j) { return poses[j].elevation; });
+                Slope(times, climbWindows.at(i), [&](std::size_t j) { return poses[j].elevation; });
             double pitch = moving ? std::atan2(climb, velocity.speed[i]) / kDegree : 0;
             pose.pitch = std::clamp(pitch, -kMaxDerivedPitch, kMaxDerivedPitch) *
                          Eased(times, i, windows.climb / 2);
@@ -274,7 +277,7 @@ void DeriveAttitude(const std::vector<double>& times, std::vector<Pose>& poses,
         if (which.roll) {
             double turnRate = 0;  // degrees a second, positive to the right
             if (moving) {
-                turnRate = givenTurnRates.empty() ? Slope(times, turnWindows[i],
+                turnRate = givenTurnRates.empty() ? Slope(times, turnWindows.at(i),
                                                           [&](std::size_t j) { return course[j]; })
                                                   : givenTurnRates[i];
             }

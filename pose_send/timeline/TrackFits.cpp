@@ -48,62 +48,29 @@ double ParabolaResiduals(const std::vector<double>& times, const FitWindow& wind
 
 }  // namespace
 
-std::vector<FitWindow> CentredWindows(const std::vector<double>& times, double halfWidth) {
+FitWindow CentredWindows::at(std::size_t i) {
+    const std::vector<double>& times = times_;
     std::size_t count = times.size();
-    std::vector<FitWindow> result(count);
-    std::size_t first = 0;
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        while (times[i] - times[first] > halfWidth) {
-            ++first;
-        }
-        last = std::max(last, i);
-        while (last + 1 < count && times[last + 1] - times[i] <= halfWidth) {
-            ++last;
-        }
-        std::size_t reach = std::min(i - first, last - i);
-        FitWindow& window = result[i];
-        if (reach == 0) {
-            window.first = std::min(first, i > 0 ? i - 1 : 0);
-            window.last = std::max(last, std::min(i + 1, count - 1));
-            window.stride =
-                std::max<std::size_t>(1, (window.last - window.first) / (2 * kMaxFitReach));
-            window.last =
-                window.first + (window.last - window.first) / window.stride * window.stride;
-            window.reach = 0;
-            continue;
-        }
-        std::size_t stride = (reach + kMaxFitReach - 1) / kMaxFitReach;
-        std::size_t steps = reach / stride;
-        window = {
-            i - steps * stride, i + steps * stride, stride,
+    while (times[i] - times[first_] > halfWidth_) {
+        ++first_;
+    }
+    last_ = std::max(last_, i);
+    while (last_ + 1 < count && times[last_ + 1] - times[i] <= halfWidth_) {
+        ++last_;
+    }
+    std::size_t reach = std::min(i - first_, last_ - i);
+    if (reach == 0) {
+        FitWindow window;
+        window.first = std::min(first_, i > 0 ? i - 1 : 0);
+        window.last = std::max(last_, std::min(i + 1, count - 1));
+        window.stride = std::max<std::size_t>(1, (window.last - window.first) / (2 * kMaxFitReach));
+        window.last = window.first + (window.last - window.first) / window.stride * window.stride;
+        return window;
+    }
+    std::size_t stride = (reach + kMaxFitReach - 1) / kMaxFitReach;
+    std::size_t steps = reach / stride;
+    return {i - steps * stride, i + steps * stride, stride,
             std::min(times[i] - times[i - steps * stride], times[i + steps * stride] - times[i])};
-    }
-    return result;
-}
-
-LineFit FitLine(const std::vector<double>& times, const FitWindow& window, const RowValue& value) {
-    const double originTime = times[window.first];
-    const double originValue = value(window.first);
-    double n = 0;
-    double sumT = 0;
-    double sumV = 0;
-    double sumTT = 0;
-    double sumTV = 0;
-    for (std::size_t j = window.first; j <= window.last; j += window.stride) {
-        double t = times[j] - originTime;
-        double v = value(j) - originValue;
-        n += 1;
-        sumT += t;
-        sumV += v;
-        sumTT += t * t;
-        sumTV += t * v;
-    }
-    double spread = n * sumTT - sumT * sumT;
-    if (!(spread > 0)) {
-        return {};
-    }
-    return {(n * sumTV - sumT * sumV) / spread, spread / n};
 }
 
 double NoiseAboutParabolas(const std::vector<double>& times, double halfWidth,
@@ -113,12 +80,12 @@ double NoiseAboutParabolas(const std::vector<double>& times, double halfWidth,
     if (count < 2 * kLeastReach + 1) {
         return 0;
     }
-    std::vector<FitWindow> windows = CentredWindows(times, halfWidth);
+    CentredWindows windows(times, halfWidth);
     std::size_t step = std::max<std::size_t>(1, count / kNoiseSamples);
     std::vector<double> variances;
     std::vector<double> freedoms;
     for (std::size_t i = kLeastReach; i + kLeastReach < count; i += step) {
-        FitWindow window = windows[i];
+        FitWindow window = windows.at(i);
         std::size_t reach = (i - window.first) / window.stride;
         if (reach < kLeastReach) {
             window = {i - kLeastReach, i + kLeastReach, 1, 0};

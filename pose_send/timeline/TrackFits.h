@@ -18,13 +18,25 @@ struct FitWindow {
     double reach = 0;
 };
 
-// For each row, the rows within `halfWidth` seconds: as many before as after where there are,
-// so that a fit centred on the row neither lags nor leads; at the ends, at least the one
-// neighbour. A fit takes at most about 20 rows on either side, evenly spaced, so that a log
-// written at a high rate costs no more than one at 10 Hz. `times` rises strictly.
-std::vector<FitWindow> CentredWindows(const std::vector<double>& times, double halfWidth);
+// The rows within `halfWidth` seconds of a row: as many before as after where there are, so
+// that a fit centred on the row neither lags nor leads; at the ends, at least the one neighbour.
+// A fit takes at most about 20 rows on either side, evenly spaced, so that a log written at a
+// high rate costs no more than one at 10 Hz. Rows are asked for in rising order, so that a
+// track of millions of rows keeps no window but the last; `times` rises strictly.
+class CentredWindows {
+  public:
+    CentredWindows(const std::vector<double>& times, double halfWidth)
+        : times_(times), halfWidth_(halfWidth) {}
 
-using RowValue = std::function<double(std::size_t)>;
+    // The window of row `i`, at or after the row asked for before.
+    FitWindow at(std::size_t i);
+
+  private:
+    const std::vector<double>& times_;
+    double halfWidth_;
+    std::size_t first_ = 0;
+    std::size_t last_ = 0;
+};
 
 struct LineFit {
     double slope = 0;   // 0 through one row
@@ -32,13 +44,39 @@ struct LineFit {
                         // the values' over its square root
 };
 
-// The least-squares line through the values over the times of the window's rows.
-LineFit FitLine(const std::vector<double>& times, const FitWindow& window, const RowValue& value);
+// The least-squares line through value(j) over the times of the window's rows, in one pass over
+// offsets from the window's first row so that large times and values lose no digits.
+template <typename Value>
+LineFit FitLine(const std::vector<double>& times, const FitWindow& window, Value value) {
+    const double originTime = times[window.first];
+    const double originValue = value(window.first);
+    double n = 0;
+    double sumT = 0;
+    double sumV = 0;
+    double sumTT = 0;
+    double sumTV = 0;
+    for (std::size_t j = window.first; j <= window.last; j += window.stride) {
+        double t = times[j] - originTime;
+        double v = value(j) - originValue;
+        n += 1;
+        sumT += t;
+        sumV += v;
+        sumTT += t * t;
+        sumTV += t * v;
+    }
+    double spread = n * sumTT - sumT * sumT;
+    if (!(spread > 0)) {
+        return {};
+    }
+    return {(n * sumTV - sumT * sumV) / spread, spread / n};
+}
 
-inline double Slope(const std::vector<double>& times, const FitWindow& window,
-                    const RowValue& value) {
+template <typename Value>
+double Slope(const std::vector<double>& times, const FitWindow& window, Value value) {
     return FitLine(times, window, value).slope;
 }
+
+using RowValue = std::function<double(std::size_t)>;
 
 // The standard deviation of the noise in `value` about a smooth track: the median, over the
 // rows, of the scatter about a parabola through the rows within `halfWidth` (at least three on

@@ -95,19 +95,23 @@ void FitWalk::run() {
 
 std::optional<std::size_t> FitWalk::container(std::size_t start) {
     std::string_view file = bytes_.substr(start);
+    auto cutShort = [&](const std::string& how) {
+        result_.error(0, "the file is cut short: it ends after " + std::to_string(bytes_.size()) +
+                             " bytes, " + how);
+        return std::nullopt;
+    };
+    std::size_t headerSize = file.empty() ? 0 : Byte(file, 0);
+    if ((headerSize == 12 || headerSize == 14) && file.size() < 12) {
+        // Too short to show ".FIT", but it starts as a header does.
+        return cutShort("inside its " + std::to_string(headerSize) + "-byte header");
+    }
     if (!LooksLikeFit(file)) {
         result_.error(0,
                       "not a FIT file: it does not start with a FIT header (a header size of 12 "
                       "or 14 and \".FIT\" at bytes 8 to 11)");
         return std::nullopt;
     }
-    std::size_t headerSize = Byte(file, 0);
     std::uint64_t dataSize = Unsigned(file, 4, 4, false);
-    auto cutShort = [&](const std::string& how) {
-        result_.error(0, "the file is cut short: it ends after " + std::to_string(bytes_.size()) +
-                             " bytes, " + how);
-        return std::nullopt;
-    };
     if (file.size() < headerSize) {
         return cutShort("inside its " + std::to_string(headerSize) + "-byte header");
     }

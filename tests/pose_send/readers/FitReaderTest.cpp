@@ -290,8 +290,11 @@ TEST(FitReader, RefusesDamagedFilesSayingWhere) {
 
     const std::string size = std::to_string(hop.size());
     const std::string dataSize = std::to_string(hop.size() - 16);
-    EXPECT_EQ(ErrorOf(hop.substr(0, 13)),
-              "the file is cut short: it ends after 13 bytes, inside its 14-byte header");
+    for (std::size_t cut : {1, 11, 13}) {
+        EXPECT_EQ(ErrorOf(hop.substr(0, cut)), "the file is cut short: it ends after " +
+                                                   std::to_string(cut) +
+                                                   " bytes, inside its 14-byte header");
+    }
     EXPECT_EQ(ErrorOf(hop.substr(0, 50)),
               "the file is cut short: it ends after 50 bytes, but its "
               "header gives " +
@@ -303,7 +306,7 @@ TEST(FitReader, RefusesDamagedFilesSayingWhere) {
     // Every cut is refused, none read past the end.
     for (std::size_t cut = 0; cut < hop.size(); ++cut) {
         std::string error = ErrorOf(hop.substr(0, cut));
-        EXPECT_TRUE(error.starts_with(cut < 12 ? "not a FIT file: " : "the file is cut short: "))
+        EXPECT_TRUE(error.starts_with(cut == 0 ? "not a FIT file: " : "the file is cut short: "))
             << cut << ": " << error;
     }
 }
@@ -461,7 +464,7 @@ TEST(FitReader, SurvivesEveryChangedByteBehindARightCrc) {
 
 // A long flight's GPX, generated: south and west, from below sea level to 8 km, over midnight
 // at the year's end, with gaps of more than the 32 s a compressed timestamp spans.
-[[maybe_unused]] std::string LongFlightGpx() {
+std::string LongFlightGpx() {
     std::string gpx =
         "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
         "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
@@ -483,7 +486,7 @@ TEST(FitReader, SurvivesEveryChangedByteBehindARightCrc) {
     return gpx + "</trkseg></trk></gpx>\n";
 }
 
-[[maybe_unused]] std::string FileBytes(const std::filesystem::path& path) {
+std::string FileBytes(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
@@ -504,8 +507,8 @@ bool HaveGpsbabel() {
 // given to it.
 TEST(FitReader, ReadsGpsbabelsFilesAsTheirGpx) {
     if (!HaveGpsbabel()) {
-        GTEST_SKIP() << "gpsbabel is not installed (apt-get install gpsbabel): its FIT files "
-                        "are not compared";
+        GTEST_SKIP() << "no gpsbabel to run (on Linux: apt-get install gpsbabel): its FIT "
+                        "files are not compared";
     }
     std::filesystem::path directory = std::filesystem::path(::testing::TempDir()) /
                                       ("fit-gpsbabel-" + std::to_string(std::random_device()()));

@@ -130,6 +130,8 @@ TEST(FlightFormats, ToldByTheContentsOrForced) {
         {"0 0 0 47 11 0\n", "a.KML", Format("KML")},
         {"0 0 0 47 11 0\n", "a.kmz", Format("KMZ")},
         {"0 0 0 47 11 0\n", "a.tcx", Format("TCX")},
+        {std::string("\x0e\x20\x4e\x08\xa4\0\0\0.FIT", 12), "ride.csv", Format("FIT")},
+        {std::string("\x0e\x20\x4e\x08", 4), "ride.FIT", Format("FIT")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "FlightFixtures.h"
+#include "Gpsbabel.h"
 
 namespace posesend {
 namespace {
@@ -131,6 +132,21 @@ TEST(IgcReader, TheGpsAltitudeIsEllipsoidalUnlessTheHeaderSaysOtherwise) {
     EXPECT_FALSE(
         ParseFlight("AXXX\nHFDTE010524\nB1200004715600N01121000EA0059000000\n", "f.igc", "")
             .recording.datumByRule);
+}
+
+// GPSBabel writes IGC without an altitude header, its GPS altitudes at sea level: read by the
+// IGC rule, and said so.
+TEST(IgcReader, GpsbabelsFileHasNoAltitudeHeader) {
+    if (!HaveGpsbabel()) {
+        GTEST_SKIP() << "gpsbabel is not installed (apt-get install gpsbabel)";
+    }
+    std::optional<std::string> igc = ConvertedByGpsbabel(EastboundGpx(10), "igc");
+    ASSERT_TRUE(igc);
+    LoadedFlight flight = ParseFlight(*igc, "gpsbabel.igc", "gpsbabel.igc");
+    EXPECT_EQ(flight.recording.heightDatum, HeightDatum::ellipsoid);
+    ASSERT_FALSE(flight.recording.poses.empty());
+    EXPECT_EQ(flight.recording.poses[0].elevation, 1000);
+    EXPECT_TRUE(flight.recording.datumByRule);
 }
 
 TEST(IgcReader, AltitudesMayBeNegative) {

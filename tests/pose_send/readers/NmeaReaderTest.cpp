@@ -5,8 +5,10 @@
 #include <string>
 
 #include "FlightFixtures.h"
+#include "Gpsbabel.h"
 #include "NmeaReader.h"
 #include "TimeText.h"
+#include "Timeline.h"
 
 namespace posesend {
 namespace {
@@ -154,6 +156,26 @@ TEST(NmeaReader, ACourseOfZeroAtSpeedZeroIsNoCourse) {
         }
         EXPECT_EQ(headings, c.headings);
         EXPECT_EQ(flight.warnings, c.warnings);
+    }
+}
+
+// GPSBabel's own NMEA from a GPX track: every RMC says course 0.00 at speed 0.00, and the
+// aircraft flies east as its track does, not north.
+TEST(NmeaReader, GpsbabelsLogTakesItsHeadingFromTheTrack) {
+    if (!HaveGpsbabel()) {
+        GTEST_SKIP() << "gpsbabel is not installed (apt-get install gpsbabel)";
+    }
+    std::optional<std::string> nmea = ConvertedByGpsbabel(EastboundGpx(30), "nmea");
+    ASSERT_TRUE(nmea);
+    LoadedFlight flight = ParseFlight(*nmea, "gpsbabel.nmea", "gpsbabel.nmea");
+    EXPECT_FALSE(flight.recording.hasHeading);
+    ASSERT_EQ(flight.warnings.size(), 1u);
+    EXPECT_NE(flight.warnings[0].find("course 0.00 and speed 0.00 while the fixes move"),
+              std::string::npos)
+        << flight.warnings[0];
+    Timeline timeline(flight.recording, 0);
+    for (std::size_t i = 0; i < timeline.rows(); ++i) {
+        EXPECT_NEAR(timeline.row(i).heading, 90, 1) << i;
     }
 }
 
