@@ -20,6 +20,7 @@
 #include "LiveTicks.h"
 #include "ManualText.h"
 #include "NetSocket.h"
+#include "PageSend.h"
 #include "PoseSendError.h"
 #include "PoseSource.h"
 #include "PoseTicks.h"
@@ -132,6 +133,9 @@ int SendPoses(const Options& options) {
     if (options.info) {
         PrintToStandardOutput(FlightInfoText(options));
         return 0;
+    }
+    if (options.ui) {
+        return ServeThePage(options);
     }
     WhatToSend what = Prepare(options);
     // Not connected: a connected UDP socket would report the plug-in's closed port (it is

@@ -26,6 +26,10 @@ root="build/debian11-root"
 
 # --- Linux plug-ins and pose-send, in the Debian 11 root -----------------------------------
 release/debian11-root.sh "$root"
+# The page's server, cpp-httplib, header-only, where the root's compiler looks.
+release/cpp-httplib.sh build/cpp-httplib
+mkdir -p "$root/usr/local/include"
+cp build/cpp-httplib/include/httplib.h "$root/usr/local/include/"
 # The sources as they stand (tracked and new files), copied with their times so that the
 # root's build is incremental.
 rm -rf "$root/src/tree"

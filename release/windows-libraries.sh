@@ -168,3 +168,5 @@ for entry in "${headers[@]}"; do
     mkdir -p "$(dirname "$stamp")"
     echo "$version $folders" >"$stamp"
 done
+# cpp-httplib, the page's server: its header-only form, made from Debian's source package.
+"$(dirname "$0")/cpp-httplib.sh" "$prefix"

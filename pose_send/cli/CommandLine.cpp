@@ -211,7 +211,8 @@ std::string WhatToSendText() {
     std::vector<const OptionRow*> modes;
     for (const OptionRow& row : OptionRows()) {
         // --info sends nothing.
-        if (row.topic == OptionTopic::send && LongName(row) != "--info") {
+        if (row.topic == OptionTopic::send && LongName(row) != "--info" &&
+            LongName(row) != "--ui") {
             modes.push_back(&row);
         }
     }
@@ -238,6 +239,16 @@ Mode ModeAsked(const Given& given, const std::vector<std::string>& positionals) 
     }
     if (present("--live")) {
         return Mode::live;
+    }
+    if (present("--ui")) {
+        // The page replays the flights chosen on it, with the options of a replay.
+        if (present("--file") || present("--orbit") || positionals.size() > 1) {
+            UsageError(
+                "--ui takes its flights from the page: give --ui [[ADDR:]PORT] with the "
+                "options of a replay, without --file or a pose");
+        }
+        RefuseOutsideMode(given, kInFile);
+        return Mode::file;
     }
     // A file by its name alone, as a file dropped onto the program gives it.
     bool fileByName = !present("--file") && !present("--info") && !present("--orbit") &&
@@ -312,11 +323,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         UsageError("--to is given " + std::to_string(given.times[RowIndex("--to")]) +
                    " times: pose-send sends to one destination; give --to once");
     }
-    if (options.mode == Mode::file && !given.present[RowIndex("--file")] &&
+    bool ui = given.present[RowIndex("--ui")];
+    if (!ui && options.mode == Mode::file && !given.present[RowIndex("--file")] &&
         !given.present[RowIndex("--info")]) {
         options.filePath = positionals.front();
     }
     ApplyOptions(given, options);
+    if (ui && !positionals.empty()) {
+        options.ui = positionals.front();
+    }
     if (options.mode == Mode::pose) {
         ApplyPose(positionals, options.pose);
     }

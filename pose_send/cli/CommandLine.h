@@ -59,8 +59,9 @@ struct Destination {
 struct Options {
     Mode mode = Mode::pose;
     Pose pose;
-    std::string filePath;  // "-" for standard input
-    bool info = false;     // --info: tell what the file holds, send nothing
+    std::string filePath;           // "-" for standard input
+    bool info = false;              // --info: tell what the file holds, send nothing
+    std::optional<std::string> ui;  // --ui: serve the page, at this [[ADDR:]PORT] ("" default)
     bool loop = false;
     double timeScale = 1;                    // recording seconds per second
     double start = 0;                        // seconds into the recording

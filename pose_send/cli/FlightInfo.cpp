@@ -100,6 +100,13 @@ std::string FlightInfoText(const Options& options) {
         }
         return message + "\nNothing was sent.\n";
     }
+    return FlightInfoLines(options, flight, warnings, notes) +
+           "Nothing was sent; without --info the file is played.\n";
+}
+
+std::string FlightInfoLines(const Options& options, const LoadedFlight& flight,
+                            const std::vector<std::string>& warnings,
+                            const std::vector<std::string>& notes) {
     const Recording& recording = flight.recording;
     double lowLatitude = 90, highLatitude = -90, lowLongitude = 180, highLongitude = -180;
     double lowElevation = recording.poses.front().elevation, highElevation = lowElevation;
@@ -126,7 +133,7 @@ std::string FlightInfoText(const Options& options) {
     for (const std::string& warning : warnings) {
         text += Line("warning", warning);
     }
-    return text + "Nothing was sent; without --info the file is played.\n";
+    return text;
 }
 
 }  // namespace posesend

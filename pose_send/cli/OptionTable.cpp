@@ -36,6 +36,12 @@ constexpr OptionRow kRows[] = {
          options.filePath = value.text();
          options.info = true; },
      "--file"},
+    {"--ui", "", 0, kInFile, OptionTopic::send,
+     "serve pose-send's own page at http://127.0.0.1:8049/ (the next free port if it is "
+     "taken; [[ADDR:]PORT] after --ui puts it elsewhere): choose or drop a flight there, see it "
+     "drawn, and play, pause, seek and speed it up as it is sent",
+     {}, [](const OptionValue&, Options& options) { options.ui = ""; },
+     "--info"},
     {"--orbit", "LAT LON", 2, kInOrbit, OptionTopic::send,
      "a level circle around this centre, flown clockwise seen from above (a right turn; --left "
      "for a left one): it starts due north of the centre heading east, heading along the circle "

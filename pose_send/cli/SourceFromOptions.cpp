@@ -75,9 +75,10 @@ void TimeUntimedRows(const Options& options, const LoadedFlight& flight, Recordi
     }
 }
 
-PoseSource ReplaySource(const Options& options, std::vector<std::string>& warnings,
-                        std::vector<std::string>& notes) {
-    LoadedFlight flight = PrepareFlight(options, warnings, notes);
+}  // namespace
+
+PoseSource ReplayOfFlight(const Options& options, LoadedFlight flight,
+                          std::vector<std::string>& warnings) {
     const std::string& sourceName = flight.sourceName;
     Recording& recording = flight.recording;
     bool timed = !recording.times.empty();
@@ -108,11 +109,15 @@ PoseSource ReplaySource(const Options& options, std::vector<std::string>& warnin
     return PoseSource::replay(std::move(timeline), settings, FlightFormatName(flight.format));
 }
 
-}  // namespace
-
 LoadedFlight PrepareFlight(const Options& options, std::vector<std::string>& warnings,
                            std::vector<std::string>& notes) {
-    LoadedFlight flight = ReadFlight(options.filePath, options.format, options.aircraft);
+    return PrepareLoadedFlight(
+        options, ReadFlight(options.filePath, options.format, options.aircraft), warnings, notes);
+}
+
+LoadedFlight PrepareLoadedFlight(const Options& options, LoadedFlight flight,
+                                 std::vector<std::string>& warnings,
+                                 std::vector<std::string>& notes) {
     warnings.insert(warnings.end(), flight.warnings.begin(), flight.warnings.end());
     Recording& recording = flight.recording;
     RequireGroundElevation(options, flight, recording);
@@ -129,7 +134,7 @@ PoseSource MakeSource(const Options& options, std::vector<std::string>& warnings
                       std::vector<std::string>& notes) {
     switch (options.mode) {
         case Mode::file:
-            return ReplaySource(options, warnings, notes);
+            return ReplayOfFlight(options, PrepareFlight(options, warnings, notes), warnings);
         case Mode::orbit:
             return PoseSource::orbit(options.orbit);
         case Mode::pose:

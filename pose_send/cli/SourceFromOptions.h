@@ -25,6 +25,16 @@ PoseSource MakeSource(const Options& options, std::vector<std::string>& warnings
 LoadedFlight PrepareFlight(const Options& options, std::vector<std::string>& warnings,
                            std::vector<std::string>& notes);
 
+// The same for a flight already read (the bytes the page was given, say).
+LoadedFlight PrepareLoadedFlight(const Options& options, LoadedFlight flight,
+                                 std::vector<std::string>& warnings,
+                                 std::vector<std::string>& notes);
+
+// The replay of a prepared flight, with --start, --time-scale and --loop; throws PoseSendError
+// (usage) for a --start past its end.
+PoseSource ReplayOfFlight(const Options& options, LoadedFlight flight,
+                          std::vector<std::string>& warnings);
+
 // The input --live asks for, made by its row of the registry with the options of a file the
 // row admits. Throws PoseSendError: usage for a port it must not take, failure when it cannot
 // listen.

@@ -63,4 +63,9 @@ void ReplayClock::setSpeed(double speed, double now) {
     speed_ = speed;
 }
 
+void ReplayClock::setLoop(bool loop, double now) {
+    rebase(now);
+    loop_ = loop;
+}
+
 }  // namespace posesend

@@ -30,6 +30,9 @@ class ReplayClock {
     void seekToStart(double now) { seekTo(start_, now); }
     void seekToEnd(double now) { seekTo(end_, now); }
     void setSpeed(double speed, double now);
+    // Looping from now on, or not: the instant at `now` stays where it is.
+    void setLoop(bool loop, double now);
+    bool loops() const { return loop_; }
 
   private:
     double unbounded(double now) const;

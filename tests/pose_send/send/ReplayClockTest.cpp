@@ -82,5 +82,19 @@ TEST(ReplayClock, ALoopGoesRoundFromItsStart) {
     EXPECT_DOUBLE_EQ(instant.instantAt(100), 5);
 }
 
+TEST(ReplayClock, ALoopTurnedOnOrOffGoesOnFromTheInstantItCameAt) {
+    ReplayClock clock(0, 30, 1, false, 0);
+    clock.setLoop(true, 20);
+    EXPECT_TRUE(clock.loops());
+    EXPECT_DOUBLE_EQ(clock.instantAt(20), 20);
+    EXPECT_DOUBLE_EQ(clock.instantAt(35), 5);
+    EXPECT_FALSE(clock.endedAt(1e6));
+    // Off again past the end of a round: it holds the end of this round, not of the first.
+    clock.setLoop(false, 35);
+    EXPECT_DOUBLE_EQ(clock.instantAt(35), 5);
+    EXPECT_DOUBLE_EQ(clock.instantAt(100), 30);
+    EXPECT_TRUE(clock.endedAt(100));
+}
+
 }  // namespace
 }  // namespace posesend
