@@ -12,6 +12,7 @@
 #include "ReconnectDelay.h"
 #include "SocketException.h"
 #include "SocketFailures.h"
+#include "SocketPlatform.h"
 #include "StreamSocket.h"
 #include "TimeText.h"
 #include "UdpLiveInput.h"
