@@ -157,6 +157,11 @@ def BadCommandLineOrFileExitsTwoAndSendsNothing(programs):
         check(err == expected, "%s: stderr %r, expected %r" % (arguments, err, expected))
         check(out == "", "%s: stdout %r" % (arguments, out))
         check(not receiver.arrivals, "%s: sent %d datagrams" % (arguments, len(receiver.arrivals)))
+    # A folder is a folder on Windows too, not a file it may not read.
+    receiver = Receiver()
+    status, out, err = programs.run(["--to", receiver.destination(), "--file", directory], receiver)
+    expected = "pose-send: cannot open \"" + directory + "\": Is a directory\n"
+    check(status == 1 and err == expected, "a folder: status %d, %r, not %r" % (status, err, expected))
 
 
 def PacesTwentyAndAThousandASecond(programs):
