@@ -159,6 +159,11 @@ def BadCommandLineOrFileExitsTwoAndSendsNothing(programs):
         check(err == expected, "%s: stderr %r, expected %r" % (arguments, err, expected))
         check(out == "", "%s: stdout %r" % (arguments, out))
         check(not receiver.arrivals, "%s: sent %d datagrams" % (arguments, len(receiver.arrivals)))
+    # A folder is a folder on Windows too, not a file it may not read.
+    receiver = Receiver()
+    status, out, err = programs.run(["--to", receiver.destination(), "--file", directory], receiver)
+    expected = "pose-send: cannot open \"" + directory + "\": Is a directory\n"
+    check(status == 1 and err == expected, "a folder: status %d, %r, not %r" % (status, err, expected))
 
 
 def PacesTwentyAndAThousandASecond(programs):
@@ -468,12 +473,13 @@ def AFileDroppedOntoItWaitsForAKeyAtTheEnd(programs):
     # own: it is read as --file would read it, and what it says stays until a key is pressed.
     # The file is refused, so that nothing goes to the plug-in's port.
     directory = tempfile.mkdtemp(prefix="pose-send-exe-")
-    dropped = write(directory, "Flug über Innsbruck.csv", b"time,lat,lon,alt\r\n0,47,11,600\r\n"
+    dropped = write(directory, "dropped flight.csv", b"time,lat,lon,alt\r\n0,47,11,600\r\n"
                     b"1,47,abc,600\r\n")
     console = OnAConsole(programs, [dropped])
     console.read(until=lambda shown: "Press a key" in shown)
     flat = re.sub(r"\s+", " ", console.shown)
-    check("Flug über Innsbruck.csv:3: " in flat, "no error naming the file: %r" % console.shown)
+    check("dropped flight.csv:3: column \"lon\": \"abc\" is not a number" in flat,
+          "no error naming the file: %r" % console.shown)
     time.sleep(1)
     check(console.child.poll() is None, "ended without waiting for a key")
     console.type(b"x")
