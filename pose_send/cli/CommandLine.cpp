@@ -79,7 +79,7 @@ Given ParseWithCli11(const std::vector<std::string>& arguments) {
             texts = options[i]->results();
         }
         auto values = static_cast<std::ptrdiff_t>(
-            std::min(texts.size(), static_cast<std::size_t>(rows[i].values)));
+            std::min(texts.size(), static_cast<std::size_t>(rows[i].values * rows[i].repeats)));
         given.texts.emplace_back(texts.end() - values, texts.end());
     }
     given.others = app.remaining();
@@ -307,10 +307,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::vector<std::string> positionals = Positionals(given.others);
     Options& options = result.options;
     options.mode = ModeAsked(given, positionals);
-    // Several destinations are not sent to yet: the last would win without a word.
-    if (given.times[RowIndex("--to")] > 1) {
-        UsageError("--to is given " + std::to_string(given.times[RowIndex("--to")]) +
-                   " times: pose-send sends to one destination; give --to once");
+    if (std::size_t times = given.times[RowIndex("--to")]; times > kMaxDestinations) {
+        UsageError("--to is given " + std::to_string(times) +
+                   " times: pose-send sends to at most " + std::to_string(kMaxDestinations) +
+                   " destinations");
     }
     if (options.mode == Mode::file && !given.present[RowIndex("--file")] &&
         !given.present[RowIndex("--info")]) {

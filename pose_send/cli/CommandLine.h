@@ -27,7 +27,8 @@ inline constexpr double kMinRate = 0.01;
 
 inline constexpr double kMinTimeScale = kMinReplaySpeed;
 inline constexpr double kMaxTimeScale = kMaxReplaySpeed;
-inline constexpr double kMaxStart = 1e10;    // seconds, past any recording's end
+inline constexpr std::size_t kMaxDestinations = 16;  // --to given again and again
+inline constexpr double kMaxStart = 1e10;            // seconds, past any recording's end
 inline constexpr double kMaxDuration = 1e9;  // seconds, three decades: --duration, --live-timeout
 
 inline constexpr double kMaxGroundSpeed = 2000;  // knots
@@ -76,7 +77,7 @@ struct Options {
     std::string aircraft;                    // of an ADS-B file: an ICAO address or a callsign
     OrbitParameters orbit;
     LiveSettings live;
-    Destination destination;
+    std::vector<Destination> destinations = {Destination{}};  // in the order given
     double rate = kDefaultRate;
     std::optional<std::uint64_t> count;
     std::optional<double> duration;  // seconds

@@ -49,9 +49,14 @@ constexpr OptionRow kRows[] = {
          options.live = ParseLiveSource(value.text()); }},
 
     {"--to", "HOST[:PORT]", 1, kInEveryMode, OptionTopic::sending,
-     "where to send (default 127.0.0.1:49003); IPv4 only",
+     "where to send (default 127.0.0.1:49003); IPv4 only; again for more destinations (at most "
+     "{repeats}), each sent every datagram in the order given",
      {}, [](const OptionValue& value, Options& options) {
-         options.destination = ParseDestination(value.text()); }},
+         options.destinations.clear();
+         for (const std::string& text : value.texts) {
+             options.destinations.push_back(ParseDestination(text));
+         } },
+     {}, Action::send, static_cast<int>(kMaxDestinations)},
     {"--rate", "HZ", 1, kInEveryMode, OptionTopic::sending,
      "datagrams a second (default {default}; {low} to {high})",
      {NumberRule::positive, kMinRate, kMaxRate, " Hz", kDefaultRate},
