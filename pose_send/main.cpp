@@ -14,6 +14,7 @@
 #include "CommandLine.h"
 #include "DatagramSocket.h"
 #include "FanOut.h"
+#include "FlightExport.h"
 #include "FlightInfo.h"
 #include "HelpText.h"
 #include "KeyInput.h"
@@ -25,6 +26,7 @@
 #include "PoseSendError.h"
 #include "PoseSource.h"
 #include "PoseTicks.h"
+#include "RecordingFile.h"
 #include "SendLoop.h"
 #include "SenderProcess.h"
 #include "SocketException.h"
@@ -149,6 +151,10 @@ int SendPoses(const Options& options) {
         PrintToStandardOutput(FlightInfoText(options));
         return 0;
     }
+    if (!options.writePath.empty()) {
+        WriteFlightOut(options, Warn);
+        return 0;
+    }
     WhatToSend what = Prepare(options);
     // Every address made once, not looked up again for every datagram.
     FanOut destinations(what.destinations, Warn);
@@ -190,7 +196,17 @@ int SendPoses(const Options& options) {
         }
         ticks = std::move(replay);
     }
+    // Made before the loop and finished after it, and at whatever ends it, so that the rows
+    // sent are kept.
+    std::optional<RecordingFile> recording;
+    if (!options.recordPath.empty()) {
+        recording.emplace(options.recordPath, options.recordRate, options.force);
+        host.sent = [&recording](double now, const Pose& pose) { recording->add(now, pose); };
+    }
     RunSendLoop(*ticks, settings, host);
+    if (recording) {
+        recording->finish();
+    }
     return 0;
 }
 

@@ -226,6 +226,26 @@ std::size_t RowIndex(std::string_view name) {
     return static_cast<std::size_t>(OptionNamed(name) - OptionRows().data());
 }
 
+// What --write and --record need and refuse: --write sends nothing.
+void RefuseBesideWriting(const Given& given) {
+    auto present = [&](std::string_view name) { return given.present[RowIndex(name)]; };
+    if (present("--write")) {
+        for (std::string_view sending : {"--rate", "--to", "--count", "--duration", "--loop"}) {
+            if (present(sending)) {
+                UsageError(std::string(sending) +
+                           " cannot be given with --write, which writes the flight and sends "
+                           "nothing");
+            }
+        }
+    }
+    if (present("--record-rate") && !present("--record")) {
+        UsageError("--record-rate needs --record FILE");
+    }
+    if (present("--force") && !present("--record") && !present("--write")) {
+        UsageError("--force needs --record FILE or --write FILE");
+    }
+}
+
 // The mode the options ask for, and each option refused outside it.
 Mode ModeAsked(const Given& given, const std::vector<std::string>& positionals) {
     auto present = [&](std::string_view name) { return given.present[RowIndex(name)]; };
@@ -236,6 +256,7 @@ Mode ModeAsked(const Given& given, const std::vector<std::string>& positionals) 
     if (given.excluded) {
         RefuseTogether(given);
     }
+    RefuseBesideWriting(given);
     if (present("--live")) {
         return Mode::live;
     }

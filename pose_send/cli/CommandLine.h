@@ -11,6 +11,7 @@
 #include "Orbit.h"
 #include "PoseText.h"
 #include "Recording.h"
+#include "RecordingFile.h"
 #include "ReplayClock.h"
 
 namespace posesend {
@@ -28,6 +29,7 @@ inline constexpr double kMinRate = 0.01;
 inline constexpr double kMinTimeScale = kMinReplaySpeed;
 inline constexpr double kMaxTimeScale = kMaxReplaySpeed;
 inline constexpr std::size_t kMaxDestinations = 16;  // --to given again and again
+inline constexpr double kMaxRecordRate = 1000;       // rows a second
 inline constexpr double kMaxStart = 1e10;            // seconds, past any recording's end
 inline constexpr double kMaxDuration = 1e9;  // seconds, three decades: --duration, --live-timeout
 
@@ -60,8 +62,12 @@ struct Destination {
 struct Options {
     Mode mode = Mode::pose;
     Pose pose;
-    std::string filePath;  // "-" for standard input
-    bool info = false;     // --info: tell what the file holds, send nothing
+    std::string filePath;    // "-" for standard input
+    bool info = false;       // --info: tell what the file holds, send nothing
+    std::string recordPath;  // --record: the poses sent, kept as a timed table
+    double recordRate = kDefaultRecordRate;
+    std::string writePath;  // --write: the flight written out, nothing sent
+    bool force = false;     // write over a file that exists
     bool loop = false;
     double timeScale = 1;                    // recording seconds per second
     double start = 0;                        // seconds into the recording
