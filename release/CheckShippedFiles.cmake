@@ -54,7 +54,7 @@ set(linux_binaries Halvex/lin_x64/Halvex.xpl Corvial/lin_x64/Corvial.xpl Corvial
 set(windows_plugins Halvex/win_x64/Halvex.xpl Corvial/win_x64/Corvial.xpl)
 set(windows_programs Corvial/tools/pose-send.exe)
 set(expected ${linux_binaries} ${windows_plugins} ${windows_programs} Corvial/tools/send_poses.py
-    Corvial/pose-send.md)
+    Corvial/tools/pose.xml Corvial/pose-send.md)
 foreach(folder Halvex Corvial)
     list(APPEND expected ${folder}/README.md ${folder}/LICENSE ${folder}/THIRD-PARTY-NOTICES.txt)
 endforeach()

@@ -93,6 +93,7 @@ ship objcopy "$tools_build/pose_send/pose-send" Corvial/tools/pose-send
 ship x86_64-w64-mingw32-objcopy "$windows_tools_build/pose_send/pose-send.exe" \
     Corvial/tools/pose-send.exe
 install -m 0755 examples/send_poses.py "$stage/plugins/Corvial/tools/"
+install -m 0644 examples/flightgear/pose.xml "$stage/plugins/Corvial/tools/"
 
 # The pages: Corvial/README.md is the user's first page (docs/start.md), its links into the
 # repository led to the copies the zip holds (release/ship-readme.py) and its download names

@@ -126,7 +126,7 @@ constexpr OptionRow kRows[] = {
      [](const OptionValue& value, Options& options) { options.elevationOffset = value.number; }},
     {"--aircraft", "ID", 1, kInFile | kInLiveAdmitting, OptionTopic::heights,
      "the aircraft to play of an ADS-B file or stream: six hex digits are an ICAO address "
-     "first, else a callsign (any case)",
+     "first, else a callsign (any case); of MAVLink, the system N (else the first heard)",
      {}, [](const OptionValue& value, Options& options) {
          options.aircraft = ParseAircraft(value.text()); }},
 

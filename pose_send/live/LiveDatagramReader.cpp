@@ -4,12 +4,13 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "FgNetFdm.h"
 #include "ForeFlightText.h"
 #include "LiveText.h"
-#include "MavlinkStream.h"
+#include "NumberText.h"
 #include "PoseDatagram.h"
 #include "XplanePacket.h"
 
@@ -37,6 +38,48 @@ std::optional<std::uint8_t> SystemNamed(const std::string& aircraft) {
         return std::nullopt;
     }
     return static_cast<std::uint8_t>(system);
+}
+
+// The angle a datagram's field gives, in double as the source wrote it, where the plug-in's
+// parse keeps only a float: relayed as it came, "18.072" stays 18.072 instead of becoming
+// 18.07200050354004. A field the plug-in reads otherwise (hexadecimal, say) keeps its value.
+double AngleAsWritten(std::string_view field, float parsed) {
+    std::size_t start = field.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string_view::npos) {
+        return parsed;
+    }
+    field.remove_prefix(start);
+    if (field.starts_with('+')) {
+        field.remove_prefix(1);
+    }
+    field = field.substr(0, field.find_first_of(" \t\n\v\f\r"));
+    double value = 0;
+    auto [end, error] = ReadNumber(field.data(), field.data() + field.size(), value);
+    bool whole = error == std::errc() && end == field.data() + field.size();
+    return whole && static_cast<float>(value) == parsed ? value : static_cast<double>(parsed);
+}
+
+// The pose of a datagram the plug-in takes (`values`, its reading), its angles as written. Only
+// the space separates fields, and a run of them counts as one, as for the plug-in.
+Pose PoseAsWritten(std::string_view text, const PoseValues& values) {
+    std::string_view fields[3];
+    std::size_t found = 0;
+    std::size_t at = 0;
+    while (found < 3 && at < text.size()) {
+        std::size_t start = text.find_first_not_of(' ', at);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        std::size_t end = std::min(text.find(' ', start), text.size());
+        fields[found++] = text.substr(start, end - start);
+        at = end;
+    }
+    return {AngleAsWritten(fields[0], values.roll),
+            AngleAsWritten(fields[1], values.pitch),
+            AngleAsWritten(fields[2], values.heading),
+            values.latitude,
+            values.longitude,
+            values.elevation};
 }
 
 }  // namespace
@@ -71,7 +114,7 @@ std::string LiveDatagramReader::heard() const {
 LiveDatagram LiveDatagramReader::read(PacketView bytes, double arrival) {
     LiveDatagram result;
     if (!bytes.empty() && (bytes[0] == kMavlinkV1Start || bytes[0] == kMavlinkV2Start)) {
-        readMavlink(bytes, arrival, result);
+        readMavlink(DecodeMavlinkDatagram(bytes), arrival, result);
     } else if (IsXplaneRpos(bytes)) {
         take(LiveFormat::xplaneRpos, DecodeXplaneRpos(bytes), arrival, result);
     } else if (IsXplaneData(bytes)) {
@@ -149,8 +192,14 @@ bool LiveDatagramReader::followsSystem(std::uint8_t system, std::uint8_t compone
     return component == *component_;
 }
 
-void LiveDatagramReader::readMavlink(PacketView bytes, double arrival, LiveDatagram& result) {
-    MavlinkBatch batch = DecodeMavlinkDatagram(bytes);
+LiveDatagram LiveDatagramReader::readMavlinkStream(PacketView bytes, double arrival) {
+    LiveDatagram result;
+    readMavlink(stream_.feed(bytes), arrival, result);
+    return result;
+}
+
+void LiveDatagramReader::readMavlink(const MavlinkBatch& batch, double arrival,
+                                     LiveDatagram& result) {
     for (const std::string& problem : batch.dropped) {
         drop(problem, result);
     }
@@ -203,8 +252,7 @@ void LiveDatagramReader::readPoseText(PacketView bytes, LiveDatagram& result) {
         return;
     }
     enter(LiveFormat::poseText, result);
-    result.poses.push_back({values->roll, values->pitch, values->heading, values->latitude,
-                            values->longitude, values->elevation});
+    result.poses.push_back(PoseAsWritten(Text(bytes.first(length)), *values));
     result.stamps.emplace_back();
 }
 

@@ -14,6 +14,7 @@
 
 #include "LivePoseJoiner.h"
 #include "LiveStreamReader.h"
+#include "MavlinkStream.h"
 #include "PacketBytes.h"
 
 namespace posesend {
@@ -46,13 +47,18 @@ class LiveDatagramReader {
     // One datagram, received at `arrival` seconds on the local clock.
     LiveDatagram read(PacketView bytes, double arrival);
 
+    // A chunk of a MAVLink byte stream (TCP), whose frames may cross chunks.
+    LiveDatagram readMavlinkStream(PacketView bytes, double arrival);
+    // A new connection: a frame the last one left halfway is forgotten, its system kept.
+    void restartStream() { stream_.restart(); }
+
     LiveFormat format() const { return format_; }
     // The format heard, for the status line: "MAVLink system 1", "FGNetFDM v24", "X-Plane
     // RPOS"; empty for the plug-in's own format and before anything came.
     std::string heard() const;
 
   private:
-    void readMavlink(PacketView bytes, double arrival, LiveDatagram& result);
+    void readMavlink(const MavlinkBatch& batch, double arrival, LiveDatagram& result);
     bool followsSystem(std::uint8_t system, std::uint8_t component, LiveDatagram& result);
     void readNmea(PacketView bytes, LiveDatagram& result);
     void readPoseText(PacketView bytes, LiveDatagram& result);
@@ -70,6 +76,7 @@ class LiveDatagramReader {
     LiveFormat format_ = LiveFormat::none;
     LivePoseJoiner joiner_;
     LiveStreamReader nmea_;
+    MavlinkStream stream_;
     std::uint64_t drops_ = 0;
 };
 

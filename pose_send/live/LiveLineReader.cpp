@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "PoseSendError.h"
+#include "PoseText.h"
 #include "TableReader.h"
 
 namespace posesend {
@@ -49,6 +50,13 @@ LiveLine LiveLineReader::readRow(std::string_view row) {
     // The table reader reads the row as a file of the header, the row before (whose time the
     // row's follows) and the row: every rule of a file holds for the stream alike.
     bool follows = header_ && timed_ && !firstRow_;
+    // A line of names among rows of numbers is a line that is no pose, not a new header.
+    if (!header_ && IsHeaderLine(row)) {
+        LiveLine live;
+        live.problem = where(lineNumber_) + "not a pose: " + Quoted(row) +
+                       " is no six numbers (roll pitch heading latitude longitude elevation)";
+        return live;
+    }
     std::string text;
     if (header_) {
         text = *header_ + "\n";
@@ -94,6 +102,11 @@ LiveLine LiveLineReader::readRow(std::string_view row) {
             live.problem = where(lineNumber_) + "the row could not be read";
         }
         return live;
+    }
+    if (firstRow_ && recording.heightsMissing) {
+        // A live row is sent as it comes: without a height there is nothing to send.
+        throw PoseSendError(PoseSendError::Kind::input,
+                            where(headerLine_) + recording.heightsMissing->message);
     }
     if (firstRow_) {
         firstRow_ = false;

@@ -12,12 +12,15 @@ namespace posesend {
 enum class LiveKind {
     udp,            // datagrams in the plug-in's format
     standardInput,  // stdin: lines of six numbers, or a headed table's rows
-    tcp,            // a text stream to connect to: NMEA 0183 or SBS-1
+    tcp,            // a stream to connect to: NMEA 0183, SBS-1, gpsd's JSON or MAVLink
+    xplane,         // an X-Plane asked for its RPOS
+    gpsd,           // gpsd, asked for its JSON reports
 };
 
 struct LiveSettings {
     LiveKind kind = LiveKind::udp;
-    std::string address = "127.0.0.1";  // udp: where to listen; tcp: the host to connect to
+    // udp: where to listen; tcp, gpsd: the host to connect to; xplane: the host to ask
+    std::string address = "127.0.0.1";
     std::uint16_t port = 0;
     std::optional<double> delay;    // seconds; the default follows the source's rate
     std::optional<double> timeout;  // seconds of silence after which the sender exits

@@ -76,6 +76,15 @@ namespace tcp_source {
 void Parse(std::string_view text, std::string_view rest, LiveSettings& settings);
 std::unique_ptr<LiveInput> Make(const LiveInputSettings& settings);
 }  // namespace tcp_source
+namespace xplane_source {
+void Parse(std::string_view text, std::string_view rest, LiveSettings& settings);
+std::unique_ptr<LiveInput> Make(const LiveInputSettings& settings);
+}  // namespace xplane_source
+namespace gpsd_source {
+void Parse(std::string_view text, std::string_view rest, LiveSettings& settings);
+std::string Name(const LiveSettings& settings);
+std::unique_ptr<LiveInput> Make(const LiveInputSettings& settings);
+}  // namespace gpsd_source
 namespace stdin_source {
 void Parse(std::string_view text, std::string_view rest, LiveSettings& settings);
 std::string Name(const LiveSettings& settings);
@@ -84,23 +93,38 @@ std::unique_ptr<LiveInput> Make(const LiveInputSettings& settings);
 
 inline constexpr std::string_view kFixStreamOptions[] = {"--heights", "--qnh", "--ground-elevation",
                                                          "--elevation-offset", "--aircraft"};
+// gpsd's fixes have heights above sea level or the ellipsoid, and none in two dimensions.
+inline constexpr std::string_view kGpsdOptions[] = {"--heights", "--elevation-offset"};
+// Datagrams: NMEA's heights, and the MAVLink system to follow.
+inline constexpr std::string_view kDatagramOptions[] = {"--heights", "--elevation-offset",
+                                                        "--aircraft"};
 
 inline constexpr LiveSource kLiveSources[] = {
-    {LiveKind::udp,
-     "udp:",
-     "udp:[ADDR:]PORT",
-     "datagrams in the plug-in's format, on this machine unless ADDR says otherwise",
+    // MAVLink's time_boot_ms and NMEA's times keep pace with the sender's clock.
+    {LiveKind::udp, "udp:", "udp:[ADDR:]PORT",
+     "datagrams on this machine (unless ADDR says otherwise), each told by its content: the "
+     "plug-in's six numbers, FGNetFDM, MAVLink, X-Plane's RPOS or DATA, ForeFlight, NMEA",
+     kDatagramOptions, false, LiveTiming::sourceClock, true, udp_source::Parse, LiveAddressName,
+     udp_source::Make},
+    {LiveKind::tcp, "tcp:", "tcp:HOST:PORT",
+     "a stream to connect to: NMEA 0183, SBS-1 (an ADS-B receiver's port 30003) or MAVLink "
+     "(ArduPilot's SITL on 5760)",
+     kFixStreamOptions, false, LiveTiming::sourceClock, false, tcp_source::Parse, LiveAddressName,
+     tcp_source::Make},
+    {LiveKind::xplane,
+     "xplane:",
+     "xplane:HOST[:PORT]",
+     "an X-Plane asked for its position 60 times a second (RPOS; port 49000 by default)",
      {},
      false,
      LiveTiming::arrival,
-     true,
-     udp_source::Parse,
+     false,
+     xplane_source::Parse,
      LiveAddressName,
-     udp_source::Make},
-    {LiveKind::tcp, "tcp:", "tcp:HOST:PORT",
-     "a text stream to connect to: NMEA 0183 or SBS-1 (an ADS-B receiver's port 30003)",
-     kFixStreamOptions, false, LiveTiming::sourceClock, false, tcp_source::Parse, LiveAddressName,
-     tcp_source::Make},
+     xplane_source::Make},
+    {LiveKind::gpsd, "gpsd", "gpsd[:HOST[:PORT]]",
+     "gpsd's fixes (127.0.0.1:2947 by default), timed by their time", kGpsdOptions, false,
+     LiveTiming::sourceClock, false, gpsd_source::Parse, gpsd_source::Name, gpsd_source::Make},
     {LiveKind::standardInput,
      "stdin",
      "stdin",

@@ -5,9 +5,11 @@
 #include <string_view>
 #include <utility>
 
+#include "AsciiText.h"
 #include "LiveLineReader.h"
 #include "LivePlatform.h"
 #include "LiveSources.h"
+#include "LiveStreamReader.h"
 #include "PoseSendError.h"
 
 namespace posesend {
@@ -18,7 +20,8 @@ class StdinLiveInput::Receiver : public LiveTextReceiver {
         : LiveTextReceiver(kMaxLineLength),
           descriptor_(descriptor),
           sourceName_(std::move(sourceName)),
-          reader_(sourceName_) {}
+          reader_(sourceName_),
+          sentences_(LiveStreamSettings{sourceName_, {}, {}}) {}
 
     void receive(LiveMailbox& mailbox, const LiveThread& thread) override {
         char chunk[4096];
@@ -45,6 +48,19 @@ class StdinLiveInput::Receiver : public LiveTextReceiver {
   protected:
     bool takeLine(std::string_view line, LiveMailbox& mailbox) override {
         ++lineNumber_;
+        std::string_view text = Trimmed(line);
+        if (text.starts_with('{')) {
+            // gpspipe -r writes gpsd's own reports among the NMEA it relays.
+            reader_.read("");  // counted: the lines after keep their numbers
+            mailbox.drop(sourceName_ + ":" + std::to_string(lineNumber_) +
+                         ": skipped a JSON line (gpsd's report, which gpspipe -r writes among "
+                         "the NMEA)");
+            return true;
+        }
+        if (nmea_ || text.starts_with('$') || text.starts_with('!')) {
+            nmea_ = true;  // NMEA sentences from here on, as a GPS receiver or gpspipe -r sends
+            return takeSentence(line, mailbox);
+        }
         LiveLine live = reader_.read(line);
         for (const std::string& warning : live.warnings) {
             mailbox.warn(warning);
@@ -54,6 +70,21 @@ class StdinLiveInput::Receiver : public LiveTextReceiver {
             return true;
         }
         return !live.pose || mailbox.post(*live.pose, live.stamp);
+    }
+
+    // An NMEA sentence, joined into fixes as a TCP stream's are.
+    bool takeSentence(std::string_view line, LiveMailbox& mailbox) {
+        LiveStreamLine read = sentences_.read(line);
+        if (!read.dropped.empty()) {
+            mailbox.drop(read.dropped);
+        }
+        for (std::size_t i = 0; i < read.poses.size(); ++i) {
+            if (!mailbox.post(read.poses[i], read.stamps[i])) {
+                return false;
+            }
+        }
+        mailbox.setFollowing(sentences_.following());
+        return true;
     }
 
     void dropLongLine(LiveMailbox& mailbox) override {
@@ -67,6 +98,8 @@ class StdinLiveInput::Receiver : public LiveTextReceiver {
     int descriptor_;
     std::string sourceName_;
     LiveLineReader reader_;
+    LiveStreamReader sentences_;
+    bool nmea_ = false;
     int lineNumber_ = 0;
 };
 

@@ -1,5 +1,7 @@
 // Live poses from standard input (or another descriptor), line by line as they come, read on
-// a thread of its own so that a pipe that stays quiet never holds up the sending. A read
+// a thread of its own so that a pipe that stays quiet never holds up the sending: six numbers
+// a line, a headed table, or NMEA sentences from their first (gpspipe -r, whose JSON lines are
+// skipped and counted). A read
 // cannot be cut short: a thread still waiting at the stop is left to end with the process.
 #pragma once
 

@@ -12,8 +12,10 @@
 #include "ReconnectDelay.h"
 #include "SocketException.h"
 #include "SocketFailures.h"
+#include "SocketPlatform.h"
 #include "StreamSocket.h"
 #include "TimeText.h"
+#include "UdpLiveInput.h"
 
 namespace posesend {
 
@@ -25,11 +27,14 @@ constexpr double kUnresolvedWarningEvery = 60;  // seconds
 
 class TcpLiveInput::Receiver : public LiveTextReceiver {
   public:
-    Receiver(std::string host, std::uint16_t port, LiveStreamSettings settings, Pause pause)
-        : LiveTextReceiver(kMaxLineLength),
+    Receiver(std::string host, std::uint16_t port, LiveStreamSettings settings, Pause pause,
+             TcpProtocol protocol)
+        : LiveTextReceiver(protocol.maxLineLength),
           host_(std::move(host)),
           port_(port),
           where_(settings.sourceName + ": "),
+          greeting_(std::move(protocol.greeting)),
+          mavlink_(settings),
           reader_(std::move(settings)),
           pause_(std::move(pause)) {}
 
@@ -71,8 +76,31 @@ class TcpLiveInput::Receiver : public LiveTextReceiver {
     }
 
     void dropLongLine(LiveMailbox& mailbox) override {
-        mailbox.drop(where_ + "dropped a line longer than " + std::to_string(kMaxLineLength) +
+        mailbox.drop(where_ + "dropped a line longer than " + std::to_string(maxLineLength()) +
                      " bytes");
+    }
+
+    // A chunk of the connection: MAVLink's frames when its first byte starts one (an
+    // autopilot's binary stream), else lines of text. False once the mailbox is closed.
+    bool take(std::string_view chunk, bool first, LiveMailbox& mailbox) {
+        if (first) {
+            auto start = static_cast<std::uint8_t>(chunk.front());
+            binary_ = start == kMavlinkV1Start || start == kMavlinkV2Start;
+        }
+        if (!binary_) {
+            return feed(chunk, mailbox);
+        }
+        LiveDatagram read = mavlink_.readMavlinkStream(
+            PacketView(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()),
+            Seconds());
+        if (!Deliver(read, mailbox, first_)) {
+            return false;
+        }
+        if (!read.poses.empty()) {
+            firstPoseAt_ = firstPoseAt_.value_or(mailbox.now());
+        }
+        mailbox.setFollowing(mavlink_.heard());
+        return true;
     }
 
   private:
@@ -166,27 +194,35 @@ class TcpLiveInput::Receiver : public LiveTextReceiver {
                 receiver.connection_ = socket_platform::kInvalidHandle;
             }
         } forget{*this};
+        if (!greeting_.empty()) {
+            socket.sendBytes(greeting_.data(), static_cast<int>(greeting_.size()));
+        }
         mailbox.setCondition("");
         reader_.restart();
+        mavlink_.restartStream();
         restartText();
         first_ = true;  // the first pose of a connection maps the stamps again
         firstPoseAt_.reset();
+        bool brought = false;  // its first bytes tell MAVLink from text
         char chunk[4096];
         while (true) {
             int got = socket.receiveBytes(chunk, sizeof chunk);
             if (got == 0) {
                 lost = "connection closed";
                 // Its last line and fix are played (and held) as any other.
-                finishText(mailbox);
-                if (!post(reader_.end(), mailbox)) {
-                    return false;
+                if (!binary_) {
+                    finishText(mailbox);
+                    if (!post(reader_.end(), mailbox)) {
+                        return false;
+                    }
                 }
                 noteSteady(mailbox, delay);
                 return true;
             }
-            if (!feed(std::string_view(chunk, static_cast<std::size_t>(got)), mailbox)) {
+            if (!take(std::string_view(chunk, static_cast<std::size_t>(got)), !brought, mailbox)) {
                 return false;  // the mailbox: the sender has stopped
             }
+            brought = true;
             noteSteady(mailbox, delay);
         }
     }
@@ -194,6 +230,9 @@ class TcpLiveInput::Receiver : public LiveTextReceiver {
     std::string host_;
     std::uint16_t port_;
     std::string where_;
+    std::string greeting_;
+    LiveDatagramReader mavlink_;
+    bool binary_ = false;
     LiveStreamReader reader_;
     Pause pause_;
     bool first_ = true;
@@ -206,9 +245,9 @@ class TcpLiveInput::Receiver : public LiveTextReceiver {
 };
 
 TcpLiveInput::TcpLiveInput(std::string host, std::uint16_t port, LiveStreamSettings settings,
-                           Pause pause)
+                           Pause pause, TcpProtocol protocol)
     : LiveInput(std::make_shared<Receiver>(std::move(host), port, std::move(settings),
-                                           std::move(pause))) {}
+                                           std::move(pause), std::move(protocol))) {}
 
 namespace tcp_source {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -60,6 +61,7 @@ class FlightData {
         : sourceName_(sourceName), path_(path), forced_(forced), text_(sourceName) {}
 
     void append(std::string_view bytes) {
+        received_ += bytes.size();
         if (!decided_) {
             std::size_t taken = std::min(bytes.size(), kFormatHeadBytes - head_.size());
             head_.append(bytes.substr(0, taken));
@@ -73,6 +75,10 @@ class FlightData {
     }
 
     LoadedFlight finish(const std::string& aircraft) {
+        if (received_ == 0) {
+            throw PoseSendError(PoseSendError::Kind::input,
+                                sourceName_ + " is empty: it holds no flight to play");
+        }
         if (!decided_) {
             decide();
         }
@@ -116,6 +122,7 @@ class FlightData {
     std::string_view path_;
     std::optional<FlightFormat> forced_;
     bool decided_ = false;
+    std::uint64_t received_ = 0;  // bytes, once unpacked
     std::string head_;
     std::optional<FlightFormat> bytesFormat_;
     std::string bytes_;

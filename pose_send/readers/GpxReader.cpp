@@ -22,6 +22,33 @@ pugi::xml_node Child(pugi::xml_node node, std::string_view name) {
     return ChildElement(node, name, kGpxNamespaces);
 }
 
+// Calls `visit` with every trkpt of every trkseg of every trk, in order, while it returns true;
+// false when it stopped.
+template <typename Visit>
+bool ForEachTrackPoint(pugi::xml_node root, Visit&& visit) {
+    ChildElementMatcher inRoot(root, kGpxNamespaces);
+    for (pugi::xml_node track = root.first_child(); track; track = track.next_sibling()) {
+        if (!inRoot.matches(track, "trk")) {
+            continue;
+        }
+        ChildElementMatcher inTrack(track, kGpxNamespaces);
+        for (pugi::xml_node segment = track.first_child(); segment;
+             segment = segment.next_sibling()) {
+            if (!inTrack.matches(segment, "trkseg")) {
+                continue;
+            }
+            ChildElementMatcher inSegment(segment, kGpxNamespaces);
+            for (pugi::xml_node point = segment.first_child(); point;
+                 point = point.next_sibling()) {
+                if (inSegment.matches(point, "trkpt") && !visit(point)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 class GpxParser {
   public:
     GpxParser(std::string_view text, ReadResult& result)
@@ -35,7 +62,7 @@ class GpxParser {
         result_.error(lineOf(node), std::move(message));
     }
     std::optional<double> coordinate(pugi::xml_node point, const char* name, double limit);
-    // A trkpt, or a rtept of a route, which needs no time.
+    // A trkpt, or a point of a path (a route's rtept, a track's without times): no time.
     void readPoint(pugi::xml_node point, bool route = false);
     void readRoutes(pugi::xml_node root);
 
@@ -135,32 +162,26 @@ void GpxParser::run(const pugi::xml_document& document) {
                                                    ">, not <gpx>");
         return;
     }
-    ChildElementMatcher inRoot(root, kGpxNamespaces);
-    for (pugi::xml_node track = root.first_child(); track; track = track.next_sibling()) {
-        if (!inRoot.matches(track, "trk")) {
-            continue;
-        }
-        ChildElementMatcher inTrack(track, kGpxNamespaces);
-        for (pugi::xml_node segment = track.first_child(); segment;
-             segment = segment.next_sibling()) {
-            if (!inTrack.matches(segment, "trkseg")) {
-                continue;
-            }
-            ChildElementMatcher inSegment(segment, kGpxNamespaces);
-            for (pugi::xml_node point = segment.first_child(); point;
-                 point = point.next_sibling()) {
-                if (inSegment.matches(point, "trkpt")) {
-                    readPoint(point);
-                    if (result_.tooManyErrors()) {
-                        result_.stoppedAtLimit();
-                        return;
-                    }
-                }
-            }
-        }
+    // A track none of whose points has a time (as route planners export it) is a path, played
+    // at a ground speed or a rate as a route is; one with times needs them at every point.
+    bool untimed = true;
+    ForEachTrackPoint(root, [&](pugi::xml_node point) {
+        untimed = !Child(point, "time");
+        return untimed;
+    });
+    bool stopped = !ForEachTrackPoint(root, [&](pugi::xml_node point) {
+        readPoint(point, untimed);
+        return !result_.tooManyErrors();
+    });
+    if (stopped) {
+        result_.stoppedAtLimit();
+        return;
     }
     if (result_.failed()) {
         return;
+    }
+    if (untimed && !result_.recording.poses.empty()) {
+        result_.recording.path = true;
     }
     if (result_.recording.poses.empty()) {
         readRoutes(root);

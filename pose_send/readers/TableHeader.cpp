@@ -76,10 +76,15 @@ void TableParser::readHeader(int line, std::string_view text) {
         }
         columns_.push_back(std::move(column));
     }
-    for (TableField needed : {TableField::latitude, TableField::longitude, TableField::elevation}) {
+    for (TableField needed : {TableField::latitude, TableField::longitude}) {
         if (columnOf(needed) < 0) {
             error(line, std::string("the header names no ") + FieldName(needed) + " column");
         }
+    }
+    // Without heights the rows still have their track: --elevation-offset gives the height.
+    if (columnOf(TableField::elevation) < 0) {
+        result_.recording.heightsMissing =
+            Problem{Problem::Severity::warning, line, "the header names no elevation column"};
     }
     if (!unknown.empty() && dialect_ == nullptr) {
         result_.warning(line, "ignoring the columns it does not know: " + unknown);

@@ -151,7 +151,7 @@ KmzDocument UnpackKmz(std::string_view bytes) {
     }
     if (document.name.empty()) {
         document.error = status == UNZ_END_OF_LIST_OF_FILE
-                             ? "the zip archive holds no .kml document"
+                             ? "a zip archive, but not a KMZ: it holds no .kml document"
                              : "the zip archive's directory is damaged";
         return document;
     }

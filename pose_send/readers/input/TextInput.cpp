@@ -242,6 +242,17 @@ void TextInput::refuseNul() const {
 }
 
 void TextInput::refuse(const std::string& message, bool withLine) const {
+    if (message.starts_with("not a text file")) {
+        // Neither text nor one of the formats of bytes: none that pose-send reads.
+        refuseAs(message +
+                     "; it is none of the formats pose-send reads (pose-send --help "
+                     "formats lists them)",
+                 withLine);
+    }
+    refuseAs(message, withLine);
+}
+
+void TextInput::refuseAs(const std::string& message, bool withLine) const {
     std::string where = sourceName_;
     if (withLine) {
         where += ':' + std::to_string(std::count(text_.begin(), text_.end(), '\n') + 1);

@@ -37,6 +37,7 @@ class TextInput {
     [[noreturn]] void refuseNul() const;
     // The message after the source's name, and the line the text has reached when `withLine`.
     [[noreturn]] void refuse(const std::string& message, bool withLine) const;
+    [[noreturn]] void refuseAs(const std::string& message, bool withLine) const;
     std::string tooMuchText() const;
 
     std::string sourceName_;

@@ -100,6 +100,8 @@ TEST(CommandLine, FileAndOrbitModes) {
     EXPECT_FALSE(file.heights || file.qnh || file.groundElevation || file.elevationOffset);
     EXPECT_EQ(parse({"--file", "log.sbs", "--aircraft", "4CA2D1"}).aircraft, "4CA2D1");
     EXPECT_EQ(parse({"--file", "log.sbs", "--aircraft=ryr12ab"}).aircraft, "ryr12ab");
+    // A MAVLink system by its number.
+    EXPECT_EQ(parse({"--live", "udp:14550", "--aircraft", "1"}).aircraft, "1");
     EXPECT_EQ(file.aircraft, "");
 
     // A file by its name alone, as a file dropped onto the program gives it, with the options
@@ -232,13 +234,17 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {withPose({"--start", "5"}), "--start needs --file"},
         {withPose({"--time-scale", "2"}), "--time-scale needs --file"},
         {withPose({"--sample-rate", "2"}), "--sample-rate needs --file"},
-        {withPose({"--heights", "sea"}), "--heights needs --file or --live tcp:HOST:PORT"},
+        {withPose({"--heights", "sea"}),
+         "--heights needs --file, --live udp:[ADDR:]PORT, --live tcp:HOST:PORT or --live "
+         "gpsd[:HOST[:PORT]]"},
         {withPose({"--qnh", "1013"}), "--qnh needs --file or --live tcp:HOST:PORT"},
         {withPose({"--ground-elevation", "500"}),
          "--ground-elevation needs --file or --live tcp:HOST:PORT"},
         {withPose({"--elevation-offset", "5"}),
-         "--elevation-offset needs --file or --live tcp:HOST:PORT"},
-        {withPose({"--aircraft", "4CA2D1"}), "--aircraft needs --file or --live tcp:HOST:PORT"},
+         "--elevation-offset needs --file, --live udp:[ADDR:]PORT, --live tcp:HOST:PORT or --live "
+         "gpsd[:HOST[:PORT]]"},
+        {withPose({"--aircraft", "4CA2D1"}),
+         "--aircraft needs --file, --live udp:[ADDR:]PORT or --live tcp:HOST:PORT"},
         {{"--file", "log.sbs", "--aircraft", ""},
          "option --aircraft needs a value, not an empty one"},
         {{"--file", "log.sbs", "--aircraft", "RYR 12AB"},
@@ -364,7 +370,8 @@ TEST(CommandLine, MistakesAreNamedInFull) {
         {{"--orbit", "47", "11", "--altitude", "high"}, "--altitude: \"high\" is not a number"},
         {withPose({"--ground-speed", "100"}), "--ground-speed needs --file"},
         {withPose({"--elevation-offset", "100"}),
-         "--elevation-offset needs --file or --live tcp:HOST:PORT"},
+         "--elevation-offset needs --file, --live udp:[ADDR:]PORT, --live tcp:HOST:PORT or --live "
+         "gpsd[:HOST[:PORT]]"},
         {withPose({"--format", "kml"}), "--format needs --file"},
         {{"--file", "f.kml", "--ground-speed", "0"}, "--ground-speed: must be above 0 kt, got 0"},
         {{"--file", "f.kml", "--ground-speed", "3000"},
@@ -426,12 +433,15 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
         {{"--live", "stdin", "--start", "5"}, "--start" + besideLive},
         {{"--live", "stdin", "--time-scale", "2"}, "--time-scale" + besideLive},
         {{"--live", "stdin", "--sample-rate", "50"}, "--sample-rate" + besideLive},
-        {{"--live", "stdin", "--heights", "sea"}, "--heights needs --file or --live tcp:HOST:PORT"},
+        {{"--live", "stdin", "--heights", "sea"},
+         "--heights needs --file, --live udp:[ADDR:]PORT, --live tcp:HOST:PORT or --live "
+         "gpsd[:HOST[:PORT]]"},
         {{"--live", "stdin", "--qnh", "1000"}, "--qnh needs --file or --live tcp:HOST:PORT"},
         {{"--live", "stdin", "--ground-elevation", "10"},
          "--ground-elevation needs --file or --live tcp:HOST:PORT"},
         {{"--live", "stdin", "--elevation-offset", "10"},
-         "--elevation-offset needs --file or --live tcp:HOST:PORT"},
+         "--elevation-offset needs --file, --live udp:[ADDR:]PORT, --live tcp:HOST:PORT or --live "
+         "gpsd[:HOST[:PORT]]"},
         {{"--live", "stdin", "--ground-speed", "50"}, "--ground-speed" + besideLive},
         {{"--live", "stdin", "--format", "kml"}, "--format" + besideLive},
         {{"--live", "udp:49004", "0", "0", "298", "37.6188", "-122.375", "4"},
@@ -441,7 +451,8 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
         {{"--live", "udp:49004", "--exit-at-end"},
          "--exit-at-end needs --file or --live stdin: --live udp: never ends"},
         {{"--live", "serial:/dev/ttyUSB0"},
-         "--live: \"serial:/dev/ttyUSB0\" is not a source: give udp:[ADDR:]PORT, tcp:HOST:PORT "
+         "--live: \"serial:/dev/ttyUSB0\" is not a source: give udp:[ADDR:]PORT, tcp:HOST:PORT, "
+         "xplane:HOST[:PORT], gpsd[:HOST[:PORT]] "
          "or stdin"},
         {{"--live", "tcp:10110"},
          "--live: \"tcp:10110\" names no host and port: give tcp:HOST:PORT, such as "
@@ -450,18 +461,19 @@ TEST(CommandLine, LiveMistakesAreNamedInFull) {
          "--live: \"tcp::10110\" names no host and port: give tcp:HOST:PORT, such as "
          "tcp:127.0.0.1:30003 (IPv4 or a name)"},
         {{"--live", "tcp:phone.local:0"}, "--live: \"0\" is not a port (1 to 65535)"},
-        {{"--live", "udp:49004", "--aircraft", "4CA2D1"},
-         "--aircraft needs --file or --live tcp:HOST:PORT"},
+        {{"--live", "udp:49004", "--qnh", "1013"}, "--qnh needs --file or --live tcp:HOST:PORT"},
+        {{"--live", "gpsd", "--aircraft", "4CA2D1"},
+         "--aircraft needs --file, --live udp:[ADDR:]PORT or --live tcp:HOST:PORT"},
         {{"--live", "udp:"}, "--live: \"\" is not a port (1 to 65535)"},
         {{"--live", "udp:0"}, "--live: \"0\" is not a port (1 to 65535)"},
         {{"--live", "udp:70000"}, "--live: \"70000\" is not a port (1 to 65535)"},
         {{"--live", "udp:127.0.0.1:x"}, "--live: \"x\" is not a port (1 to 65535)"},
         {{"--live", "udp::5000"},
          "--live: \"udp::5000\" has no IPv4 address before the port: give udp:[ADDR:]PORT, "
-         "tcp:HOST:PORT or stdin"},
+         "tcp:HOST:PORT, xplane:HOST[:PORT], gpsd[:HOST[:PORT]] or stdin"},
         {{"--live", "udp:::1:5000"},
          "--live: \"udp:::1:5000\" has no IPv4 address before the port: give udp:[ADDR:]PORT, "
-         "tcp:HOST:PORT or stdin"},
+         "tcp:HOST:PORT, xplane:HOST[:PORT], gpsd[:HOST[:PORT]] or stdin"},
         {{"--live", "stdin", "--delay", "-0.1"}, "--delay: -0.1 s is outside 0 to 10 s"},
         {{"--live", "stdin", "--delay", "11"}, "--delay: 11 s is outside 0 to 10 s"},
         {{"--live", "stdin", "--delay", "soon"}, "--delay: \"soon\" is not a number"},

@@ -77,7 +77,10 @@ TEST(OptionTable, SaysWhereEachOptionBelongs) {
         const char* brief;  // as --help says it
     };
     const Case cases[] = {
-        {"--heights", "--file or --live tcp:HOST:PORT", "--file or --live tcp:"},
+        {"--heights",
+         "--file, --live udp:[ADDR:]PORT, --live tcp:HOST:PORT or --live gpsd[:HOST[:PORT]]",
+         "--file, --live udp:, --live tcp: or --live gpsd"},
+        {"--qnh", "--file or --live tcp:HOST:PORT", "--file or --live tcp:"},
         {"--exit-at-end", "--file or --live stdin", "--file or --live stdin"},
         {"--start", "--file", "--file"},
         {"--left", "--orbit", "--orbit"},
@@ -111,6 +114,11 @@ TEST(OptionTable, LiveKindsTakeTheirRowsOptions) {
         {LiveKind::udp, "--exit-at-end", false},
         {LiveKind::tcp, "--file", false},
         {LiveKind::tcp, "--start", false},
+        {LiveKind::udp, "--aircraft", true},  // the MAVLink system
+        {LiveKind::gpsd, "--aircraft", false},
+        {LiveKind::gpsd, "--elevation-offset", true},
+        {LiveKind::xplane, "--heights", false},
+        {LiveKind::xplane, "--exit-at-end", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(Kind(c.kind).prefix) + " " + c.option);

@@ -1,6 +1,6 @@
 // The attitude derived for a live stream from noisy tracks, against the truth a stated lag
 // before: a generated flight streamed as an ADS-B receiver and a GPS would stream it, through
-// the real stream reader.
+// the real stream reader; and the angles of an exact turn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -122,6 +122,50 @@ TEST(LiveAttitude, FromNoisyPositionsAloneStaysNearTheBankALagLate) {
             EXPECT_EQ(m.following, told);
         }
     }
+}
+
+// A steady right turn at 60 m/s, 3 degrees a second, climbing 5 m/s, one fix a second: the
+// angles of the coordinated turn, lagging 2 s on the heading.
+TEST(LiveAttitude, APastWindowGivesTheTurnsAnglesTwoSecondsLate) {
+    constexpr double kPi = 3.14159265358979323846;
+    const double speed = 60;
+    const double rate = 3;                             // degrees a second
+    const double radius = speed / (rate * kPi / 180);  // metres
+    const double latitude = 47;
+    const double metresPerDegree = 111132.954 - 559.822 * std::cos(2 * latitude * kPi / 180);
+    const double metresPerLongitude = 111412.84 * std::cos(latitude * kPi / 180);
+    LiveAttitude attitude;
+    Pose last;
+    for (int second = 0; second <= 10; ++second) {
+        double course = rate * second;  // from north, clockwise
+        double angle = course * kPi / 180;
+        // The centre lies east of the start: a right turn.
+        double east = radius - radius * std::cos(angle);
+        double north = radius * std::sin(angle);
+        Pose position{0,
+                      0,
+                      0,
+                      latitude + north / metresPerDegree,
+                      11 + east / metresPerLongitude,
+                      500 + 5.0 * second};
+        last = attitude.add(second, position, std::nullopt);
+    }
+    double bank = std::atan(speed * rate * kPi / 180 / 9.80665) * 180 / kPi;
+    EXPECT_NEAR(last.heading, rate * (10 - kLiveAttitudeLag), 0.5);
+    EXPECT_NEAR(last.roll, bank, 0.5);
+    EXPECT_NEAR(last.pitch, std::atan(5 / speed) * 180 / kPi, 0.2);
+
+    // A heading the stream gives is taken as it is; below 1 m/s the angles hold and level.
+    Pose given = attitude.add(11, {0, 0, 0, last.latitude, last.longitude, last.elevation}, 123.0);
+    EXPECT_EQ(given.heading, 123);
+    LiveAttitude parked;
+    Pose still{};
+    for (int second = 0; second < 5; ++second) {
+        still = parked.add(second, {0, 0, 0, 47, 11 + second * 1e-7, 600}, std::nullopt);
+    }
+    EXPECT_EQ(still.heading, 0);
+    EXPECT_EQ(still.pitch, 0);
+    EXPECT_EQ(still.roll, 0);
 }
 
 }  // namespace

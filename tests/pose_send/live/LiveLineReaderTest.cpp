@@ -51,8 +51,9 @@ TEST(LiveLineReader, SixNumbersALineEachAPoseAsSoonAsRead) {
 }
 
 TEST(LiveLineReader, ABadLineIsDroppedWithItsLineAndTheRestGoOn) {
-    Read read = ReadLines({"0 0 298 37.6188 -122.375 4", "0 0 abc 47 11 600", "1 2 3",
-                           "0 0 0 95 11 600", "1e308 0 0 47 11 600", "0 0 0 47 11 600"});
+    Read read =
+        ReadLines({"0 0 298 37.6188 -122.375 4", "0 0 abc 47 11 600", "1 2 3", "0 0 0 95 11 600",
+                   "1e308 0 0 47 11 600", "lat lon alt", "0 0 0 47 11 600"});
     ASSERT_EQ(read.poses.size(), 2u);
     EXPECT_EQ(read.poses[1], (Pose{0, 0, 0, 47, 11, 600}));
     const std::vector<std::string> problems = {
@@ -61,7 +62,10 @@ TEST(LiveLineReader, ABadLineIsDroppedWithItsLineAndTheRestGoOn) {
         "stdin:4: field 4 (latitude): 95 is outside -90 to 90",
         // A value the pose plug-in would drop is dropped here, not relayed.
         "stdin:5: field 1 (roll): 1e308 is outside -3.4028234663852886e38 to "
-        "3.4028234663852886e38, the float the pose plug-in reads"};
+        "3.4028234663852886e38, the float the pose plug-in reads",
+        // Names after the first pose are a line that is no pose, not a header.
+        "stdin:6: not a pose: \"lat lon alt\" is no six numbers (roll pitch heading latitude "
+        "longitude elevation)"};
     EXPECT_EQ(read.problems, problems);
 }
 

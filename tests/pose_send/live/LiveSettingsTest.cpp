@@ -46,7 +46,8 @@ TEST(LiveSettings, EachKindIsReadAndNamedBackInFull) {
 
 // The command line's tests have the messages of most mistakes; these are the registry's own.
 TEST(LiveSettings, TextThatNoRowReadsIsRefusedWithEveryForm) {
-    const std::string forms = "give udp:[ADDR:]PORT, tcp:HOST:PORT or stdin";
+    const std::string forms =
+        "give udp:[ADDR:]PORT, tcp:HOST:PORT, xplane:HOST[:PORT], gpsd[:HOST[:PORT]] or stdin";
     struct Case {
         std::string text;
         std::string message;

@@ -32,15 +32,20 @@ TEST(LiveSources, EveryKindHasOneRowAndNoPrefixTakesAnothersText) {
         EXPECT_TRUE(kinds.insert(source.kind).second) << "a second row of one kind";
         EXPECT_EQ(&LiveSourceOf(source.kind), &source);
         EXPECT_TRUE(source.syntax.starts_with(source.prefix));
-        // Each row's own text finds that row, whatever the rows before it.
-        EXPECT_EQ(FindLiveSource(source.syntax), &source);
+        // Each row's own text finds that row, whatever the rows before it, its optional parts
+        // given ("gpsd:HOST:PORT") or not ("gpsd").
+        std::string full(source.syntax);
+        std::erase_if(full, [](char c) { return c == '[' || c == ']'; });
+        EXPECT_EQ(FindLiveSource(full), &source);
+        EXPECT_EQ(FindLiveSource(source.syntax.substr(0, source.syntax.find('['))), &source);
         for (std::string_view option : source.admits) {
             EXPECT_TRUE(option.starts_with("--")) << option;
             EXPECT_TRUE(source.takes(option));
         }
         EXPECT_FALSE(source.takes("--loop"));
     }
-    for (LiveKind kind : {LiveKind::udp, LiveKind::standardInput, LiveKind::tcp}) {
+    for (LiveKind kind : {LiveKind::udp, LiveKind::standardInput, LiveKind::tcp, LiveKind::xplane,
+                          LiveKind::gpsd}) {
         EXPECT_EQ(kinds.count(kind), 1u);
     }
     for (const char* text : {"", "std", "stdinx", "udp", "serial:/dev/ttyUSB0", " udp:49004"}) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -100,6 +102,41 @@ TEST(StdinLiveInput, UsesEachLineAsItComesAndEndsWithTheInput) {
     EXPECT_EQ(warnings[0],
               "stdin:3: field 3 (heading): \"abc\" is not a number; further ones "
               "are dropped without a word and counted in the status");
+    input.stop();
+}
+
+// What gpspipe -r writes: gpsd's own JSON reports first, then the receiver's NMEA.
+TEST(StdinLiveInput, ReadsNmeaAndSkipsGpsdsJsonLines) {
+    std::ifstream file(std::string(POSE_FLIGHTS_DIR) + "/nmea-new-year.nmea", std::ios::binary);
+    std::ostringstream nmea;
+    nmea << file.rdbuf();
+    Pipe pipe;
+    StdinLiveInput input(pipe.readEnd());
+    auto mailbox = MakeMailbox();
+    input.start(mailbox);
+    pipe.write(R"({"class":"VERSION","release":"3.22","rev":"3.22","proto_major":3})"
+               "\n"
+               R"({"class":"DEVICES","devices":[{"class":"DEVICE","path":"/dev/ttyACM0"}]})"
+               "\n"
+               R"({"class":"WATCH","enable":true,"json":false,"nmea":true,"raw":0})"
+               "\n" +
+               nmea.str());
+    pipe.closeWrite();
+    // The three JSON lines and the log's own three bad sentences are dropped.
+    std::vector<LiveArrival> taken = TakeUntil(*mailbox, 3, 6);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken[0].pose.elevation, 600);
+    EXPECT_EQ(taken[2].pose.elevation, 620);
+    ASSERT_TRUE(taken[0].stamp && taken[1].stamp);
+    EXPECT_NEAR(*taken[1].stamp - *taken[0].stamp, 0.7, 1e-6);
+    EXPECT_EQ(mailbox->dropped(), 6u);
+    EXPECT_FALSE(mailbox->failure());
+    std::vector<std::string> warnings = mailbox->takeWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0],
+              "stdin:1: skipped a JSON line (gpsd's report, which gpspipe -r writes among the "
+              "NMEA); further ones are dropped without a word and counted in the status");
+    EXPECT_TRUE(mailbox->following().starts_with("NMEA fixes (GP)")) << mailbox->following();
     input.stop();
 }
 

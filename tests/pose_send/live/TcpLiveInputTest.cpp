@@ -18,6 +18,7 @@
 
 #include "ListenSocket.h"
 #include "LiveArrivals.h"
+#include "LivePackets.h"
 #include "ReconnectDelay.h"
 #include "SocketException.h"
 #include "TcpLiveInput.h"
@@ -98,6 +99,38 @@ TEST(TcpLiveInput, AnSbsStreamWithoutAircraftFailsTheInput) {
     EXPECT_TRUE(TakeUntil(*mailbox, 1).empty());
     ASSERT_TRUE(mailbox->failure());
     EXPECT_EQ(mailbox->failure()->kind(), PoseSendError::Kind::usage);
+    input.stop();
+}
+
+// ArduPilot's SITL on its TCP port: MAVLink frames from the first byte, cut anywhere by the
+// stream (Serve sends pieces of 37 bytes), an attitude joined to each position.
+TEST(TcpLiveInput, FollowsAnAutopilotsMavlinkStream) {
+    ListenSocket server("127.0.0.1", 0, 4);
+    std::uint16_t port = server.localPort();
+    TcpLiveInput input("127.0.0.1", port, Settings(port, ""));
+    auto mailbox = MakeMailbox();
+    input.start(mailbox);
+    live_packets::Bytes stream;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        live_packets::Bytes heartbeat = live_packets::MavlinkFrame(
+            {2, 1, 1, 0, 50}, live_packets::Bytes{0, 0, 0, 0, 2, 3, 81, 4, 3});
+        live_packets::Bytes attitude = live_packets::MavlinkFrame(
+            {2, 1, 1, 30, 39}, live_packets::AttitudePayload(1000 + 100 * i, 0.1F, 0.05F, 1.5F));
+        live_packets::Bytes position = live_packets::MavlinkFrame(
+            {}, live_packets::GlobalPositionIntPayload(
+                    {1050 + 100 * i, -35.36 + i * 1e-4, 149.16, 584, 10, 0, -1}));
+        stream = live_packets::Joined({stream, heartbeat, attitude, position});
+    }
+    Serve(server, std::string(live_packets::AsText(stream)));
+    std::vector<LiveArrival> taken = TakeUntil(*mailbox, 3);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_TRUE(taken[0].restart);
+    EXPECT_NEAR(taken[2].pose.latitude, -35.3598, 1e-9);
+    EXPECT_EQ(taken[0].pose.elevation, 584);
+    EXPECT_NEAR(taken[0].pose.roll, 5.729578, 1e-5);
+    EXPECT_NEAR(*taken[1].stamp - *taken[0].stamp, 0.1, 1e-9);  // time_boot_ms
+    EXPECT_EQ(mailbox->dropped(), 0u);
+    EXPECT_EQ(mailbox->following(), "MAVLink system 1");
     input.stop();
 }
 

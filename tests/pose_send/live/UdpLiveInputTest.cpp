@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "ExpectError.h"
 #include "LiveArrivals.h"
+#include "LivePackets.h"
 #include "RawSocket.h"
 #include "UdpLiveInput.h"
 
@@ -61,6 +63,81 @@ TEST(UdpLiveInput, TakesWhatThePluginTakesAndCountsTheRest) {
                                "the status");
     input.stop();  // returns although no datagram comes
     EXPECT_FALSE(mailbox->ended());
+}
+
+// A datagram of each simulator's or autopilot's format, as the format's documentation lays
+// it out, becomes the pose it carries; the status names the format heard.
+TEST(UdpLiveInput, ReadsTheFormatsOfSimulatorsAndAutopilots) {
+    using live_packets::AsText;
+    constexpr double kRadian = std::numbers::pi / 180;
+    const Pose expected{-12.5, 3.25, 250.5, 47.26, 11.35, 600.5};
+    live_packets::Bytes mavlink = live_packets::Joined(
+        {live_packets::MavlinkFrame(
+             {2, 1, 1, 30, 39},
+             live_packets::AttitudePayload(5000, static_cast<float>(-12.5 * kRadian),
+                                           static_cast<float>(3.25 * kRadian),
+                                           static_cast<float>((250.5 - 360) * kRadian))),
+         live_packets::MavlinkFrame(
+             {}, live_packets::GlobalPositionIntPayload({5010, 47.26, 11.35, 600.5, 0, 0, -1}))});
+    struct Case {
+        std::string format;
+        std::vector<std::string> datagrams;
+        bool stamped;
+    };
+    const Case cases[] = {
+        {"FGNetFDM v24",
+         {std::string(AsText(live_packets::FgNetFdm(
+             {11.35 * kRadian, 47.26 * kRadian, 600.5, static_cast<float>(-12.5 * kRadian),
+              static_cast<float>(3.25 * kRadian), static_cast<float>(250.5 * kRadian)})))},
+         false},
+        {"MAVLink system 1", {std::string(AsText(mavlink))}, true},
+        {"X-Plane RPOS",
+         {std::string(
+             AsText(live_packets::XplaneRpos(11.35, 47.26, 600.5, 3.25F, 250.5F, -12.5F)))},
+         false},
+        {"ForeFlight XGPS",
+         {"XATTMSFS,250.5,3.25,-12.5", "XGPSMSFS,11.35,47.26,600.5,248,60.5"},
+         false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.format);
+        UdpLiveInput input("127.0.0.1", 0);
+        auto mailbox = MakeMailbox();
+        input.start(mailbox);
+        for (const std::string& datagram : test.datagrams) {
+            SendTo(input.port(), datagram);
+        }
+        std::vector<LiveArrival> taken = TakeUntil(*mailbox, 1);
+        ASSERT_EQ(taken.size(), 1u);
+        for (int i = 0; i < kPoseFieldCount; ++i) {
+            EXPECT_NEAR(PoseField(taken[0].pose, i), PoseField(expected, i), 1e-5)
+                << kPoseFieldNames[i];
+        }
+        EXPECT_EQ(taken[0].stamp.has_value(), test.stamped);
+        EXPECT_EQ(mailbox->dropped(), 0u);
+        EXPECT_TRUE(testing_live::WaitFor([&] { return mailbox->following() == test.format; }));
+        input.stop();
+    }
+}
+
+TEST(UdpLiveInput, FollowsTheMavlinkSystemTheAircraftNames) {
+    LiveStreamSettings settings;
+    settings.aircraft = "2";
+    UdpLiveInput input("127.0.0.1", 0, settings);
+    auto mailbox = MakeMailbox();
+    input.start(mailbox);
+    for (std::uint8_t system : {1, 2}) {
+        live_packets::FrameHeader header;
+        header.system = system;
+        SendTo(input.port(), std::string(live_packets::AsText(live_packets::MavlinkFrame(
+                                 header, live_packets::GlobalPositionIntPayload(
+                                             {1000, 40.0 + system, 11, 600, 5, 5, -1})))));
+    }
+    std::vector<LiveArrival> taken = TakeUntil(*mailbox, 1);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_NEAR(taken[0].pose.latitude, 42, 1e-9);
+    EXPECT_NEAR(taken[0].pose.heading, 45, 1e-9);  // no attitude: the track
+    EXPECT_TRUE(testing_live::WaitFor([&] { return mailbox->following() == "MAVLink system 2"; }));
 }
 
 // In the user's words, with the option that chooses another port, not the socket layer's.

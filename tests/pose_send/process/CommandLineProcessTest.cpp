@@ -174,10 +174,12 @@ TEST(PoseSendCli, EndlessOrBinaryInputIsRefusedAtOnce) {
     };
     const Case cases[] = {
         {"\"$0\" --to \"$1\" --file /dev/zero", 2,
-         "pose-send: /dev/zero:1: not a text file: a NUL byte at its start\n"},
+         "pose-send: /dev/zero:1: not a text file: a NUL byte at its start; it is none of the "
+         "formats pose-send reads \\(pose-send --help formats lists them\\)\n"},
         {"\"$0\" --to \"$1\" --file /dev/urandom", 2,
          "pose-send: /dev/urandom:[0-9]+: not a text file: (a NUL byte with text after it|its "
-         "first 1024 bytes are mostly control characters)\n"},
+         "first 1024 bytes are mostly control characters); it is none of the formats pose-send "
+         "reads \\(pose-send --help formats lists them\\)\n"},
         {"yes '0 0 0 1 1 1' | \"$0\" --to \"$1\" --file -", 2,
          "pose-send: stdin: more than 1 GiB of text \\(the most pose-send reads\\); for a "
          "stream that goes on, use --live stdin\n"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "ExpectError.h"
@@ -49,7 +50,7 @@ TEST(FlightReader, BadFilesAreNamedInFullByLineAndField) {
          "flight.csv:2: field 4 (latitude): 95 is outside -90 to 90"},
         {good + "0 0 298 37.6188 -122.375 4m\n",
          "flight.csv:2: field 6 (elevation): \"4m\" is not a number"},
-        {"", "flight.csv: no poses in the file"},
+        {"", "flight.csv is empty: it holds no flight to play"},
         {"# only a comment\n\n", "flight.csv: no poses in the file"},
         {"roll,pitch,heading,lat,lon,elev\n",
          "flight.csv:1: only a header line and no rows below it (a line without numbers is taken "
@@ -57,7 +58,9 @@ TEST(FlightReader, BadFilesAreNamedInFullByLineAndField) {
         {"time,lat,alt\n0,47,600\n", "flight.csv:1: the header names no longitude column"},
         {"time,lat,lon,alt\n0,47,11,600\n2,47,11,600\n1,47,11,600\n",
          "flight.csv:4: the time goes back 1 s from the row before"},
-        {"<?xml version=\"1.0\"?>\n<gpx>\n<trk><trkseg>\n<trkpt lat=\"47\" lon=\"11\"><ele>1</ele>"
+        // A track with times needs one at every point.
+        {"<?xml version=\"1.0\"?>\n<gpx>\n<trk><trkseg><trkpt lat=\"47\" lon=\"11\"><ele>1</ele>"
+         "<time>2024-05-01T12:00:00Z</time></trkpt>\n<trkpt lat=\"47\" lon=\"11\"><ele>1</ele>"
          "</trkpt>\n</trkseg></trk></gpx>\n",
          "flight.csv:4: track point without <time>"},
         {"<?xml version=\"1.0\"?>\n<gpx>\n<trk>\n</gpx>\n",
@@ -88,6 +91,51 @@ TEST(FlightReader, BadFilesAreNamedInFullByLineAndField) {
 
 // However the errors arise, in a field or in the order of the times, a reader names the first
 // ten and stops, so that a file wrong on every line does not bury the terminal.
+// A zip archive of one stored member, as an office document or any other zip is made.
+std::string StoredZip(const std::string& name, const std::string& data) {
+    std::uint32_t crc = 0xffffffff;
+    for (unsigned char byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
+        }
+    }
+    crc = ~crc;
+    auto little = [](std::uint32_t value, int bytes) {
+        std::string text;
+        for (int i = 0; i < bytes; ++i) {
+            text += static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+        return text;
+    };
+    auto size = static_cast<std::uint32_t>(data.size());
+    auto nameSize = static_cast<std::uint32_t>(name.size());
+    std::string common = little(20, 2) + little(0, 2) + little(0, 2) + little(0, 4) +
+                         little(crc, 4) + little(size, 4) + little(size, 4) + little(nameSize, 2) +
+                         little(0, 2);
+    std::string local = little(0x04034b50, 4) + common + name + data;
+    std::string central = little(0x02014b50, 4) + little(20, 2) + common + little(0, 2) +
+                          little(0, 2) + little(0, 2) + little(0, 4) + little(0, 4) + name;
+    return local + central + little(0x06054b50, 4) + little(0, 2) + little(0, 2) + little(1, 2) +
+           little(1, 2) + little(static_cast<std::uint32_t>(central.size()), 4) +
+           little(static_cast<std::uint32_t>(local.size()), 4) + little(0, 2);
+}
+
+// Files that are no flight are named for what they are: nothing at all, a zip that is no KMZ,
+// and a zip with a .kml that is one.
+TEST(FlightReader, AnEmptyFileOrAZipWithoutKmlIsSaidToBeSo) {
+    ExpectError(PoseSendError::Kind::input, "notes.gpx is empty: it holds no flight to play",
+                [] { ParseFlight("", "notes.gpx", "notes.gpx"); });
+    ExpectError(PoseSendError::Kind::input,
+                "report.docx: a zip archive, but not a KMZ: it holds no .kml document", [] {
+                    ParseFlight(StoredZip("word/document.xml", "<w:document/>"), "report.docx",
+                                "report.docx");
+                });
+    LoadedFlight kmz =
+        ParseFlight(StoredZip("doc.kml", fixtureText("kml-track-angles.kml")), "a.kmz", "a.kmz");
+    EXPECT_FALSE(kmz.recording.poses.empty()) << "the writer of the zip above is wrong";
+}
+
 TEST(FlightReader, StopsAfterTenErrorsOfAnyKind) {
     auto lines = [](const std::string& first, auto row) {
         std::string text = first;

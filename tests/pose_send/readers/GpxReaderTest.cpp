@@ -123,7 +123,9 @@ TEST(GpxReader, ARootOfManyAttributesOverManyPointsPlaysThemAll) {
 // many characters that take two bytes in UTF-8.
 TEST(GpxReader, ReadsLatin1AsDeclaredWithTheFilesLines) {
     std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<gpx>\n<trk><name>" +
-                       std::string(200, '\xe9') + "</name><trkseg>\n";
+                       std::string(200, '\xe9') +
+                       "</name><trkseg><trkpt lat=\"47\" lon=\"11\"><ele>1</ele>"
+                       "<time>2024-05-01T12:00:00Z</time></trkpt>\n";
     for (int i = 0; i < 50; ++i) {
         text += "<!-- \xe9 -->\n";
     }

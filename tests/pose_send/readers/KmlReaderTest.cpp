@@ -109,7 +109,10 @@ TEST(KmlReader, DeepAndWideDocumentsPlayTheirTrack) {
 }
 
 TEST(KmlReader, PathsWithoutTimesAreMarkedAndTimedAtAGroundSpeed) {
-    for (const char* fixture : {"kml-linestring.kml", "gpx-route.gpx"}) {
+    // A GPX track whose points have no times at all (a planner's route saved as a track) is a
+    // path too.
+    for (const char* fixture :
+         {"kml-linestring.kml", "gpx-route.gpx", "gpx-track-without-times.gpx"}) {
         SCOPED_TRACE(fixture);
         LoadedFlight flight = loadFixture(fixture);
         EXPECT_TRUE(flight.recording.path);

@@ -170,6 +170,19 @@ TEST(TableReader, ReadsTheQuirksOfRealFiles) {
     EXPECT_EQ(ParseFlight("0 0 298 37.6188 -122.375 4", "f", "").recording.poses.size(), 1u);
 }
 
+// A table without heights still has its track: it is read, and says why it has no heights,
+// so that --elevation-offset can give them.
+TEST(TableReader, ATableWithoutElevationsIsReadAndSaysSo) {
+    LoadedFlight flight = ParseFlight("time,lat,lon\n0,47,11\n1,47.001,11\n", "f.csv", "");
+    ASSERT_EQ(flight.recording.poses.size(), 2u);
+    EXPECT_EQ(flight.recording.poses[1].latitude, 47.001);
+    ASSERT_TRUE(flight.recording.heightsMissing);
+    EXPECT_EQ(flight.recording.heightsMissing->message, "the header names no elevation column");
+    EXPECT_EQ(flight.recording.heightsMissing->line, 1);
+    EXPECT_FALSE(
+        ParseFlight("time,lat,lon,alt\n0,47,11,5\n", "f.csv", "").recording.heightsMissing);
+}
+
 TEST(TableReader, RefusesBadTablesNamingTheLine) {
     struct Case {
         std::string text;
@@ -178,7 +191,6 @@ TEST(TableReader, RefusesBadTablesNamingTheLine) {
     const Case cases[] = {
         {"time,lon,alt\n0,11,600\n", "f.csv:1: the header names no latitude column"},
         {"time,lat,alt\n0,47,600\n", "f.csv:1: the header names no longitude column"},
-        {"time,lat,lon\n0,47,11\n", "f.csv:1: the header names no elevation column"},
         {"time,lat,lon,alt,altitude\n0,47,11,1,2\n",
          "f.csv:1: columns \"alt\" and \"altitude\" are both the elevation"},
         {"time,lat,lon,alt (furlongs)\n0,47,11,1\n",
@@ -227,7 +239,7 @@ TEST(TableReader, RefusesBadTablesNamingTheLine) {
         {"\xef\xbb\xbf"
          "lat,lon,alt\n",
          "f.csv:1: only a header line and no rows below it"},
-        {"", "f.csv: no poses in the file"},
+        {"", "f.csv is empty: it holds no flight to play"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 200));

@@ -95,7 +95,7 @@ TEST(KmzArchive, NamesWhyThereIsNoDocument) {
     };
     const Case cases[] = {
         {"no .kml", StoredZip({{"readme.txt", "hello"}, {"kml", "<kml/>"}}), "",
-         "the zip archive holds no .kml document"},
+         "a zip archive, but not a KMZ: it holds no .kml document"},
         {"a bad check sum", StoredZip({{"doc.kml", "<kml/>"}}, true), "doc.kml",
          "is damaged in the zip archive (its check sum does not match)"},
         {"not a zip", "PK\x03\x04 and nothing of a zip", "",

@@ -88,6 +88,10 @@ TEST(TextInput, RefusesWhatIsPlainlyNotTextAtOnce) {
     const std::string utf16Hint =
         "f: UTF-16 text without a byte-order mark: save the file as UTF-8, or as UTF-16 with its "
         "byte-order mark";
+    // What is neither text nor a format of bytes is none that pose-send reads.
+    const std::string none =
+        "; it is none of the formats pose-send reads (pose-send --help "
+        "formats lists them)";
     std::string controls(2000, '\x01');
     std::string mostlyControls = std::string(600, '\x1b') + std::string(424, 'a');
     struct Case {
@@ -96,23 +100,24 @@ TEST(TextInput, RefusesWhatIsPlainlyNotTextAtOnce) {
         std::string message;
     };
     const Case cases[] = {
-        {"NULs only", std::string(5000, '\0'), "f:1: not a text file: a NUL byte at its start"},
+        {"NULs only", std::string(5000, '\0'),
+         "f:1: not a text file: a NUL byte at its start" + none},
         {"a NUL amid the text", "time,lat\n0,4\0007\n1,48\n"s,
-         "f:2: not a text file: a NUL byte with text after it"},
+         "f:2: not a text file: a NUL byte with text after it" + none},
         {"NUL padding and then text", "time\n\0\0\0\0x"s,
-         "f:2: not a text file: a NUL byte with text after it"},
+         "f:2: not a text file: a NUL byte with text after it" + none},
         {"UTF-16 LE without its mark", Utf16("time,lat,lon\n", true), utf16Hint},
         {"UTF-16 BE without its mark", Utf16("time,lat,lon\n", false), utf16Hint},
         {"control bytes", controls,
-         "f: not a text file: its first 1024 bytes are mostly control characters"},
+         "f: not a text file: its first 1024 bytes are mostly control characters" + none},
         {"mostly control bytes", mostlyControls,
-         "f: not a text file: its first 1024 bytes are mostly control characters"},
+         "f: not a text file: its first 1024 bytes are mostly control characters" + none},
         {"a short file of control bytes",
          "\x1b\x1b\x1b"
          "a",
-         "f: not a text file: its first 4 bytes are mostly control characters"},
+         "f: not a text file: its first 4 bytes are mostly control characters" + none},
         {"UTF-16 with its mark, holding a NUL", "\xff\xfe" + Utf16("a\nb", true) + "\0\0c\0"s,
-         "f:2: not a text file: a NUL byte with text after it"},
+         "f:2: not a text file: a NUL byte with text after it" + none},
     };
     for (const Case& c : cases) {
         for (std::size_t chunk : kChunks) {

@@ -1,5 +1,5 @@
-// A live text stream's lines made poses (NMEA and SBS-1, heights, derived attitude) and the
-// wait between attempts to connect: all on numbers the test chose, no socket and no clock.
+// A live text stream's lines made poses (NMEA, SBS-1 and gpsd's reports, heights, derived
+// attitude): all on numbers the test chose, no socket and no clock.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,9 +11,7 @@
 #include "ExpectError.h"
 #include "FlightFixtures.h"
 #include "Heights.h"
-#include "LiveAttitude.h"
 #include "LiveStreamReader.h"
-#include "ReconnectDelay.h"
 #include "TimeText.h"
 
 namespace posesend {
@@ -328,61 +326,6 @@ TEST(LiveStreamReader, GpsdReportsTheirTpvFixesWithTheirTimes) {
     EXPECT_TRUE(refused.dropped[1].starts_with(
         "tcp:127.0.0.1:30003: dropped a line that is not a JSON object: "))
         << refused.dropped[1];
-}
-
-// A steady right turn at 60 m/s, 3 degrees a second, climbing 5 m/s, one fix a second: the
-// angles of the coordinated turn, lagging 2 s on the heading.
-TEST(LiveAttitude, APastWindowGivesTheTurnsAnglesTwoSecondsLate) {
-    constexpr double kPi = 3.14159265358979323846;
-    const double speed = 60;
-    const double rate = 3;                             // degrees a second
-    const double radius = speed / (rate * kPi / 180);  // metres
-    const double latitude = 47;
-    const double metresPerDegree = 111132.954 - 559.822 * std::cos(2 * latitude * kPi / 180);
-    const double metresPerLongitude = 111412.84 * std::cos(latitude * kPi / 180);
-    LiveAttitude attitude;
-    Pose last;
-    for (int second = 0; second <= 10; ++second) {
-        double course = rate * second;  // from north, clockwise
-        double angle = course * kPi / 180;
-        // The centre lies east of the start: a right turn.
-        double east = radius - radius * std::cos(angle);
-        double north = radius * std::sin(angle);
-        Pose position{0,
-                      0,
-                      0,
-                      latitude + north / metresPerDegree,
-                      11 + east / metresPerLongitude,
-                      500 + 5.0 * second};
-        last = attitude.add(second, position, std::nullopt);
-    }
-    double bank = std::atan(speed * rate * kPi / 180 / 9.80665) * 180 / kPi;
-    EXPECT_NEAR(last.heading, rate * (10 - kLiveAttitudeLag), 0.5);
-    EXPECT_NEAR(last.roll, bank, 0.5);
-    EXPECT_NEAR(last.pitch, std::atan(5 / speed) * 180 / kPi, 0.2);
-
-    // A heading the stream gives is taken as it is; below 1 m/s the angles hold and level.
-    Pose given = attitude.add(11, {0, 0, 0, last.latitude, last.longitude, last.elevation}, 123.0);
-    EXPECT_EQ(given.heading, 123);
-    LiveAttitude parked;
-    Pose still{};
-    for (int second = 0; second < 5; ++second) {
-        still = parked.add(second, {0, 0, 0, 47, 11 + second * 1e-7, 600}, std::nullopt);
-    }
-    EXPECT_EQ(still.heading, 0);
-    EXPECT_EQ(still.pitch, 0);
-    EXPECT_EQ(still.roll, 0);
-}
-
-TEST(ReconnectDelay, DoublesFromHalfASecondToTenAndStartsAgainAfterAConnection) {
-    ReconnectDelay delay;
-    std::vector<double> waits;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        waits.push_back(delay.next());
-    }
-    EXPECT_EQ(waits, (std::vector<double>{0.5, 1, 2, 4, 8, 10, 10, 10}));
-    delay.reset();
-    EXPECT_EQ(delay.next(), 0.5);
 }
 
 }  // namespace
