@@ -49,6 +49,9 @@ echo
 echo "== pose-send's datagram text"
 "$build/bench/datagram_text_bench" --benchmark_min_time=0.5
 echo
+echo "== One datagram to several destinations (--to again and again)"
+"$build/bench/fan_out_bench" --benchmark_min_time=0.5
+echo
 echo "== A seek while a replay plays (the replay's keys)"
 "$build/bench/replay_seek_bench" --benchmark_min_time=0.5
 echo
