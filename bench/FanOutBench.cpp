@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,11 @@ struct Listeners {
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
             socklen_t length = sizeof address;
-            getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+            if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+                throw std::runtime_error("no loopback listener");
+            }
             sockets.push_back(socket);
             std::uint16_t port = ntohs(address.sin_port);
             destinations.push_back({"127.0.0.1:" + std::to_string(port), "127.0.0.1", port});
