@@ -61,7 +61,7 @@ TEST(RecordingFile, KeepsTheSentPosesAtItsRateAndReplaysThem) {
 
 TEST(RecordingFile, AFileThatExistsNeedsForceAndARunThatFailsKeepsItsRows) {
     std::string path = FreshPath("kept.csv");
-    { std::ofstream(path) << "older\n"; }
+    { std::ofstream(path, std::ios::binary) << "older\n"; }
     testing_errors::ExpectError(
         PoseSendError::Kind::usage,
         "--record: \"" + path + "\" exists; give --force to write over it, or another name",
