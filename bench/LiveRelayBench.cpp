@@ -1,9 +1,10 @@
 // A slow sender relayed by pose-send --live, beside the same sender sending to the plug-in
 // directly: the real Corvial.xpl listening in the stand-in simulator, one 0.05 s cycle after
-// another as the host calls them, a 20 Hz source of numbered poses on loopback. Prints one
-// markdown table and exits non-zero when a goal is missed or could not be measured.
+// another as the host calls them, a source of numbered poses on loopback (20 Hz in the
+// plug-in's text by default; X-Plane's RPOS or MAVLink, at a rate of their own, to the relay).
+// Prints one markdown table and exits non-zero when a goal is missed or could not be measured.
 //
-//   live_relay_bench CORVIAL.xpl POSE_SEND [SECONDS]
+//   live_relay_bench CORVIAL.xpl POSE_SEND [SECONDS [text|rpos|mavlink [HZ]]]
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "LivePackets.h"
 #include "PoseSender.h"
 #include "PrivateNetwork.h"
 #include "Simulator.h"
@@ -40,7 +42,7 @@ constexpr std::uint16_t kPosePort = 49003;
 constexpr std::uint16_t kRelayPort = 49004;
 constexpr double kCycleSeconds = 0.05;
 constexpr std::int64_t kCycleNs = 50'000'000;
-constexpr double kSourceRate = 20;
+constexpr double kDefaultSourceRate = 20;
 constexpr double kWarmUpSeconds = 2;  // the relay's delay settles on the source's rate
 
 // The goals.
@@ -86,28 +88,59 @@ double Mean(const std::vector<double>& values) {
     return values.empty() ? NAN : sum / static_cast<double>(values.size());
 }
 
+// What the source sends: the plug-in's text, X-Plane's RPOS, or an autopilot's MAVLink (an
+// ATTITUDE and a GLOBAL_POSITION_INT a datagram, stamped by time_boot_ms).
+enum class SourceFormat { text, rpos, mavlink };
+
+// Pose `number` in `format`, numbered in its elevation (metres).
+std::string NumberedPose(SourceFormat format, std::size_t number, double rate) {
+    constexpr double kRadian = 3.14159265358979323846 / 180;
+    if (format == SourceFormat::text) {
+        char pose[128];
+        int length = std::snprintf(pose, sizeof pose,
+                                   "-10.5 2.25 270.5 37.62901234 -122.39001234 %zu", number);
+        return {pose, static_cast<std::size_t>(length)};
+    }
+    live_packets::Bytes bytes;
+    auto elevation = static_cast<double>(number);
+    if (format == SourceFormat::rpos) {
+        bytes =
+            live_packets::XplaneRpos(-122.39001234, 37.62901234, elevation, 2.25F, 270.5F, -10.5F);
+    } else {
+        auto time = static_cast<std::uint32_t>(elevation * 1000 / rate);
+        bytes = live_packets::Joined(
+            {live_packets::MavlinkFrame(
+                 {2, 1, 1, 30, 39},
+                 live_packets::AttitudePayload(time, static_cast<float>(-10.5 * kRadian),
+                                               static_cast<float>(2.25 * kRadian),
+                                               static_cast<float>((270.5 - 360) * kRadian))),
+             live_packets::MavlinkFrame(
+                 {}, live_packets::GlobalPositionIntPayload(
+                         {time, 37.62901234, -122.39001234, elevation, 0, 0, -1}))});
+    }
+    return std::string(live_packets::AsText(bytes));
+}
+
 // The source: poses numbered in their elevation, and when each left.
 class NumberedSource {
   public:
-    NumberedSource(std::uint16_t port, double seconds)
-        : sent_(static_cast<std::size_t>(kSourceRate * (seconds + 10)) + 10) {
+    NumberedSource(std::uint16_t port, double seconds, SourceFormat format, double sourceRate)
+        : sent_(static_cast<std::size_t>(sourceRate * (seconds + 10)) + 10) {
         PoseSender::Pace pace;
         // One send interval fast over the run, so that the phase between sends and cycles
         // sweeps once through all its values instead of staying where it started.
-        double rate = kSourceRate * (1.0 + 1.0 / (kSourceRate * seconds));
+        double rate = sourceRate * (1.0 + 1.0 / (sourceRate * seconds));
         pace.interval = std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / rate));
         pace.steady = true;
         pace.limit = std::chrono::nanoseconds(static_cast<std::int64_t>((seconds + 5) * 1e9));
         sender_ = std::make_unique<PoseSender>(
-            [this](std::uint64_t sequence, std::string& text) {
+            // MAVLink's time_boot_ms follows the rate it is really sent at.
+            [this, format, rate](std::uint64_t sequence, std::string& text) {
                 auto number = static_cast<std::size_t>(sequence) + 1;
                 if (number >= sent_.size()) {
                     return false;
                 }
-                char pose[128];
-                int length = std::snprintf(
-                    pose, sizeof pose, "-10.5 2.25 270.5 37.62901234 -122.39001234 %zu", number);
-                text.assign(pose, static_cast<std::size_t>(length));
+                text = NumberedPose(format, number, rate);
                 sent_[number].store(NowNs(), std::memory_order_release);
                 return true;
             },
@@ -155,9 +188,10 @@ struct Figures {
 
 // Cycles every 0.05 s for `seconds` after the warm-up, the source sending to `sourcePort`.
 Figures MeasureCycles(standin::Simulator& sim, Watchdog& watchdog, std::uint16_t sourcePort,
-                      double seconds) {
+                      double seconds, SourceFormat format = SourceFormat::text,
+                      double rate = kDefaultSourceRate) {
     Figures figures;
-    NumberedSource source(sourcePort, seconds + kWarmUpSeconds);
+    NumberedSource source(sourcePort, seconds + kWarmUpSeconds, format, rate);
     std::int64_t start = NowNs();
     std::int64_t measureFrom = start + static_cast<std::int64_t>(kWarmUpSeconds * 1e9);
     std::int64_t end = measureFrom + static_cast<std::int64_t>(seconds * 1e9);
@@ -284,15 +318,31 @@ double DelayMsIn(const std::string& summary) {
     return at == std::string::npos ? NAN : std::strtod(summary.c_str() + at + 6, nullptr) * 1e3;
 }
 
+// "20 Hz".
+std::string FormatRate(double rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f Hz", rate);
+    return text;
+}
+
 const char* Verdict(bool met) {
     return met ? "**MET**" : "**MISSED**";
 }
 
 int Run(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s CORVIAL.xpl POSE_SEND [SECONDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CORVIAL.xpl POSE_SEND [SECONDS [text|rpos|mavlink [HZ]]]\n",
+                     argv[0]);
         return 2;
     }
+    const std::string formatName = argc > 4 ? argv[4] : "text";
+    SourceFormat format = formatName == "rpos"      ? SourceFormat::rpos
+                          : formatName == "mavlink" ? SourceFormat::mavlink
+                                                    : SourceFormat::text;
+    const double rate = argc > 5 ? std::strtod(argv[5], nullptr) : kDefaultSourceRate;
+    const char* formatText = format == SourceFormat::rpos      ? "X-Plane RPOS"
+                             : format == SourceFormat::mavlink ? "MAVLink"
+                                                               : "the plug-in's text";
     std::fprintf(stderr, "%s\n", EnterPrivateNetwork().c_str());
     const std::string corvial = argv[1];
     const std::string poseSend = argv[2];
@@ -310,7 +360,7 @@ int Run(int argc, char** argv) {
     // Until the source speaks the relay sends nothing: the source starts with the cycles.
     double cpuBefore = relay.cpuSeconds();
     std::int64_t cpuFrom = NowNs();
-    Figures relayed = MeasureCycles(sim, watchdog, kRelayPort, seconds);
+    Figures relayed = MeasureCycles(sim, watchdog, kRelayPort, seconds, format, rate);
     double cpuShare =
         (relay.cpuSeconds() - cpuBefore) / (static_cast<double>(NowNs() - cpuFrom) / 1e9);
     int relayStatus = -1;
@@ -349,19 +399,21 @@ int Run(int argc, char** argv) {
     bool measured = relayStatus == 0 && !std::isnan(delayMs) && relayed.cycles > 0 &&
                     direct.cycles > 0 && watchdog.rescues() <= 1;
 
-    std::printf("### A 20 Hz sender relayed by pose-send --live\n\n");
+    std::printf("### A %.0f Hz sender of %s relayed by pose-send --live\n\n", rate, formatText);
     std::printf(
         "The real Corvial.xpl in the stand-in, one 0.05 s cycle after another for %.0f s after a "
-        "%.0f s warm-up; a source on loopback sends numbered poses at 20 Hz, to `pose-send "
-        "--live udp:%u` (1000 Hz to the plug-in, default delay) or to port %u directly.\n\n",
-        seconds, kWarmUpSeconds, kRelayPort, kPosePort);
+        "%.0f s warm-up; a source on loopback sends numbered poses at %.0f Hz in %s to "
+        "`pose-send --live udp:%u` (1000 Hz to the plug-in, default delay), and at 20 Hz in the "
+        "plug-in's text to port %u directly.\n\n",
+        seconds, kWarmUpSeconds, rate, formatText, kRelayPort, kPosePort);
     std::printf(
         "| Sender | Cycles | Poses applied per s | Thread waits per cycle: mean; p99; max | Age "
         "of the applied pose at its last write: median; p99 |\n");
     std::printf("|---|---|---|---|---|\n");
+    std::string relayedName = FormatRate(rate) + ", through pose-send --live";
     for (const auto& [name, figures] :
          {std::pair<const char*, const Figures&>{"20 Hz, to port 49003 directly", direct},
-          std::pair<const char*, const Figures&>{"20 Hz, through pose-send --live", relayed}}) {
+          std::pair<const char*, const Figures&>{relayedName.c_str(), relayed}}) {
         std::printf(
             "| %s | %ld | %.2f (%ld applied) | %.3f ms; %.3f ms; %.3f ms | %.2f ms; %.2f "
             "ms |\n",

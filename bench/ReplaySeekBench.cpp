@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
 
 #include "PoseTicks.h"
 #include "ReplayKeys.h"

@@ -11,7 +11,8 @@
 # POSE_PLUGIN_DIR names an unpacked release, its Corvial.xpl's cycle is then measured beside the
 # build's; when POSE_SEND_EXE names a Windows pose-send.exe, its pacing is measured under Wine
 # (in the prefix WINEPREFIX names).
-# Then a 20 Hz sender relayed by pose-send --live into the build's Corvial.xpl.
+# Then a 20 Hz sender relayed by pose-send --live into the build's Corvial.xpl, and 50 Hz
+# MAVLink and X-Plane RPOS senders.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -48,6 +49,9 @@ echo
 echo "== pose-send's datagram text"
 "$build/bench/datagram_text_bench" --benchmark_min_time=0.5
 echo
+echo "== One datagram to several destinations (--to again and again)"
+"$build/bench/fan_out_bench" --benchmark_min_time=0.5
+echo
 echo "== A seek while a replay plays (the replay's keys)"
 "$build/bench/replay_seek_bench" --benchmark_min_time=0.5
 echo
@@ -69,6 +73,12 @@ if [ -x "$relay" ]; then
     echo "== A 20 Hz sender relayed by pose-send --live (about half a minute)"
     "$relay" "$build/plugins/Corvial/lin_x64/Corvial.xpl" "$build/pose_send/pose-send" |
         tee "$build/bench/live.md" || status=1
+    for format in mavlink rpos; do
+        echo
+        echo "== A 50 Hz $format sender relayed by pose-send --live (about half a minute)"
+        "$relay" "$build/plugins/Corvial/lin_x64/Corvial.xpl" "$build/pose_send/pose-send" 10 \
+            "$format" 50 | tee "$build/bench/live-$format.md" || status=1
+    done
 fi
 
 flights="$build/bench/flight_file_bench"

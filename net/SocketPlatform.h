@@ -39,6 +39,8 @@ inline constexpr int kMessageTooLong = WSAEMSGSIZE;
 inline constexpr int kAddressInUse = WSAEADDRINUSE;
 inline constexpr int kAddressNotAvailable = WSAEADDRNOTAVAIL;
 inline constexpr int kConnectionRefused = WSAECONNREFUSED;
+// What a datagram socket reports once a datagram of its found nothing listening.
+inline constexpr int kConnectionReset = WSAECONNRESET;
 inline constexpr int kTimedOut = WSAETIMEDOUT;
 inline constexpr int kHostUnreachable = WSAEHOSTUNREACH;
 inline constexpr int kNetworkUnreachable = WSAENETUNREACH;
@@ -58,6 +60,7 @@ inline constexpr int kMessageTooLong = EMSGSIZE;
 inline constexpr int kAddressInUse = EADDRINUSE;
 inline constexpr int kAddressNotAvailable = EADDRNOTAVAIL;
 inline constexpr int kConnectionRefused = ECONNREFUSED;
+inline constexpr int kConnectionReset = ECONNRESET;
 inline constexpr int kTimedOut = ETIMEDOUT;
 inline constexpr int kHostUnreachable = EHOSTUNREACH;
 inline constexpr int kNetworkUnreachable = ENETUNREACH;

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "DatagramSocket.h"
-#include "NetSocket.h"
+#include "FanOut.h"
 #include "PageEngine.h"
 #include "PageServer.h"
 #include "PoseText.h"
@@ -34,17 +34,17 @@ int ServeThePage(const Options& options) {
                      "can drive the simulator\n",
                      address.host.c_str());
     }
-    std::string resolved = ResolvedAddress(options.destination.host, "--to");
-    DatagramSocket socket;
-    Ipv4AddressRecord destination{};
-    makeIpv4Address(resolved, options.destination.port, destination);
+    std::vector<FanOutDestination> resolved;
+    for (const Destination& destination : options.destinations) {
+        resolved.push_back({destination.host + ":" + std::to_string(destination.port),
+                            ResolvedAddress(destination.host, "--to"), destination.port});
+    }
+    FanOut destinations(resolved, [](const std::string& warning) {
+        std::fprintf(stderr, "pose-send: warning: %s\n", warning.c_str());
+    });
     StopRequests stop;
     PageEngine engine(
-        options,
-        [&socket, &destination](const Pose& pose) {
-            std::string text = SendablePoseText(pose);
-            socket.sendDatagram(text.data(), static_cast<int>(text.size()), destination);
-        },
+        options, [&destinations](const Pose& pose) { destinations.send(SendablePoseText(pose)); },
         SayOnConsole);
     ServePage(
         engine, address, [&stop] { return stop.requested(); }, SayOnConsole);

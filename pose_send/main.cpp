@@ -13,9 +13,12 @@
 
 #include "CommandLine.h"
 #include "DatagramSocket.h"
+#include "FanOut.h"
+#include "FlightExport.h"
 #include "FlightInfo.h"
 #include "HelpText.h"
 #include "KeyInput.h"
+#include "LiveSettings.h"
 #include "LiveSources.h"
 #include "LiveTicks.h"
 #include "ManualText.h"
@@ -24,6 +27,7 @@
 #include "PoseSendError.h"
 #include "PoseSource.h"
 #include "PoseTicks.h"
+#include "RecordingFile.h"
 #include "SendLoop.h"
 #include "SenderProcess.h"
 #include "SocketException.h"
@@ -104,19 +108,33 @@ std::string ResolveHost(const std::string& host) {
 }
 
 // What the options ask to send: the input --live asks for, bound before anything is sent, or
-// the pose, orbit or file (read whole, its warnings shown) before the host is looked up.
+// the pose, orbit or file (read whole, its warnings shown) before the hosts are looked up.
 struct WhatToSend {
     std::unique_ptr<LiveInput> input;
     std::optional<PoseSource> source;
     std::vector<std::string> notes;
-    std::string address;  // the destination's, resolved
+    std::vector<FanOutDestination> destinations;  // resolved, in the order given
 };
+
+std::vector<FanOutDestination> ResolveDestinations(const Options& options) {
+    std::vector<FanOutDestination> resolved;
+    for (const Destination& destination : options.destinations) {
+        resolved.push_back({destination.host + ":" + std::to_string(destination.port),
+                            ResolveHost(destination.host), destination.port});
+    }
+    return resolved;
+}
 
 WhatToSend Prepare(const Options& options) {
     WhatToSend what;
     if (options.mode == Mode::live) {
-        what.address = ResolveHost(options.destination.host);
-        what.input = MakeLiveInput(options, IsThisMachine(what.address));
+        what.destinations = ResolveDestinations(options);
+        // The relay must not listen where it sends, to any of its destinations.
+        for (std::size_t i = 1; i < what.destinations.size(); ++i) {
+            CheckLivePort(options.live, what.destinations[i].port,
+                          IsThisMachine(what.destinations[i].address));
+        }
+        what.input = MakeLiveInput(options, IsThisMachine(what.destinations.front().address));
         return what;
     }
     std::vector<std::string> warnings;
@@ -125,7 +143,7 @@ WhatToSend Prepare(const Options& options) {
     for (const std::string& warning : warnings) {
         Warn(warning);
     }
-    what.address = ResolveHost(options.destination.host);
+    what.destinations = ResolveDestinations(options);
     return what;
 }
 
@@ -137,13 +155,13 @@ int SendPoses(const Options& options) {
     if (options.ui) {
         return ServeThePage(options);
     }
+    if (!options.writePath.empty()) {
+        WriteFlightOut(options, Warn);
+        return 0;
+    }
     WhatToSend what = Prepare(options);
-    // Not connected: a connected UDP socket would report the plug-in's closed port (it is
-    // closed for part of every cycle) as an error on the next send. The address is made once,
-    // not looked up again for every datagram.
-    DatagramSocket socket;
-    Ipv4AddressRecord destination{};
-    makeIpv4Address(what.address, options.destination.port, destination);
+    // Every address made once, not looked up again for every datagram.
+    FanOut destinations(what.destinations, Warn);
     StopRequests stop;
     StatusLine status(options.quiet);
     PacingClock clock(stop);
@@ -152,10 +170,7 @@ int SendPoses(const Options& options) {
     host.now = [&clock] { return clock.elapsed(); };
     host.sleepUntil = [&clock](double seconds) { clock.sleepUntil(seconds); };
     host.stopRequested = [&stop] { return stop.requested(); };
-    host.send = [&](const Pose& pose) {
-        std::string text = SendablePoseText(pose);
-        socket.sendDatagram(text.data(), static_cast<int>(text.size()), destination);
-    };
+    host.send = [&destinations](const Pose& pose) { destinations.send(SendablePoseText(pose)); };
     host.showStatus = [&status](const std::string& text) { status.show(text); };
     host.clearStatus = [&status] { status.clear(); };
     host.warn = Warn;
@@ -164,9 +179,9 @@ int SendPoses(const Options& options) {
             PrintToStandardOutput(summary + "\n");
         }
     };
-    SendSettings settings{
-        options.rate, options.count, options.duration,
-        options.destination.host + ":" + std::to_string(options.destination.port)};
+    SendSettings settings{options.rate, options.count, options.duration, {}, [&destinations] {
+                              return destinations.names();
+                          }};
 
     // Made before the ticks that read it, so that it outlives them.
     std::unique_ptr<KeyInput> keys;
@@ -185,7 +200,17 @@ int SendPoses(const Options& options) {
         }
         ticks = std::move(replay);
     }
+    // Made before the loop and finished after it, and at whatever ends it, so that the rows
+    // sent are kept.
+    std::optional<RecordingFile> recording;
+    if (!options.recordPath.empty()) {
+        recording.emplace(options.recordPath, options.recordRate, options.force);
+        host.sent = [&recording](double now, const Pose& pose) { recording->add(now, pose); };
+    }
     RunSendLoop(*ticks, settings, host);
+    if (recording) {
+        recording->finish();
+    }
     return 0;
 }
 

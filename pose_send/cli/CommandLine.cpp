@@ -79,7 +79,7 @@ Given ParseWithCli11(const std::vector<std::string>& arguments) {
             texts = options[i]->results();
         }
         auto values = static_cast<std::ptrdiff_t>(
-            std::min(texts.size(), static_cast<std::size_t>(rows[i].values)));
+            std::min(texts.size(), static_cast<std::size_t>(rows[i].values * rows[i].repeats)));
         given.texts.emplace_back(texts.end() - values, texts.end());
     }
     given.others = app.remaining();
@@ -227,6 +227,26 @@ std::size_t RowIndex(std::string_view name) {
     return static_cast<std::size_t>(OptionNamed(name) - OptionRows().data());
 }
 
+// What --write and --record need and refuse: --write sends nothing.
+void RefuseBesideWriting(const Given& given) {
+    auto present = [&](std::string_view name) { return given.present[RowIndex(name)]; };
+    if (present("--write")) {
+        for (std::string_view sending : {"--rate", "--to", "--count", "--duration", "--loop"}) {
+            if (present(sending)) {
+                UsageError(std::string(sending) +
+                           " cannot be given with --write, which writes the flight and sends "
+                           "nothing");
+            }
+        }
+    }
+    if (present("--record-rate") && !present("--record")) {
+        UsageError("--record-rate needs --record FILE");
+    }
+    if (present("--force") && !present("--record") && !present("--write")) {
+        UsageError("--force needs --record FILE or --write FILE");
+    }
+}
+
 // The mode the options ask for, and each option refused outside it.
 Mode ModeAsked(const Given& given, const std::vector<std::string>& positionals) {
     auto present = [&](std::string_view name) { return given.present[RowIndex(name)]; };
@@ -237,6 +257,7 @@ Mode ModeAsked(const Given& given, const std::vector<std::string>& positionals) 
     if (given.excluded) {
         RefuseTogether(given);
     }
+    RefuseBesideWriting(given);
     if (present("--live")) {
         return Mode::live;
     }
@@ -318,10 +339,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::vector<std::string> positionals = Positionals(given.others);
     Options& options = result.options;
     options.mode = ModeAsked(given, positionals);
-    // Several destinations are not sent to yet: the last would win without a word.
-    if (given.times[RowIndex("--to")] > 1) {
-        UsageError("--to is given " + std::to_string(given.times[RowIndex("--to")]) +
-                   " times: pose-send sends to one destination; give --to once");
+    if (std::size_t times = given.times[RowIndex("--to")]; times > kMaxDestinations) {
+        UsageError("--to is given " + std::to_string(times) +
+                   " times: pose-send sends to at most " + std::to_string(kMaxDestinations) +
+                   " destinations");
     }
     bool ui = given.present[RowIndex("--ui")];
     if (!ui && options.mode == Mode::file && !given.present[RowIndex("--file")] &&

@@ -11,6 +11,7 @@
 #include "Orbit.h"
 #include "PoseText.h"
 #include "Recording.h"
+#include "RecordingFile.h"
 #include "ReplayClock.h"
 
 namespace posesend {
@@ -27,7 +28,9 @@ inline constexpr double kMinRate = 0.01;
 
 inline constexpr double kMinTimeScale = kMinReplaySpeed;
 inline constexpr double kMaxTimeScale = kMaxReplaySpeed;
-inline constexpr double kMaxStart = 1e10;    // seconds, past any recording's end
+inline constexpr std::size_t kMaxDestinations = 16;  // --to given again and again
+inline constexpr double kMaxRecordRate = 1000;       // rows a second
+inline constexpr double kMaxStart = 1e10;            // seconds, past any recording's end
 inline constexpr double kMaxDuration = 1e9;  // seconds, three decades: --duration, --live-timeout
 
 inline constexpr double kMaxGroundSpeed = 2000;  // knots
@@ -62,6 +65,10 @@ struct Options {
     std::string filePath;           // "-" for standard input
     bool info = false;              // --info: tell what the file holds, send nothing
     std::optional<std::string> ui;  // --ui: serve the page, at this [[ADDR:]PORT] ("" default)
+    std::string recordPath;         // --record: the poses sent, kept as a timed table
+    double recordRate = kDefaultRecordRate;
+    std::string writePath;  // --write: the flight written out, nothing sent
+    bool force = false;     // write over a file that exists
     bool loop = false;
     double timeScale = 1;                    // recording seconds per second
     double start = 0;                        // seconds into the recording
@@ -77,7 +84,7 @@ struct Options {
     std::string aircraft;                    // of an ADS-B file: an ICAO address or a callsign
     OrbitParameters orbit;
     LiveSettings live;
-    Destination destination;
+    std::vector<Destination> destinations = {Destination{}};  // in the order given
     double rate = kDefaultRate;
     std::optional<std::uint64_t> count;
     std::optional<double> duration;  // seconds

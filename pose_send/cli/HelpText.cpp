@@ -114,6 +114,8 @@ std::string Expanded(const OptionRow& row) {
             text += FormatFixed(row.bounds.shown);
         } else if (name == "formats") {
             text += FormatNamesText();
+        } else if (name == "repeats") {
+            text += std::to_string(row.repeats);
         }
         help = help.substr(close + 1);
     }

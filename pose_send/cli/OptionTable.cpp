@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "FlightWriter.h"
+
 namespace posesend {
 
 namespace {
@@ -55,9 +57,14 @@ constexpr OptionRow kRows[] = {
          options.live = ParseLiveSource(value.text()); }},
 
     {"--to", "HOST[:PORT]", 1, kInEveryMode, OptionTopic::sending,
-     "where to send (default 127.0.0.1:49003); IPv4 only",
+     "where to send (default 127.0.0.1:49003); IPv4 only; again for more destinations (at most "
+     "{repeats}), each sent every datagram in the order given",
      {}, [](const OptionValue& value, Options& options) {
-         options.destination = ParseDestination(value.text()); }},
+         options.destinations.clear();
+         for (const std::string& text : value.texts) {
+             options.destinations.push_back(ParseDestination(text));
+         } },
+     {}, Action::send, static_cast<int>(kMaxDestinations)},
     {"--rate", "HZ", 1, kInEveryMode, OptionTopic::sending,
      "datagrams a second (default {default}; {low} to {high})",
      {NumberRule::positive, kMinRate, kMaxRate, " Hz", kDefaultRate},
@@ -155,6 +162,30 @@ constexpr OptionRow kRows[] = {
      {NumberRule::positive, 0, kMaxDuration, " s"},
      [](const OptionValue& value, Options& options) { options.live.timeout = value.number; }},
 
+    {"--record", "FILE", 1, kInEveryMode, OptionTopic::sending,
+     "keep the poses sent as a timed table (time,lat,lon,elev,heading,pitch,roll) that "
+     "--file replays; written as FILE.part, flushed each second, FILE at the end",
+     {}, [](const OptionValue& value, Options& options) { options.recordPath = value.text(); },
+     "--write"},
+    {"--record-rate", "HZ", 1, kInEveryMode, OptionTopic::sending,
+     "with --record: at most HZ rows a second (default {default}; {low} to {high})",
+     {NumberRule::positive, kMinRate, kMaxRecordRate, " Hz", kDefaultRecordRate},
+     [](const OptionValue& value, Options& options) { options.recordRate = value.number; }},
+    {"--write", "FILE", 1, kInFile, OptionTopic::replay,
+     "write the flight as pose-send would play it (the heights at sea level, the attitude "
+     "derived) to FILE, by its ending: .csv, .gpx or .kml (- for CSV on standard output); "
+     "send nothing",
+     {}, [](const OptionValue& value, Options& options) {
+         if (!WrittenFormatFor(value.text())) {
+             throw PoseSendError(PoseSendError::Kind::usage,
+                                 "--write: " + Quoted(value.text()) +
+                                     " ends in none of .csv, .gpx and .kml (- writes CSV to "
+                                     "standard output)");
+         }
+         options.writePath = value.text(); }},
+    {"--force", "", 0, kInEveryMode, OptionTopic::sending,
+     "with --record or --write: write over a file that exists",
+     {}, [](const OptionValue&, Options& options) { options.force = true; }},
     {"-q,--quiet", "", 0, kInEveryMode, OptionTopic::program,
      "no status line and no summary (warnings still go to stderr)",
      {}, [](const OptionValue&, Options& options) { options.quiet = true; }},

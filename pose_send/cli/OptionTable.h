@@ -52,17 +52,20 @@ struct OptionRow {
     ModeSet modes;
     OptionTopic topic;
     // One paragraph, laid out by --help; {low}, {high} and {default} are the bounds' numbers,
-    // {formats} the names --format takes.
+    // {repeats} how often it may be given, {formats} the names --format takes.
     std::string_view help;
     Bounds bounds;
     Apply apply;                // checks the value and sets it in the options
     std::string_view excludes;  // the long name of an option it cannot be given with
     Action action;              // --help and --version win over everything else
+    // How often it may be given: its values are then all of them, in order; else the last.
+    int repeats;
 
     // A constructor rather than an aggregate, so that a row need not spell what it lacks.
     constexpr OptionRow(std::string_view names, std::string_view value, int values, ModeSet modes,
                         OptionTopic topic, std::string_view help, Bounds bounds, Apply apply,
-                        std::string_view excludes = {}, Action action = Action::send)
+                        std::string_view excludes = {}, Action action = Action::send,
+                        int repeats = 1)
         : names(names),
           value(value),
           values(values),
@@ -72,7 +75,8 @@ struct OptionRow {
           bounds(bounds),
           apply(apply),
           excludes(excludes),
-          action(action) {}
+          action(action),
+          repeats(repeats) {}
 };
 
 std::span<const OptionRow> OptionRows();

@@ -152,7 +152,7 @@ std::unique_ptr<LiveInput> MakeLiveInput(const Options& options, bool destinatio
     settings.aircraft = options.aircraft;
     settings.heights = {options.heights, options.qnh, options.groundElevation,
                         options.elevationOffset};
-    return MakeLiveInput(settings, options.destination.port, destinationIsLocal);
+    return MakeLiveInput(settings, options.destinations.front().port, destinationIsLocal);
 }
 
 }  // namespace posesend

@@ -46,6 +46,28 @@ LiveLine LiveLineReader::read(std::string_view line) {
     return readRow(content);
 }
 
+void LiveLineReader::readFirstRow(const Recording& recording, LiveLine& live) {
+    if (recording.heightsMissing) {
+        // A live row is sent as it comes: without a height there is nothing to send.
+        throw PoseSendError(PoseSendError::Kind::input,
+                            where(headerLine_) + recording.heightsMissing->message);
+    }
+    firstRow_ = false;
+    timed_ = !recording.times.empty();
+    std::string missing;
+    for (auto [has, name] :
+         {std::pair{recording.hasHeading, "heading"}, std::pair{recording.hasPitch, "pitch"},
+          std::pair{recording.hasRoll, "roll"}}) {
+        if (!has) {
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+        }
+    }
+    if (!missing.empty()) {
+        live.warnings.push_back(where(headerLine_) + "no " + missing +
+                                " column: a live row is sent with 0 there");
+    }
+}
+
 LiveLine LiveLineReader::readRow(std::string_view row) {
     // The table reader reads the row as a file of the header, the row before (whose time the
     // row's follows) and the row: every rule of a file holds for the stream alike.
@@ -103,26 +125,8 @@ LiveLine LiveLineReader::readRow(std::string_view row) {
         }
         return live;
     }
-    if (firstRow_ && recording.heightsMissing) {
-        // A live row is sent as it comes: without a height there is nothing to send.
-        throw PoseSendError(PoseSendError::Kind::input,
-                            where(headerLine_) + recording.heightsMissing->message);
-    }
     if (firstRow_) {
-        firstRow_ = false;
-        timed_ = !recording.times.empty();
-        std::string missing;
-        for (auto [has, name] :
-             {std::pair{recording.hasHeading, "heading"}, std::pair{recording.hasPitch, "pitch"},
-              std::pair{recording.hasRoll, "roll"}}) {
-            if (!has) {
-                missing += (missing.empty() ? "" : ", ") + std::string(name);
-            }
-        }
-        if (!missing.empty()) {
-            live.warnings.push_back(where(headerLine_) + "no " + missing +
-                                    " column: a live row is sent with 0 there");
-        }
+        readFirstRow(recording, live);
     }
     live.pose = recording.poses.back();
     if (timed_) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PoseText.h"
+#include "Recording.h"
 
 namespace posesend {
 
@@ -30,6 +31,8 @@ class LiveLineReader {
 
   private:
     LiveLine readRow(std::string_view row);
+    // What the first row tells of the stream: whether it is timed, the angles it lacks.
+    void readFirstRow(const Recording& recording, LiveLine& live);
     std::string where(int line) const;
 
     std::string sourceName_;

@@ -2,9 +2,9 @@
 // the packet's length first; these never read past what it checked.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace posesend {
@@ -27,6 +27,16 @@ inline std::uint64_t BigEndianBytes(PacketView bytes, std::size_t offset, std::s
     return value;
 }
 
+// The bits of `from` as a `To` of the same size. GCC 10's library, which the released Linux
+// pose-send is built with, has no std::bit_cast.
+template <typename To, typename From>
+To BitsAs(From from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
+
 // The byte order of a packet's multi-byte fields.
 enum class ByteOrder { little, big };
 
@@ -41,7 +51,7 @@ inline std::uint16_t U16(PacketView bytes, std::size_t offset, ByteOrder order) 
 }
 
 inline std::int16_t I16(PacketView bytes, std::size_t offset, ByteOrder order) {
-    return std::bit_cast<std::int16_t>(U16(bytes, offset, order));
+    return BitsAs<std::int16_t>(U16(bytes, offset, order));
 }
 
 inline std::uint32_t U32(PacketView bytes, std::size_t offset, ByteOrder order) {
@@ -49,15 +59,15 @@ inline std::uint32_t U32(PacketView bytes, std::size_t offset, ByteOrder order) 
 }
 
 inline std::int32_t I32(PacketView bytes, std::size_t offset, ByteOrder order) {
-    return std::bit_cast<std::int32_t>(U32(bytes, offset, order));
+    return BitsAs<std::int32_t>(U32(bytes, offset, order));
 }
 
 inline float F32(PacketView bytes, std::size_t offset, ByteOrder order) {
-    return std::bit_cast<float>(U32(bytes, offset, order));
+    return BitsAs<float>(U32(bytes, offset, order));
 }
 
 inline double F64(PacketView bytes, std::size_t offset, ByteOrder order) {
-    return std::bit_cast<double>(UnsignedField(bytes, offset, 8, order));
+    return BitsAs<double>(UnsignedField(bytes, offset, 8, order));
 }
 
 }  // namespace posesend

@@ -32,6 +32,18 @@ struct KeyInput::State {
             if (which != WAIT_OBJECT_0) {
                 return;
             }
+            // The handle can be signalled with no event to read: a read would then wait for
+            // one, and a stop with it.
+            DWORD waiting = 0;
+            if (!GetNumberOfConsoleInputEvents(input, &waiting)) {
+                return;
+            }
+            if (waiting == 0) {
+                if (WaitForSingleObject(stop, kWaitMs) != WAIT_TIMEOUT) {
+                    return;
+                }
+                continue;
+            }
             INPUT_RECORD records[16];
             DWORD count = 0;
             if (!ReadConsoleInputW(input, records, 16, &count)) {

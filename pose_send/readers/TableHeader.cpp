@@ -76,16 +76,7 @@ void TableParser::readHeader(int line, std::string_view text) {
         }
         columns_.push_back(std::move(column));
     }
-    for (TableField needed : {TableField::latitude, TableField::longitude}) {
-        if (columnOf(needed) < 0) {
-            error(line, std::string("the header names no ") + FieldName(needed) + " column");
-        }
-    }
-    // Without heights the rows still have their track: --elevation-offset gives the height.
-    if (columnOf(TableField::elevation) < 0) {
-        result_.recording.heightsMissing =
-            Problem{Problem::Severity::warning, line, "the header names no elevation column"};
-    }
+    requirePosition(line);
     if (!unknown.empty() && dialect_ == nullptr) {
         result_.warning(line, "ignoring the columns it does not know: " + unknown);
     }
@@ -110,6 +101,19 @@ void TableParser::readHeader(int line, std::string_view text) {
     recording.hasRoll = columnOf(TableField::roll) >= 0;
     recording.hasPitch = columnOf(TableField::pitch) >= 0;
     recording.hasHeading = columnOf(TableField::heading) >= 0;
+}
+
+void TableParser::requirePosition(int line) {
+    for (TableField needed : {TableField::latitude, TableField::longitude}) {
+        if (columnOf(needed) < 0) {
+            error(line, std::string("the header names no ") + FieldName(needed) + " column");
+        }
+    }
+    // Without heights the rows still have their track: --elevation-offset gives the height.
+    if (columnOf(TableField::elevation) < 0) {
+        result_.recording.heightsMissing =
+            Problem{Problem::Severity::warning, line, "the header names no elevation column"};
+    }
 }
 
 }  // namespace posesend

@@ -38,6 +38,9 @@ class TableParser {
 
     ColumnName nameOf(std::string_view name) const;
     void readHeader(int line, std::string_view text);
+    // The latitude and longitude columns, which a table needs, and the elevation's, which it
+    // may lack.
+    void requirePosition(int line);
     void readPlainRow(int line, std::string_view text);
     void readNamedRow(int line, std::string_view text);
     bool splitRow(int line, std::string_view text);

@@ -61,6 +61,9 @@ class PoseSource {
     // past the end, the last pose held.
     SourcePose replayAt(double instant, bool ended) const;
 
+    // The recording a replay plays; none for a pose and an orbit.
+    const std::shared_ptr<const Timeline>& timeline() const { return timeline_; }
+
   private:
     enum class Kind { fixed, orbit, replay };
 

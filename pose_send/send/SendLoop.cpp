@@ -51,7 +51,9 @@ class Run {
         SendProgress at = progress(end);
         std::string tail = ticks_.summary(at);
         host_.clearStatus();
-        host_.summary(FormatSummary(at.sent, settings_.destination, at.elapsed, at.rate) + tail);
+        std::string destination =
+            settings_.destinations ? settings_.destinations() : settings_.destination;
+        host_.summary(FormatSummary(at.sent, destination, at.elapsed, at.rate) + tail);
     }
 
   private:

@@ -35,6 +35,8 @@ struct SendSettings {
     std::optional<std::uint64_t> count;
     std::optional<double> duration;  // seconds
     std::string destination;         // "127.0.0.1:49003", as the summary names it
+    // When set, the destinations as the summary names them at the end, with what they refused.
+    std::function<std::string()> destinations;
 };
 
 // Where a run stands, for the status line and the summary.

@@ -159,6 +159,66 @@ constexpr double kAgreement = 1.25;
 // Headings are never taken for finer than this, whatever their scatter.
 constexpr double kLeastHeadingNoise = 0.05;  // degrees
 
+// Least-squares sums over rows added one by one, times and values from a row of their own.
+struct LineSums {
+    double n = 0;
+    double sumT = 0;
+    double sumV = 0;
+    double sumTT = 0;
+    double sumTV = 0;
+
+    void add(double t, double v) {
+        n += 1;
+        sumT += t;
+        sumV += v;
+        sumTT += t * t;
+        sumTV += t * v;
+    }
+    LineFit fit() const {
+        double spread = n * sumTT - sumT * sumT;
+        if (!(spread > 0)) {
+            return {};
+        }
+        return {(n * sumTV - sumT * sumV) / spread, spread / n};
+    }
+};
+
+// The slopes of `headings` over the nested windows of row i, shortest first: each longer one
+// adds the rows it has beyond the one before, while the windows take every row and nest.
+class NestedFits {
+  public:
+    NestedFits(const std::vector<double>& times, const std::vector<double>& headings,
+               std::size_t row)
+        : times_(times), headings_(headings), row_(row), low_(row + 1), high_(row) {}
+
+    LineFit over(const FitWindow& window) {
+        if (window.stride != 1 || window.first > low_ || window.last < high_) {
+            nested_ = false;
+        }
+        if (!nested_) {
+            return FitLine(times_, window, [&](std::size_t j) { return headings_[j]; });
+        }
+        while (low_ > window.first) {
+            add(--low_);
+        }
+        while (high_ < window.last) {
+            add(++high_);
+        }
+        return sums_.fit();
+    }
+
+  private:
+    void add(std::size_t j) { sums_.add(times_[j] - times_[row_], headings_[j] - headings_[row_]); }
+
+    const std::vector<double>& times_;
+    const std::vector<double>& headings_;
+    std::size_t row_;
+    std::size_t low_;  // the rows summed, low_ to high_; none at first
+    std::size_t high_;
+    LineSums sums_;
+    bool nested_ = true;
+};
+
 // The turn rate at each row from the headings a source gives (unwrapped): the longest centred
 // fit whose slope agrees, within its noise, with every shorter one's. A straight leg or a steady
 // turn is fitted over many fixes; where the bank changes the longer fits bend away, and the
@@ -175,8 +235,9 @@ std::vector<double> TurnRatesOfHeadings(const std::vector<double>& times,
     for (std::size_t i = 0; i < times.size(); ++i) {
         double lower = -1e300;
         double upper = 1e300;
+        NestedFits fits(times, headings, i);
         for (CentredWindows& reach : windows) {
-            LineFit fit = FitLine(times, reach.at(i), [&](std::size_t j) { return headings[j]; });
+            LineFit fit = fits.over(reach.at(i));
             if (!(fit.spread > 0)) {
                 break;
             }

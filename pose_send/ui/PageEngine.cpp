@@ -96,8 +96,10 @@ class PageEngine::Ticks : public SendTicks {
 PageEngine::PageEngine(Options options, std::function<void(const Pose&)> send,
                        std::function<void(const std::string&)> say)
     : options_(std::move(options)), send_(std::move(send)), say_(std::move(say)) {
-    state_.destination =
-        options_.destination.host + ":" + std::to_string(options_.destination.port);
+    for (const Destination& destination : options_.destinations) {
+        state_.destination += (state_.destination.empty() ? "" : ", ") + destination.host + ":" +
+                              std::to_string(destination.port);
+    }
 }
 
 PageEngine::~PageEngine() {
@@ -196,7 +198,7 @@ SendHost PageEngine::host() {
 }
 
 void PageEngine::run(std::unique_ptr<SendTicks> ticks) {
-    SendSettings settings{options_.rate, std::nullopt, std::nullopt, state_.destination};
+    SendSettings settings{options_.rate, std::nullopt, std::nullopt, state_.destination, {}};
     thread_ = std::thread([this, settings, ticks = std::move(ticks)] {
         std::string error;
         try {

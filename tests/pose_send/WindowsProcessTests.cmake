@@ -18,6 +18,7 @@ set(pose_send_exe_cases
     NonAsciiFileNamesAndStandardInput
     LiveRelaysStandardInputAndDatagrams
     LiveFollowsAnAircraftOfATcpStream
+    LiveReadsASimulatorsFgNetFdm
     StatusLineOnAConsole
     StartedFromExplorerShowsUsageAndWaitsForAKey
     AFileDroppedOntoItWaitsForAKeyAtTheEnd)

@@ -21,7 +21,14 @@ std::FILE* OpenInputFile(const std::string& path) {
     }
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, wide.data(), size);
-    return ::_wfopen(wide.c_str(), L"rb");
+    std::FILE* file = ::_wfopen(wide.c_str(), L"rb");
+    // Windows refuses to open a folder as "access denied": say what it is, as POSIX does.
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (file == nullptr && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = EISDIR;
+    }
+    return file;
 }
 
 std::FILE* StandardInput() {

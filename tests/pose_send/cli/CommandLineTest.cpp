@@ -39,8 +39,8 @@ TEST(CommandLine, NegativeNumbersArePoseValuesNotOptions) {
 
 TEST(CommandLine, DefaultsSendToThePluginAtOneKilohertzUntilInterrupted) {
     Options options = parse({"0", "0", "298", "37.6188", "-122.375", "4"});
-    EXPECT_EQ(options.destination.host, "127.0.0.1");
-    EXPECT_EQ(options.destination.port, 49003);
+    EXPECT_EQ(options.destinations.front().host, "127.0.0.1");
+    EXPECT_EQ(options.destinations.front().port, 49003);
     EXPECT_EQ(options.rate, 1000);
     EXPECT_FALSE(options.count);
     EXPECT_FALSE(options.duration);
@@ -52,8 +52,19 @@ TEST(CommandLine, OptionsGoAnywhereAndTakeValuesEitherWay) {
                              "--duration=1.5", "4", "-q", "5", "--", "-6"});
     EXPECT_EQ(FormatPoseText(options.pose), "-1 2 3 4 5 -6");
     EXPECT_EQ(options.rate, 250);
-    EXPECT_EQ(options.destination.host, "localhost");
-    EXPECT_EQ(options.destination.port, 5000);
+    EXPECT_EQ(options.destinations.front().host, "localhost");
+    EXPECT_EQ(options.destinations.front().port, 5000);
+    EXPECT_EQ(options.destinations.size(), 1u);
+
+    // Every --to, in the order given, in place of the default.
+    Options several = parse({"--to", "sim1", "--to=10.0.0.2:49010", "--to", "sim3:49003", "0", "0",
+                             "0", "47", "11", "600"});
+    ASSERT_EQ(several.destinations.size(), 3u);
+    EXPECT_EQ(several.destinations[0].host, "sim1");
+    EXPECT_EQ(several.destinations[0].port, 49003);
+    EXPECT_EQ(several.destinations[1].host, "10.0.0.2");
+    EXPECT_EQ(several.destinations[1].port, 49010);
+    EXPECT_EQ(several.destinations[2].host, "sim3");
     EXPECT_EQ(options.count, 7u);
     EXPECT_EQ(options.duration, 1.5);
     EXPECT_TRUE(options.quiet);
@@ -276,10 +287,31 @@ TEST(CommandLine, MistakesAreNamedInFull) {
          "unknown option --exit-at-edn: did you mean --exit-at-end?"},
         {withPose({"--rtae", "50"}), "unknown option --rtae: did you mean --rate?"},
         {withPose({"--qiuet"}), "unknown option --qiuet: did you mean --quiet?"},
-        {withPose({"--to=x", "--to", "y"}),
-         "--to is given 2 times: pose-send sends to one destination; give --to once"},
+        {[&] {
+             std::vector<std::string> arguments;
+             for (int i = 0; i < 17; ++i) {
+                 arguments.push_back("--to=127.0.0." + std::to_string(i + 1));
+             }
+             return withPose(arguments);
+         }(),
+         "--to is given 17 times: pose-send sends to at most 16 destinations"},
+        {withPose({"--to", "a:1", "--to", "b:99999"}),
+         "--to: \"99999\" is not a port (1 to 65535)"},
         {{"--file", "a.gpx", "--loop", "--exit-at-end"},
          "give only one of --loop and --exit-at-end"},
+        {{"--file", "a.gpx", "--write", "out.csv", "--rate", "50"},
+         "--rate cannot be given with --write, which writes the flight and sends nothing"},
+        {{"--file", "a.gpx", "--write", "out.kml", "--to", "sim:49003"},
+         "--to cannot be given with --write, which writes the flight and sends nothing"},
+        {{"--file", "a.gpx", "--write", "out.kmz"},
+         "--write: \"out.kmz\" ends in none of .csv, .gpx and .kml (- writes CSV to standard "
+         "output)"},
+        {{"--file", "a.gpx", "--write", "out.csv", "--record", "r.csv"},
+         "give only one of --record and --write"},
+        {withPose({"--record-rate", "5"}), "--record-rate needs --record FILE"},
+        {withPose({"--force"}), "--force needs --record FILE or --write FILE"},
+        {withPose({"--record", "r.csv", "--record-rate", "5000"}),
+         "--record-rate: 5000 Hz is above the limit of 1000 Hz"},
         {{"1"}, "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 1"},
         {{"flight.gpx", "flight2.gpx"},
          "expected 6 pose numbers (ROLL PITCH HEADING LAT LON ELEV), got 2"},

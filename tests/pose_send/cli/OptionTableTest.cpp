@@ -55,9 +55,14 @@ TEST(OptionTable, RowsReferToWhatThereIs) {
         for (std::size_t open = help.find('{'); open != std::string_view::npos;
              open = help.find('{', open + 1)) {
             std::string_view name = help.substr(open + 1, help.find('}', open) - open - 1);
-            EXPECT_TRUE(name == "low" || name == "high" || name == "default" || name == "formats")
+            EXPECT_TRUE(name == "low" || name == "high" || name == "default" || name == "formats" ||
+                        name == "repeats")
                 << name;
-            EXPECT_TRUE(name == "formats" || row.bounds.rule != NumberRule::none) << name;
+            if (name == "repeats") {
+                EXPECT_GT(row.repeats, 1);
+            } else {
+                EXPECT_TRUE(name == "formats" || row.bounds.rule != NumberRule::none) << name;
+            }
         }
         EXPECT_LE(row.bounds.low, row.bounds.high);
         EXPECT_EQ(row.apply == nullptr, row.action != Action::send);

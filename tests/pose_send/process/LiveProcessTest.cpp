@@ -87,6 +87,14 @@ TEST(PoseSendLive, PortsThatWouldFeedItselfAreRefusedAndNothingSent) {
         EXPECT_EQ(finished.err, c.err);
         EXPECT_EQ(finished.out, "");
         EXPECT_FALSE(receiver.receive(0)) << "sent despite the error";
+        // The same when the port is another destination's than the first.
+        Receiver first;
+        finished = runPoseSend(
+            {"--to", first.destination(), "--to", receiver.destination(), "--live", c.source});
+        EXPECT_EQ(finished.exitStatus, 2);
+        EXPECT_EQ(finished.err, c.err);
+        EXPECT_EQ(finished.out, "");
+        EXPECT_FALSE(receiver.receive(0)) << "sent despite the error";
     }
 }
 

@@ -75,6 +75,36 @@ TEST(PoseSendCli, InterruptOrTerminateEndsCleanlyWithTheSummary) {
 }
 
 // In a network namespace of its own even loopback is down, so the first send fails.
+// Several destinations at once: each gets every datagram, in the same order, and one where
+// nothing listens is counted and said once without holding up the others.
+TEST(PoseSendCli, EveryDestinationGetsEveryDatagramThoughOneRefuses) {
+    Receiver first;
+    Receiver third;
+    Receiver fourth;
+    std::string closed;
+    {
+        Receiver gone;
+        closed = gone.destination();
+    }
+    Finished finished =
+        runPoseSend({"--to", first.destination(), "--to", closed, "--to", third.destination(),
+                     "--to", fourth.destination(), "--count", "200", "--rate", "1000", "0", "0",
+                     "298", "37.6188", "-122.375", "4"});
+    EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+    std::vector<std::string> datagrams = first.receiveAll(200);
+    EXPECT_EQ(third.receiveAll(200), datagrams);
+    EXPECT_EQ(fourth.receiveAll(200), datagrams);
+    EXPECT_FALSE(first.receive(0)) << "more than the count";
+    std::regex summary("sent 200 poses to " + first.destination() + ", " + closed +
+                       " \\([0-9]+ refused\\), " + third.destination() + ", " +
+                       fourth.destination() + " in .*\n");
+    EXPECT_TRUE(std::regex_match(finished.out, summary)) << finished.out;
+    EXPECT_EQ(finished.err, "pose-send: warning: " + closed +
+                                " refused a datagram: nothing was listening there at that moment "
+                                "(Corvial listens only while F5 is on); pose-send goes on sending "
+                                "to it and counts the refusals\n");
+}
+
 TEST(PoseSendCli, SendFailureIsReportedNotACrash) {
     const std::string unshare = POSE_UNSHARE;
     if (unshare.empty()) {

@@ -10,12 +10,14 @@ figures are measured in the benchmarks.
 """
 
 import argparse
+import math
 import os
 import pty
 import re
 import select
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -157,6 +159,11 @@ def BadCommandLineOrFileExitsTwoAndSendsNothing(programs):
         check(err == expected, "%s: stderr %r, expected %r" % (arguments, err, expected))
         check(out == "", "%s: stdout %r" % (arguments, out))
         check(not receiver.arrivals, "%s: sent %d datagrams" % (arguments, len(receiver.arrivals)))
+    # A folder is a folder on Windows too, not a file it may not read.
+    receiver = Receiver()
+    status, out, err = programs.run(["--to", receiver.destination(), "--file", directory], receiver)
+    expected = "pose-send: cannot open \"" + directory + "\": Is a directory\n"
+    check(status == 1 and err == expected, "a folder: status %d, %r, not %r" % (status, err, expected))
 
 
 def PacesTwentyAndAThousandASecond(programs):
@@ -342,6 +349,46 @@ def LiveFollowsAnAircraftOfATcpStream(programs):
     check("live from tcp:127.0.0.1:%d: 2 poses received" % port in out, "tcp: stdout %r" % out)
 
 
+def LiveReadsASimulatorsFgNetFdm(programs):
+    # FlightGear's and JSBSim's native FDM (FGNetFDM version 24: big-endian, 408 bytes) as
+    # datagrams: its pose relayed to rounding; another version dropped, saying so.
+    def fdm(version):
+        radian = math.pi / 180
+        packet = struct.pack(">II ddd f fff", version, 0, 11.35 * radian, 47.26 * radian, 600.5,
+                             12.0, -12.5 * radian, 3.25 * radian, 250.5 * radian)
+        return packet + bytes(408 - len(packet))
+
+    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    probe.bind(("127.0.0.1", 0))
+    port = probe.getsockname()[1]
+    probe.close()
+    receiver = Receiver()
+    child = programs.pose_send_child(["--to", receiver.destination(), "--live",
+                                      "udp:%d" % port, "--delay", "0", "--rate", "200",
+                                      "--duration", "3"])
+    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    receiver.socket.settimeout(0.05)
+    relayed = None
+    deadline = time.monotonic() + CHILD_TIMEOUT
+    while relayed is None and time.monotonic() < deadline and child.poll() is None:
+        sender.sendto(fdm(24), ("127.0.0.1", port))
+        try:
+            relayed = receiver.socket.recv(65536).decode("ascii", "replace")
+        except socket.timeout:
+            pass
+    sender.sendto(fdm(25), ("127.0.0.1", port))
+    receiver.collect(child)
+    out, err = child.communicate(timeout=CHILD_TIMEOUT)
+    out, err = decode(out), decode(err)
+    expected = [-12.5, 3.25, 250.5, 47.26, 11.35, 600.5]
+    numbers = [float(value) for value in (relayed or "").split()]
+    check(len(numbers) == 6 and all(abs(a - b) < 1e-4 for a, b in zip(numbers, expected)),
+          "fgnetfdm: relayed %r (%s)" % (relayed, err))
+    check(child.returncode == 0, "fgnetfdm: exit status %d (%s)" % (child.returncode, err))
+    check("FGNetFDM version 25; pose-send reads version 24" in err, "fgnetfdm: stderr %r" % err)
+    check(", 1 dropped" in out, "fgnetfdm: stdout %r" % out)
+
+
 class OnAConsole:
     """pose-send.exe on a console: Wine makes one of a terminal it is started on, and draws it
     with escape sequences, a space as 'erase, cursor right'. `shown` is the text without them."""
@@ -426,12 +473,13 @@ def AFileDroppedOntoItWaitsForAKeyAtTheEnd(programs):
     # own: it is read as --file would read it, and what it says stays until a key is pressed.
     # The file is refused, so that nothing goes to the plug-in's port.
     directory = tempfile.mkdtemp(prefix="pose-send-exe-")
-    dropped = write(directory, "Flug über Innsbruck.csv", b"time,lat,lon,alt\r\n0,47,11,600\r\n"
+    dropped = write(directory, "dropped flight.csv", b"time,lat,lon,alt\r\n0,47,11,600\r\n"
                     b"1,47,abc,600\r\n")
     console = OnAConsole(programs, [dropped])
     console.read(until=lambda shown: "Press a key" in shown)
     flat = re.sub(r"\s+", " ", console.shown)
-    check("Flug über Innsbruck.csv:3: " in flat, "no error naming the file: %r" % console.shown)
+    check("dropped flight.csv:3: column \"lon\": \"abc\" is not a number" in flat,
+          "no error naming the file: %r" % console.shown)
     time.sleep(1)
     check(console.child.poll() is None, "ended without waiting for a key")
     console.type(b"x")

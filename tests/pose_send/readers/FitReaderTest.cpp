@@ -464,7 +464,7 @@ TEST(FitReader, SurvivesEveryChangedByteBehindARightCrc) {
 
 // A long flight's GPX, generated: south and west, from below sea level to 8 km, over midnight
 // at the year's end, with gaps of more than the 32 s a compressed timestamp spans.
-std::string LongFlightGpx() {
+[[maybe_unused]] std::string LongFlightGpx() {
     std::string gpx =
         "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
         "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
@@ -486,7 +486,7 @@ std::string LongFlightGpx() {
     return gpx + "</trkseg></trk></gpx>\n";
 }
 
-std::string FileBytes(const std::filesystem::path& path) {
+[[maybe_unused]] std::string FileBytes(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();

@@ -14,7 +14,7 @@ namespace {
 
 using namespace testing_flights;
 
-TEST(OpenSky, TimedByLastPositionUpdateAndChosenByAddressOrCallsign) {
+TEST(OpenSkyReader, TimedByLastPositionUpdateAndChosenByAddressOrCallsign) {
     LoadedFlight flight = Load("opensky-state-vectors.csv", "3C6DD4");
     EXPECT_EQ(flight.format, Format("OpenSky"));
     const Recording& recording = flight.recording;
@@ -43,7 +43,7 @@ TEST(OpenSky, TimedByLastPositionUpdateAndChosenByAddressOrCallsign) {
     }
 }
 
-TEST(OpenSky, BadFilesAreRefusedByTheirLine) {
+TEST(OpenSkyReader, BadFilesAreRefusedByTheirLine) {
     const std::string opensky =
         "time,icao24,lat,lon,velocity,heading,vertrate,callsign,onground,alert,spi,squawk,"
         "baroaltitude,geoaltitude,lastposupdate,lastcontact\n";

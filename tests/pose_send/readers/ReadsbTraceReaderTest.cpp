@@ -15,7 +15,7 @@ namespace {
 
 using namespace testing_flights;
 
-TEST(ReadsbTrace, GzipUnderAJsonNameGroundStaleAndRoll) {
+TEST(ReadsbTraceReader, GzipUnderAJsonNameGroundStaleAndRoll) {
     LoadedFlight flight = Load("readsb-trace-full.json");
     EXPECT_EQ(flight.format, Format("readsb"));
     const Recording& recording = flight.recording;
@@ -38,7 +38,7 @@ TEST(ReadsbTrace, GzipUnderAJsonNameGroundStaleAndRoll) {
                                         "not a fix)"}));
 }
 
-TEST(ReadsbTrace, OlderShortEntriesPlayTheBarometricAltitude) {
+TEST(ReadsbTraceReader, OlderShortEntriesPlayTheBarometricAltitude) {
     LoadedFlight flight = Load("readsb-trace-short-entries.json");
     const Recording& recording = flight.recording;
     EXPECT_EQ(recording.heightDatum, HeightDatum::pressure);
@@ -56,7 +56,7 @@ TEST(ReadsbTrace, OlderShortEntriesPlayTheBarometricAltitude) {
     EXPECT_EQ(Load("readsb-trace-short-entries.json", "406b3c").recording.poses.size(), 4u);
 }
 
-TEST(ReadsbTrace, BadFilesAreRefusedByTheirLine) {
+TEST(ReadsbTraceReader, BadFilesAreRefusedByTheirLine) {
     const std::string trace = fixtureText("readsb-trace-full.json");
     std::string damaged = trace;
     damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);

@@ -14,7 +14,7 @@ namespace {
 
 using namespace testing_flights;
 
-TEST(Sbs1, InterleavedAircraftWithTheNearestTrackInTime) {
+TEST(SbsReader, InterleavedAircraftWithTheNearestTrackInTime) {
     LoadedFlight flight = Load("sbs1-two-aircraft.sbs", "4ca2d1");
     EXPECT_EQ(flight.format, Format("SBS-1"));
     const Recording& recording = flight.recording;
@@ -41,7 +41,7 @@ TEST(Sbs1, InterleavedAircraftWithTheNearestTrackInTime) {
                   "altitude (the first here), as the track's heights are barometric"}));
 }
 
-TEST(Sbs1, OneLineAtATime) {
+TEST(SbsReader, OneLineAtATime) {
     const std::string position =
         "MSG,3,1,1,4CA2D1,1,2024/05/01,12:00:01.250,2024/05/01,12:00:01.300,,35000,,,53.4,-6.2,"
         ",,0,0,0,0";
@@ -68,7 +68,7 @@ TEST(Sbs1, OneLineAtATime) {
     }
 }
 
-TEST(Sbs1, BadFilesAreRefusedByTheirLine) {
+TEST(SbsReader, BadFilesAreRefusedByTheirLine) {
     auto sbs = [](const std::string& fields) {
         return "MSG,3,1,1,4CA2D1,1,2024/05/01,12:00:01.000,,,,1000,,,48,11,,,,,,0\n" + fields +
                "\n";

@@ -97,7 +97,7 @@ class ScriptedTicks : public SendTicks {
 
 SendSettings Settings(double rate, std::optional<std::uint64_t> count,
                       std::optional<double> duration = std::nullopt) {
-    return {rate, count, duration, "127.0.0.1:49003"};
+    return {rate, count, duration, "127.0.0.1:49003", {}};
 }
 
 // 64 a second: every time is a sum of exact binary fractions.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "FlightFixtures.h"
+#include "FlightFormats.h"
 #include "FlightReader.h"
 #include "TimeText.h"
 
@@ -120,6 +122,39 @@ TEST(FlightWriter, WhatItWritesReadsBackToTheSamePoses) {
         if (c.format != WrittenFormat::csv) {
             ASSERT_TRUE(back.recording.startEpoch) << c.name;
             EXPECT_NEAR(*back.recording.startEpoch, 1714564800.5, 1e-6) << c.name;
+        }
+    }
+}
+
+// Every format pose-send reads, written in each format pose-send writes, reads back to the
+// same poses (a GPX track keeps no attitude, and its times to the microsecond).
+TEST(FlightWriter, EveryFormatReadIsWrittenAndReadBack) {
+    for (const FormatDescriptor& format : FlightFormats()) {
+        SCOPED_TRACE(format.name);
+        LoadedFlight read = ParseFlight(testing_flights::fixtureText(std::string(format.sample)),
+                                        std::string(format.sample), std::string(format.sample));
+        Timeline timeline(std::move(read.recording), 1);
+        WrittenFlight flight = SampleTimeline(timeline, 0, std::nullopt, "sample");
+        ASSERT_GE(flight.poses.size(), 3u);
+        for (auto [written, name] :
+             {std::pair{WrittenFormat::csv, "back.csv"}, std::pair{WrittenFormat::gpx, "back.gpx"},
+              std::pair{WrittenFormat::kml, "back.kml"}}) {
+            SCOPED_TRACE(name);
+            std::ostringstream out;
+            WriteFlight(out, written, flight);
+            LoadedFlight back = ReadBack(out.str(), name);
+            ASSERT_EQ(back.recording.poses.size(), flight.poses.size());
+            for (std::size_t i = 0; i < flight.poses.size(); ++i) {
+                Pose expected = flight.poses[i];
+                Pose got = back.recording.poses[i];
+                if (written == WrittenFormat::gpx) {
+                    got.heading = expected.heading;
+                    got.pitch = expected.pitch;
+                    got.roll = expected.roll;
+                }
+                EXPECT_EQ(got, expected) << "row " << i;
+                EXPECT_NEAR(back.recording.times[i], flight.times[i], 1e-6) << "row " << i;
+            }
         }
     }
 }
