@@ -5,11 +5,23 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "ReplayKeys.h"
 
 namespace posesend {
+
+// The keys read on the reading thread, taken on the sender's.
+class KeyQueue {
+  public:
+    void add(const std::vector<ReplayKey>& keys);
+    std::vector<ReplayKey> take();
+
+  private:
+    std::mutex mutex_;
+    std::vector<ReplayKey> keys_;
+};
 
 class KeyInput {
   public:
@@ -27,7 +39,8 @@ class KeyInput {
 
   private:
     struct State;
-    std::unique_ptr<State> state_;
+    KeyQueue pressed_;
+    std::unique_ptr<State> state_;  // none while no key is read
 };
 
 }  // namespace posesend

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "KeyInput.h"
@@ -40,8 +39,7 @@ bool ForegroundTerminal() {
 struct KeyInput::State {
     int wake[2] = {-1, -1};  // written to end the reading thread
     std::thread reader;
-    std::mutex mutex;
-    std::vector<ReplayKey> keys;
+    KeyQueue* pressed = nullptr;
 
     void read() {
         TerminalKeyDecoder decoder;
@@ -68,8 +66,7 @@ struct KeyInput::State {
                 }
             }
             if (!found.empty()) {
-                std::lock_guard<std::mutex> lock(mutex);
-                keys.insert(keys.end(), found.begin(), found.end());
+                pressed->add(found);
             }
         }
     }
@@ -80,6 +77,7 @@ KeyInput::KeyInput() {
         return;
     }
     auto state = std::make_unique<State>();
+    state->pressed = &pressed_;
     if (pipe(state->wake) != 0) {
         return;
     }
@@ -110,20 +108,6 @@ KeyInput::~KeyInput() {
         close(state_->wake[1]);
     }
     RestoreTerminal();
-}
-
-bool KeyInput::reading() const {
-    return state_ != nullptr;
-}
-
-std::vector<ReplayKey> KeyInput::take() {
-    if (!state_) {
-        return {};
-    }
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    std::vector<ReplayKey> keys;
-    keys.swap(state_->keys);
-    return keys;
 }
 
 }  // namespace posesend

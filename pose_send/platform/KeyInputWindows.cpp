@@ -1,7 +1,6 @@
 // The replay's keys on Windows: the console's key events, with line input and echo off.
 #include <windows.h>
 
-#include <mutex>
 #include <thread>
 
 #include "KeyInput.h"
@@ -19,8 +18,7 @@ struct KeyInput::State {
     DWORD savedMode = 0;
     HANDLE stop = nullptr;
     std::thread reader;
-    std::mutex mutex;
-    std::vector<ReplayKey> keys;
+    KeyQueue* pressed = nullptr;
 
     void read() {
         HANDLE watched[2] = {input, stop};
@@ -62,8 +60,7 @@ struct KeyInput::State {
                 }
             }
             if (!found.empty()) {
-                std::lock_guard<std::mutex> lock(mutex);
-                keys.insert(keys.end(), found.begin(), found.end());
+                pressed->add(found);
             }
         }
     }
@@ -71,6 +68,7 @@ struct KeyInput::State {
 
 KeyInput::KeyInput() {
     auto state = std::make_unique<State>();
+    state->pressed = &pressed_;
     state->input = GetStdHandle(STD_INPUT_HANDLE);
     if (state->input == INVALID_HANDLE_VALUE || state->input == nullptr ||
         !GetConsoleMode(state->input, &state->savedMode)) {
@@ -98,20 +96,6 @@ KeyInput::~KeyInput() {
         CloseHandle(state_->stop);
         SetConsoleMode(state_->input, state_->savedMode);
     }
-}
-
-bool KeyInput::reading() const {
-    return state_ != nullptr;
-}
-
-std::vector<ReplayKey> KeyInput::take() {
-    if (!state_) {
-        return {};
-    }
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    std::vector<ReplayKey> keys;
-    keys.swap(state_->keys);
-    return keys;
 }
 
 }  // namespace posesend

@@ -127,7 +127,10 @@ ReadResult ReadAircraft(std::string_view text, FormatContext& context) {
     return reader(text, context.aircraft);
 }
 
-using enum FormatMatch;
+// Short names for the matches in the rows below (GCC 10, which builds the released pose-send,
+// has no `using enum`).
+constexpr FormatMatch no = FormatMatch::no;
+constexpr FormatMatch ifNamed = FormatMatch::ifNamed;
 
 const FormatDescriptor kFormats[] = {
     {.name = "table",
