@@ -19,6 +19,9 @@ namespace {
 
 // Enough points to draw a track at any window's width; the file's own stay for the replay.
 constexpr std::size_t kTrackPoints = 2000;
+// The last stretch of a wait is the precise pacing's; before it a stop (a new flight) can cut
+// the wait short.
+constexpr double kFinePacing = 0.02;  // seconds
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -94,8 +97,13 @@ class PageEngine::Ticks : public SendTicks {
 };
 
 PageEngine::PageEngine(Options options, std::function<void(const Pose&)> send,
-                       std::function<void(const std::string&)> say)
-    : options_(std::move(options)), send_(std::move(send)), say_(std::move(say)) {
+                       std::function<void(const std::string&)> say, std::function<double()> now,
+                       std::function<void(double)> pace)
+    : options_(std::move(options)),
+      send_(std::move(send)),
+      say_(std::move(say)),
+      now_(now ? std::move(now) : SecondsOnSteadyClock),
+      pace_(std::move(pace)) {
     for (const Destination& destination : options_.destinations) {
         state_.destination += (state_.destination.empty() ? "" : ", ") + destination.host + ":" +
                               std::to_string(destination.port);
@@ -168,13 +176,22 @@ std::string PageEngine::load(std::string_view bytes, const std::string& name,
 
 SendHost PageEngine::host() {
     SendHost host;
-    host.now = SecondsOnSteadyClock;
+    host.now = now_;
     host.sleepUntil = [this](double seconds) {
-        std::unique_lock lock(mutex_);
-        wake_.wait_until(lock,
-                         ProcessStart() + std::chrono::duration_cast<SteadyClock::duration>(
-                                              std::chrono::duration<double>(seconds)),
-                         [this] { return stopping_; });
+        auto waitUntil = [this](double until) {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, until - now_())),
+                           [this] { return stopping_; });
+            return !stopping_;
+        };
+        if (!waitUntil(seconds - kFinePacing)) {
+            return;
+        }
+        if (pace_) {
+            pace_(seconds);
+        } else {
+            waitUntil(seconds);
+        }
     };
     host.stopRequested = [this] {
         std::lock_guard lock(mutex_);

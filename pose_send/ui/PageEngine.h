@@ -43,9 +43,12 @@ using ClockCommand = std::function<void(ReplayClock&, double)>;
 class PageEngine {
   public:
     // `options`: the command line's (--to, --rate, the heights...); `send` sends one
-    // datagram; `say` prints a line on the console.
+    // datagram; `say` prints a line on the console. `now` and `pace`, when given, are the
+    // process's clock and its precise wait until a time on it (the command line's pacing);
+    // otherwise a steady clock and a condition variable's wait.
     PageEngine(Options options, std::function<void(const Pose&)> send,
-               std::function<void(const std::string&)> say);
+               std::function<void(const std::string&)> say, std::function<double()> now = {},
+               std::function<void(double)> pace = {});
     ~PageEngine();
     PageEngine(const PageEngine&) = delete;
     PageEngine& operator=(const PageEngine&) = delete;
@@ -80,6 +83,8 @@ class PageEngine {
     Options options_;
     std::function<void(const Pose&)> send_;
     std::function<void(const std::string&)> say_;
+    std::function<double()> now_;
+    std::function<void(double)> pace_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
