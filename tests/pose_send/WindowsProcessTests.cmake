@@ -21,7 +21,8 @@ set(pose_send_exe_cases
     LiveReadsASimulatorsFgNetFdm
     StatusLineOnAConsole
     StartedFromExplorerShowsUsageAndWaitsForAKey
-    AFileDroppedOntoItWaitsForAKeyAtTheEnd)
+    AFileDroppedOntoItWaitsForAKeyAtTheEnd
+    ThePageAnswersAndPlaysAnUploadedFlight)
 set(pose_send_exe_script "${CMAKE_CURRENT_SOURCE_DIR}/process/PoseSendExeTest.py")
 foreach(case IN LISTS pose_send_exe_cases)
     add_test(NAME pose_send_exe.${case}

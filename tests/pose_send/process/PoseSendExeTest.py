@@ -487,6 +487,61 @@ def AFileDroppedOntoItWaitsForAKeyAtTheEnd(programs):
     check(status == 2, "exit status %d after the key, not the refusal's 2" % status)
 
 
+def ThePageAnswersAndPlaysAnUploadedFlight(programs):
+    import json
+    import urllib.error
+    import urllib.request
+    probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    probe.bind(("127.0.0.1", 0))
+    port = probe.getsockname()[1]
+    probe.close()
+    receiver = Receiver()
+    child = programs.pose_send_child(["--ui", "127.0.0.1:%d" % port, "--rate", "50", "--to",
+                                      receiver.destination()])
+    base = "http://127.0.0.1:%d" % port
+
+    def request(path, data=None, headers=None):
+        answer = urllib.request.urlopen(urllib.request.Request(base + path, data=data,
+                                                               headers=headers or {}), timeout=10)
+        return answer.status, answer.read()
+
+    try:
+        deadline = time.monotonic() + 30
+        page = None
+        while page is None and time.monotonic() < deadline:
+            try:
+                page = request("/")
+            except OSError:
+                time.sleep(0.2)
+        check(page is not None and page[0] == 200 and b"Flight file" in page[1],
+              "the page not served within 30 s")
+        with open(os.path.join(FLIGHTS, "gpx-1.1.gpx"), "rb") as flight:
+            status, body = request("/api/flight?name=gpx-1.1.gpx", flight.read())
+        check(status == 200 and "GPX, 3 fixes" in json.loads(body)["info"],
+              "upload: %d %r" % (status, body[:200]))
+        request("/api/play", b"{}", {"Content-Type": "application/json"})
+        receiver.socket.settimeout(10)
+        try:
+            datagram = receiver.socket.recv(65536).decode()
+        except socket.timeout:
+            raise Failure("nothing sent within 10 s of Play")
+        elevation = float(datagram.split(" ")[5])
+        check(600 <= elevation <= 620, "elevation %g, not within the flight's" % elevation)
+        try:
+            request("/api/pause", b"{}", {"Origin": "http://evil.example"})
+            raise Failure("a cross-origin Pause was answered")
+        except urllib.error.HTTPError as error:
+            check(error.code == 403, "a cross-origin Pause got %d, not 403" % error.code)
+    finally:
+        child.send_signal(signal.SIGINT)
+        try:
+            child.communicate(timeout=CHILD_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            raise Failure("still running %d s after the interrupt; killed" % CHILD_TIMEOUT)
+    check(child.returncode == 0, "exit status %d after the interrupt" % child.returncode)
+
+
 def FliesCorvialInTheStandin(programs):
     check(programs.standin and len(programs.plugins) == 2, "no stand-in or plug-ins named")
     # The stand-in's script waits a while for Wine to start the sender, then prints what the
