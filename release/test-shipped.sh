@@ -37,10 +37,10 @@ if [ ! -f "$zip" ] || [ ! -x "$root$loader" ]; then
 fi
 
 echo "== checksums, each beside its zip alone, as a user who downloads one has them"
-for zip in "$name" "$name-debug"; do
+for each in "$name" "$name-debug"; do
     alone=$(mktemp -d)
-    cp "$out/$zip.zip" "$out/$zip.sha256" "$alone/"
-    (cd "$alone" && sha256sum -c "$zip.sha256") || {
+    cp "$out/$each.zip" "$out/$each.sha256" "$alone/"
+    (cd "$alone" && sha256sum -c "$each.sha256") || {
         rm -rf "$alone"
         exit 1
     }
