@@ -24,7 +24,7 @@ namespace {
 std::string TrackName(const std::string& path) {
     std::size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::size_t dot = name.find('.');
+    std::size_t dot = name.rfind('.');
     return dot == 0 || dot == std::string::npos ? name : name.substr(0, dot);
 }
 
